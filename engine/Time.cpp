@@ -1,0 +1,55 @@
+#include "engine/Time.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/Errors.h"
+#include "engine/World.h"
+
+namespace engine {
+namespace {
+const World::Clock* C() {
+  World* w = World::Current();
+  return w != nullptr ? &w->GetClock() : nullptr;
+}
+}  // namespace
+
+float Time::DeltaTime() { return C() ? static_cast<float>(C()->scaledDelta) : 0.f; }
+float Time::UnscaledDeltaTime() { return C() ? static_cast<float>(C()->unscaledDelta) : 0.f; }
+float Time::RealtimeSinceStartup() { return static_cast<float>(RealtimeSinceStartupAsDouble()); }
+double Time::RealtimeSinceStartupAsDouble() { return C() ? C()->real : 0.0; }
+float Time::GameTime() { return static_cast<float>(GameTimeAsDouble()); }
+double Time::GameTimeAsDouble() { return C() ? C()->game : 0.0; }
+float Time::UnscaledTime() { return static_cast<float>(UnscaledTimeAsDouble()); }
+double Time::UnscaledTimeAsDouble() { return C() ? C()->unscaledSinceStart : 0.0; }
+float Time::TimeScale() { return C() ? static_cast<float>(C()->timeScale) : 1.f; }
+
+void Time::SetTimeScale(float scale) {
+  if (!(scale >= 0.f)) throw ArgumentOutOfRangeError("scale");
+  World::Get().GetClock().timeScale = scale;
+}
+
+float Time::MaxDeltaTime() { return C() ? static_cast<float>(C()->maxDelta) : 1.f / 3.f; }
+
+void Time::SetMaxDeltaTime(float seconds) {
+  if (!(seconds > 0.f)) throw ArgumentOutOfRangeError("seconds");
+  World::Get().GetClock().maxDelta = std::isinf(seconds) ? std::numeric_limits<double>::infinity() : seconds;
+}
+
+std::int64_t Time::FrameCount() { return C() ? C()->frame : 0; }
+std::int64_t Time::FrameCountSafe() { return FrameCount(); }
+
+double WallClock::UtcNowSeconds() { return C() ? C()->wallUtcAtZero + C()->real : 0.0; }
+double WallClock::LocalNowSeconds() { return UtcNowSeconds() + static_cast<double>(LocalOffsetSeconds()); }
+std::int64_t WallClock::LocalNowEpochSeconds() { return static_cast<std::int64_t>(std::floor(LocalNowSeconds())); }
+
+void WallClock::SetUtcNow(double secondsSinceEpoch) {
+  auto& c = World::Get().GetClock();
+  c.wallUtcAtZero = secondsSinceEpoch - c.real;
+}
+
+void WallClock::SetLocalOffsetSeconds(std::int64_t offset) { World::Get().GetClock().localOffset = offset; }
+std::int64_t WallClock::LocalOffsetSeconds() { return C() ? C()->localOffset : 0; }
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+#include "engine/Transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/Object.h"
+
+namespace engine {
+
+Transform* Transform::Parent() const {
+  Object* p = Owner().Parent();
+  return p != nullptr ? &p->Tf() : nullptr;
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+  localPosition_ = p;
+  Touch();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+  localRotation_ = glm::normalize(q);
+  Touch();
+}
+void Transform::SetLocalScale(const Vector3& s) {
+  localScale_ = s;
+  Touch();
+}
+
+glm::mat4 Transform::LocalToWorldMatrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(glm::mat4(1.f), localScale_);
+  if (const Transform* p = Parent()) return p->LocalToWorldMatrix() * local;
+  return local;
+}
+
+glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+
+Vector3 Transform::Position() const {
+  if (const Transform* p = Parent()) return p->TransformPoint(localPosition_);
+  return localPosition_;
+}
+
+void Transform::SetPosition(const Vector3& pos) {
+  if (const Transform* p = Parent()) {
+    localPosition_ = p->InverseTransformPoint(pos);
+  } else {
+    localPosition_ = pos;
+  }
+  Touch();
+}
+
+Quaternion Transform::Rotation() const {
+  if (const Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
+  return localRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+  if (const Transform* p = Parent()) {
+    localRotation_ = glm::normalize(glm::inverse(p->Rotation()) * q);
+  } else {
+    localRotation_ = glm::normalize(q);
+  }
+  Touch();
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vector3 Transform::LossyScale() const {
+  if (const Transform* p = Parent()) return p->LossyScale() * localScale_;
+  return localScale_;
+}
+
+Vector3 Transform::Forward() const { return Rotation() * Vector3(0, 0, 1); }
+Vector3 Transform::Up() const { return Rotation() * Vector3(0, 1, 0); }
+Vector3 Transform::Right() const { return Rotation() * Vector3(1, 0, 0); }
+
+Vector3 Transform::TransformPoint(const Vector3& local) const {
+  Vector3 inParent = localPosition_ + localRotation_ * (localScale_ * local);
+  if (const Transform* p = Parent()) return p->TransformPoint(inParent);
+  return inParent;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+  Vector3 inParent = world;
+  if (const Transform* p = Parent()) inParent = p->InverseTransformPoint(world);
+  Vector3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
+  auto safeDiv = [](float a, float s) { return s == 0.f ? 0.f : a / s; };
+  return {safeDiv(v.x, localScale_.x), safeDiv(v.y, localScale_.y), safeDiv(v.z, localScale_.z)};
+}
+
+Vector3 Transform::TransformDirection(const Vector3& local) const { return Rotation() * local; }
+Vector3 Transform::InverseTransformDirection(const Vector3& world) const {
+  return glm::inverse(Rotation()) * world;
+}
+
+Vector3 Transform::TransformVector(const Vector3& local) const {
+  Vector3 v = localRotation_ * (localScale_ * local);
+  if (const Transform* p = Parent()) return p->TransformVector(v);
+  return v;
+}
+
+void Transform::CopySettingsFrom(const Component& src, const CloneMap& map) {
+  Component::CopySettingsFrom(src, map);
+  const auto& s = static_cast<const Transform&>(src);
+  localPosition_ = s.localPosition_;
+  localRotation_ = s.localRotation_;
+  localScale_ = s.localScale_;
+  Touch();
+}
+
+}  // namespace engine

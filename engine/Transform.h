@@ -1,0 +1,57 @@
+#pragma once
+// Transform: every object's pose. Stored locally (position, rotation, scale) and
+// composed with the parent's on read; rotations are unit quaternions.
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Transform : public Component {
+  BRIO_COMPONENT(Transform, Component)
+
+ public:
+  Vector3 LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vector3& p);
+  Quaternion LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quaternion& q);
+  Vector3 LocalScale() const { return localScale_; }
+  void SetLocalScale(const Vector3& s);
+
+  Vector3 Position() const;
+  void SetPosition(const Vector3& p);
+  Quaternion Rotation() const;
+  void SetRotation(const Quaternion& q);
+  void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+  // Product of the scales up the hierarchy (exact without rotated non-uniform scale).
+  Vector3 LossyScale() const;
+
+  Vector3 Forward() const;
+  Vector3 Up() const;
+  Vector3 Right() const;
+
+  Vector3 TransformPoint(const Vector3& local) const;
+  Vector3 InverseTransformPoint(const Vector3& world) const;
+  Vector3 TransformDirection(const Vector3& local) const;  // rotation only
+  Vector3 InverseTransformDirection(const Vector3& world) const;
+  Vector3 TransformVector(const Vector3& local) const;  // rotation and scale
+  glm::mat4 LocalToWorldMatrix() const;
+  glm::mat4 WorldToLocalMatrix() const;
+
+  Transform* Parent() const;
+
+  void CopySettingsFrom(const Component& src, const CloneMap& map) override;
+
+  // Listeners of pose writes (agents and colliders that follow their transform).
+  std::uint32_t Version() const { return version_; }
+
+ private:
+  void Touch() { ++version_; }
+
+  Vector3 localPosition_{0, 0, 0};
+  Quaternion localRotation_{1, 0, 0, 0};
+  Vector3 localScale_{1, 1, 1};
+  std::uint32_t version_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,386 @@
+#pragma once
+// World: owns every object, component, scene and task, and runs the frame loop.
+// One world is current at a time (World::Current()); tests make a fresh one per
+// test, the headless run one per process.
+//
+// Frame stages of Frame(dt), each ending with a destroy flush:
+//   F0 Begin       clocks advance
+//   F1 Creation    queued scene loads, in request order; their awaiters resume
+//   F2 Start       pending OnStart calls, repeated until none is pending
+//   F3 Contacts    injected contact hooks
+//   F4 PerFrame    (a) main-thread queue (b) UI event hooks (c) due task
+//                  continuations (d) document hooks (e) OnUpdate
+//   F5 Motion      motion hooks (agents, animators, particles, audio)
+//   F6 Late        OnLateUpdate, then late hooks
+//   F7 AfterLate   after-late hooks in registration order (tween queues), then
+//                  AfterLate continuations
+//   F8 End         due DestroyAfter timers, dead objects freed, end hooks
+
+#include <atomic>
+#include <condition_variable>
+#include <coroutine>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Cancel.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/Task.h"
+
+namespace engine {
+
+class PreferenceStore;
+struct DispatchGuard;
+
+enum class Stage {
+  Begin,
+  Contacts,
+  UiEvents,
+  Documents,
+  Motion,
+  Late,
+  AfterLate,
+  End,
+};
+
+struct WorldOptions {
+  // Seed of the engine's random generators.
+  std::uint64_t seed = 12345;
+  // Scaled delta cap; infinity switches it off.
+  double maxDeltaTime = 1.0 / 3.0;
+  // Wall clock at start-up: seconds since 1970-01-01 UTC, and the local offset.
+  double wallClockUtc = 1767225600.0;  // 2026-01-01T00:00:00Z
+  std::int64_t localOffsetSeconds = 0;
+  // Worker jobs run on two threads; manual: they wait for RunWorkers().
+  bool manualWorkers = false;
+  // Preference store file in Application::PersistentDataPath(); in memory when
+  // false or when no folder is set.
+  bool persistentPreferences = true;
+};
+
+class World {
+ public:
+  World();
+  explicit World(WorldOptions options);
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  // Runs the quit sequence when Quit() was not called, then tears everything down.
+  ~World();
+
+  static World* Current();
+  static World& Get();  // throws when there is none
+
+  // --- harness ------------------------------------------------------------
+  void Frame(double dt = 1.0 / 60.0);
+  void Frames(int count, double dt = 1.0 / 60.0);
+  // Frames until pred() holds (checked before each frame); false after maxFrames.
+  bool RunUntil(const std::function<bool()>& pred, int maxFrames, double dt = 1.0 / 60.0);
+  // Runs the main-thread queue now (between frames).
+  void Pump();
+  // Real and wall time pass without a frame; due real-time delays move to the
+  // main-thread queue in due order (run them with Pump or the next frame).
+  void AdvanceReal(double seconds);
+  // The application is paused for `seconds`: pause event, real / wall / unscaled
+  // time pass without frames, resume event.
+  void PauseFor(double seconds);
+  void SetFocus(bool focused);
+  // Quit sequence: OnApplicationQuit in creation order, quit listeners,
+  // the app-exit token, preferences saved, every object torn down.
+  void Quit();
+  void RequestQuit();  // at the end of the current frame (at once between frames)
+  bool HasQuit() const { return quit_; }
+  // Runs queued worker jobs on this thread (manual workers only).
+  void RunWorkers();
+  // Applies pending destroys now (between frames).
+  void Flush();
+  bool InFrame() const { return inFrame_; }
+
+  // --- objects ------------------------------------------------------------
+  Object* CreateObject(std::string name, Object* parent = nullptr);
+  // A root object of a template tree: never created, enabled or started.
+  Object* CreateTemplate(std::string name);
+  Object* CreateTemplateChild(Object* parent, std::string name);
+  Object* Instantiate(const Object* original, Object* parent = nullptr, bool worldPositionStays = false);
+  Object* Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
+                      Object* parent = nullptr);
+  void Destroy(Object* object);
+  void Destroy(Component* component);
+  void DestroyNow(Object* object);
+  void DestroyNow(Component* component);
+  void DestroyAfter(Object* object, double scaledSeconds);
+  void KeepAcrossLoads(Object* object);
+  // Every live object, scene by scene, each tree in pre-order.
+  std::vector<Object*> AllObjects(bool includeInactive) const;
+  std::vector<Object*> Templates() const;
+  std::size_t ObjectCount() const { return objects_.size(); }
+
+  // Cancelled when the object or component is destroyed.
+  CancelToken OwnerToken(const Instance* owner);
+  CancelToken AppExitToken() const { return appExit_.Token(); }
+
+  // Nested scopes: objects and components created inside get their callbacks
+  // when the outermost scope closes, in two passes (all OnCreate, then all OnEnable).
+  class ConstructionScope {
+   public:
+    explicit ConstructionScope(World& w) : w_(w) { ++w_.constructionDepth_; }
+    ~ConstructionScope() { w_.EndConstruction(); }
+    ConstructionScope(const ConstructionScope&) = delete;
+
+   private:
+    World& w_;
+  };
+
+  // --- stages ---------------------------------------------------------------
+  using HookId = std::uint64_t;
+  HookId AddStageHook(Stage stage, std::function<void()> fn);
+  void RemoveStageHook(HookId id);
+
+  // --- clocks -----------------------------------------------------------------
+  struct Clock {
+    double real = 0;
+    double unscaledSinceStart = 0;
+    double game = 0;
+    double unscaledDelta = 0;
+    double scaledDelta = 0;
+    double timeScale = 1;
+    double maxDelta = 1.0 / 3.0;
+    std::int64_t frame = 0;
+    double wallUtcAtZero = 0;  // wall clock = wallUtcAtZero + real
+    std::int64_t localOffset = 0;
+  };
+  Clock& GetClock() { return clock_; }
+  const Clock& GetClock() const { return clock_; }
+  double ClockNow(TimeKind kind) const;
+
+  PreferenceStore* Preferences() const { return prefs_.get(); }
+
+  // --- scenes -------------------------------------------------------------------
+  Scene* ActiveScene() const { return activeScene_; }
+  void SetActiveScene(Scene* s) { activeScene_ = s; }
+  Scene* PersistentScene() const { return persistentScene_; }
+  std::vector<Scene*> LoadedScenes() const;
+  void SetBuildList(std::vector<SceneDefinition> scenes) { buildList_ = std::move(scenes); }
+  const std::vector<SceneDefinition>& BuildList() const { return buildList_; }
+  Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode);
+
+  // Called when a world is destroyed, after teardown: game-side statics reset here.
+  static void AddResetHook(std::function<void()> fn);
+
+  // --- scheduler internals (used by Task.h) -------------------------------------
+  void SuspendWait(detail::WaitNode& node, std::coroutine_handle<> h);
+  bool ReleaseParked(std::uint32_t slot, std::uint32_t generation, bool cancelled);
+  void PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle = nullptr);
+  void SubmitToWorker(std::function<void()> job);
+  void QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
+                      std::coroutine_handle<> h, std::string* error);
+  std::size_t PendingWaitCount() const { return liveWaits_; }
+  std::thread::id MainThread() const { return mainThread_; }
+
+ private:
+  friend class Object;
+  friend class Component;
+  friend struct DispatchGuard;
+  struct MainQueueAlive {};
+  struct WaitRef {
+    std::uint32_t slot;
+    std::uint32_t generation;
+  };
+  void TickPreferences();
+  void SavePreferences();
+
+  void Init();
+  void Teardown();
+  Object* NewObject(std::string name, Object* parent, bool isTemplate);
+  void RecordForBatch(Object* o);
+  void EndConstruction();
+  void ActivateTrees(const std::vector<Object*>& roots);
+  void CreatePass(Object* root);
+  void EnablePass(Object* root);
+  void CreateComponent(Component* c);
+  void EnableComponent(Component* c);
+  void DisableComponent(Component* c);
+  void OnComponentAttached(Component* c);
+  void OnSetActive(Object* o, bool wasActiveInHierarchy);
+  void OnSetEnabled(Component* c);
+  void MarkPendingDestroy(Object* o);
+  void FlushDestroys();
+  void FreeDead();
+  void RunStartPass();
+  void RunUpdate(bool late);
+  void RunHooks(Stage stage);
+  void RunMainQueue();
+  void RunDueContinuations();
+  void RunAfterLateContinuations();
+  void ProcessSceneLoads();
+  void TeardownScene(Scene* scene);
+  void TeardownObjects(const std::vector<Object*>& roots);
+  Scene* NewScene(const std::string& name, int buildIndex);
+  void CloneTree(const Object* src, Object* dstParent, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs, Object*& outRoot);
+  void DispatchSafe(Component* c, void (Component::*fn)(), const char* what);
+  void EnsureWorkers();
+  void StopWorkers();
+  void DestroyAllWaits();
+  void DetachFromParent(Object* o);
+  static void CollectPreOrder(Object* root, std::vector<Object*>& out, bool onlyActive);
+
+  WorldOptions options_;
+  Clock clock_;
+  bool inFrame_ = false;
+  bool quit_ = false;
+  bool quitRequested_ = false;
+  bool tornDown_ = false;
+  bool flushing_ = false;
+  bool hooksDirty_ = false;
+  Scene* loadingScene_ = nullptr;
+  std::uint64_t nextObjectSeq_ = 1;
+  std::shared_ptr<MainQueueAlive> alive_ = std::make_shared<MainQueueAlive>();
+  int constructionDepth_ = 0;
+  int dispatchDepth_ = 0;
+  std::uint64_t nextCreationSeq_ = 1;
+
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Object*> batch_;
+  std::vector<Component*> frameList_;  // creation order
+  bool frameListDirty_ = false;
+  std::vector<Component*> pendingStart_;
+  std::vector<Instance*> pendingDestroy_;
+  std::vector<std::unique_ptr<Object>> deadObjects_;
+  std::vector<std::unique_ptr<Component>> deadComponents_;
+  struct DestroyTimer {
+    double due;
+    InstanceId id;
+    Object* object;
+  };
+  std::vector<DestroyTimer> destroyTimers_;
+  std::unordered_map<std::uint64_t, CancelSource> ownerTokens_;
+  CancelSource appExit_;
+
+  struct Hook {
+    HookId id;
+    Stage stage;
+    std::function<void()> fn;
+  };
+  std::vector<Hook> hooks_;
+  HookId nextHookId_ = 1;
+
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  Scene* activeScene_ = nullptr;
+  Scene* persistentScene_ = nullptr;
+  Scene* templateScene_ = nullptr;
+  std::vector<SceneDefinition> buildList_;
+
+  // Scheduler.
+  struct WaitSlot {
+    detail::WaitNode* node = nullptr;
+    std::coroutine_handle<> handle;
+    std::uint32_t generation = 1;
+    std::uint64_t seq = 0;
+    std::int64_t frame = 0;  // frame of the await
+    double due = 0;
+    CancelToken::RegistrationId cancelReg = 0;
+    bool live = false;
+    bool scheduled = false;  // already queued to resume
+  };
+  std::vector<WaitSlot> waitSlots_;
+  std::vector<std::uint32_t> freeWaitSlots_;
+  std::size_t liveWaits_ = 0;
+  std::uint64_t nextWaitSeq_ = 1;
+  struct DueEntry {
+    double due;
+    std::uint64_t seq;
+    std::uint32_t slot;
+    std::uint32_t generation;
+    bool operator>(const DueEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+  };
+  std::priority_queue<DueEntry, std::vector<DueEntry>, std::greater<>> delays_[3];
+  std::vector<WaitRef> frameWaits_;  // NextFrame and WaitUntil
+  std::vector<WaitRef> afterLateWaits_;
+  std::vector<WaitRef> resumeScratch_;
+  std::uint32_t AllocWait(detail::WaitNode& node, std::coroutine_handle<> h);
+  void ResumeSlot(std::uint32_t slot);
+  void CancelWait(std::uint32_t slot, std::uint32_t generation);
+  bool SlotMatches(std::uint32_t slot, std::uint32_t gen) const {
+    return slot < waitSlots_.size() && waitSlots_[slot].live && waitSlots_[slot].generation == gen;
+  }
+
+  struct MainItem {
+    std::function<void()> fn;
+    std::coroutine_handle<> dropHandle;
+  };
+  mutable std::mutex mainMutex_;
+  std::deque<MainItem> mainQueue_;
+  std::thread::id mainThread_;
+
+  struct SceneLoad {
+    int buildIndex;
+    LoadSceneMode mode;
+    Scene* unload;  // set for an unload request
+    std::uint32_t slot;
+    std::uint32_t generation;
+    std::string* error;
+  };
+  std::vector<SceneLoad> sceneLoads_;
+
+  // Workers.
+  std::mutex workerMutex_;
+  std::condition_variable workerCv_;
+  std::deque<std::function<void()>> workerJobs_;
+  std::vector<std::thread> workers_;
+  bool stopWorkers_ = false;
+
+  std::shared_ptr<PreferenceStore> prefs_;
+};
+
+// Short forms on the current world.
+Object* CreateObject(std::string name, Object* parent = nullptr);
+Object* Instantiate(const Object* original, Object* parent = nullptr);
+Object* Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
+                    Object* parent = nullptr);
+// The copy of `component` inside a fresh instance of its object's tree.
+template <class T>
+T* InstantiateComponent(const T* original, Object* parent = nullptr) {
+  const Object& src = original->Owner();
+  Object* copy = Instantiate(&src, parent);
+  // Same position among the object's components of the same type.
+  std::size_t index = 0;
+  for (auto* c : src.template GetComponents<T>()) {
+    if (c == original) break;
+    ++index;
+  }
+  auto found = copy->template GetComponents<T>();
+  return index < found.size() ? found[index] : nullptr;
+}
+void Destroy(Object* object);
+void Destroy(Component* component);
+void DestroyNow(Object* object);
+void DestroyNow(Component* component);
+void DestroyAfter(Object* object, double scaledSeconds);
+void KeepAcrossLoads(Object* object);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> out;
+  for (Object* o : World::Get().AllObjects(includeInactive))
+    for (auto& c : o->Components())
+      if (!c->IsPendingDestroy())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+template <class T>
+T* FindObjectOfType(bool includeInactive) {
+  auto all = FindObjectsOfType<T>(includeInactive);
+  return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace engine

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using engine::Component;
+using engine::Object;
+using engine::Ref;
+
+std::vector<std::string>* g_log = nullptr;
+
+void Note(const std::string& s) {
+  if (g_log) g_log->push_back(s);
+}
+
+// Records every callback as "<tag>.<callback>".
+class Probe : public Component {
+  BRIO_COMPONENT(Probe, Component)
+ public:
+  std::string tag;
+  BRIO_FIELDS(tag)
+
+  std::function<void(Probe&)> onCreate, onEnable, onStart, onUpdate, onDisable, onDestroy;
+  int updates = 0;
+
+ protected:
+  void OnCreate() override {
+    Note(tag + ".create");
+    if (onCreate) onCreate(*this);
+  }
+  void OnEnable() override {
+    Note(tag + ".enable");
+    if (onEnable) onEnable(*this);
+  }
+  void OnStart() override {
+    Note(tag + ".start");
+    if (onStart) onStart(*this);
+  }
+  void OnUpdate() override {
+    ++updates;
+    Note(tag + ".update");
+    if (onUpdate) onUpdate(*this);
+  }
+  void OnLateUpdate() override { Note(tag + ".late"); }
+  void OnDisable() override {
+    Note(tag + ".disable");
+    if (onDisable) onDisable(*this);
+  }
+  void OnDestroy() override {
+    Note(tag + ".destroy");
+    if (onDestroy) onDestroy(*this);
+  }
+};
+
+class Quiet : public Component {
+  BRIO_COMPONENT(Quiet, Component)
+ public:
+  int value = 0;
+  int runtime = 0;  // not a field: never copied
+  BRIO_FIELDS(value)
+};
+
+struct IThing {
+  virtual ~IThing() = default;
+  virtual int Value() const = 0;
+};
+class Thing : public Component, public IThing {
+  BRIO_COMPONENT(Thing, Component)
+ public:
+  int Value() const override { return 7; }
+};
+
+class Linker : public Component {
+  BRIO_COMPONENT(Linker, Component)
+ public:
+  Ref<Object> inner;
+  Ref<Object> outer;
+  BRIO_FIELDS(inner, outer)
+};
+
+class Quitter : public Probe {
+  BRIO_COMPONENT(Quitter, Probe)
+ protected:
+  void OnApplicationQuit() override { Note(tag + ".quit"); }
+};
+
+class LifecycleTest : public brio::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    g_log = &log;
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    g_log = nullptr;
+  }
+  Probe& AddProbe(Object* o, std::string tag) {
+    return o->AddComponent<Probe>([&](Probe& p) { p.tag = std::move(tag); });
+  }
+  std::vector<std::string> Take() { return std::exchange(log, {}); }
+  std::vector<std::string> log;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(LifecycleTest, AddOnActiveObjectCreatesAndEnablesAtOnceStartsNextFrame) {
+  Object* o = World().CreateObject("A");
+  AddProbe(o, "a");
+  EXPECT_EQ(Take(), (Log{"a.create", "a.enable"}));
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.start", "a.update", "a.late"}));
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.update", "a.late"}));
+}
+
+TEST_F(LifecycleTest, BatchRunsAllCreatesBeforeAnyEnable) {
+  {
+    engine::World::ConstructionScope scope(World());
+    Object* a = World().CreateObject("A");
+    AddProbe(a, "a");
+    Object* b = World().CreateObject("B", a);
+    AddProbe(b, "b");
+    AddProbe(a, "a2");
+    EXPECT_TRUE(Take().empty());
+  }
+  EXPECT_EQ(Take(), (Log{"a.create", "a2.create", "b.create", "a.enable", "a2.enable", "b.enable"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectIsCreatedOnFirstActivationOnly) {
+  Object* o;
+  {
+    engine::World::ConstructionScope scope(World());
+    o = World().CreateObject("A");
+    o->SetActive(false);
+    AddProbe(o, "a");
+  }
+  World().Frames(2);
+  EXPECT_TRUE(Take().empty());
+  o->SetActive(true);
+  EXPECT_EQ(Take(), (Log{"a.create", "a.enable"}));
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_EQ(Take(), (Log{"a.disable", "a.enable"}));
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.start", "a.update", "a.late"}));
+}
+
+TEST_F(LifecycleTest, NeverActivatedObjectGetsNoCallbacksWhenDestroyed) {
+  Object* o;
+  {
+    engine::World::ConstructionScope scope(World());
+    o = World().CreateObject("A");
+    o->SetActive(false);
+    AddProbe(o, "a");
+  }
+  World().Destroy(o);
+  World().Frame();
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(LifecycleTest, DisabledComponentIsCreatedButNotEnabledOrStarted) {
+  Object* o = World().CreateObject("A");
+  Probe& p = o->AddComponent<Probe>([](Probe& p) {
+    p.tag = "a";
+    p.SetEnabled(false);
+  });
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.create"}));
+  p.SetEnabled(true);
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.enable", "a.start", "a.update", "a.late"}));
+}
+
+TEST_F(LifecycleTest, UpdateOrderIsCreationOrderAndNewcomersWaitAFrame) {
+  Object* o = World().CreateObject("A");
+  Probe& a = AddProbe(o, "a");
+  AddProbe(World().CreateObject("B"), "b");
+  a.onUpdate = [&](Probe& self) {
+    if (self.updates == 1) AddProbe(World().CreateObject("C"), "c");
+  };
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.create", "a.enable", "b.create", "b.enable", "a.start", "b.start", "a.update",
+                         "c.create", "c.enable", "b.update", "a.late", "b.late"}));
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"c.start", "a.update", "b.update", "c.update", "a.late", "b.late", "c.late"}));
+}
+
+TEST_F(LifecycleTest, DestroyDuringCallbackTakesEffectAtEndOfStage) {
+  Object* a = World().CreateObject("A");
+  Probe& pa = AddProbe(a, "a");
+  AddProbe(World().CreateObject("B"), "b");
+  World().Frame();
+  Take();
+  Ref<Object> ref = a;
+  pa.onUpdate = [&](Probe& self) {
+    engine::Destroy(&self.Owner());
+    EXPECT_TRUE(ref);  // pending: still alive and usable
+    self.tag = "a";    // memory stays valid for the rest of the frame
+  };
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.update", "b.update", "a.disable", "a.destroy", "b.late"}));
+  EXPECT_FALSE(ref);
+  EXPECT_TRUE(ref == nullptr);
+  EXPECT_THROW((void)ref->Name(), engine::DeadObjectError);
+}
+
+TEST_F(LifecycleTest, DestroyBetweenFramesIsImmediateAndRunsDisableBeforeDestroy) {
+  Object* a = World().CreateObject("A");
+  AddProbe(a, "a");
+  AddProbe(World().CreateObject("A1", a), "child");
+  Take();
+  Ref<Object> child = a->Child(0);
+  World().Destroy(a);
+  EXPECT_EQ(Take(), (Log{"a.disable", "child.disable", "a.destroy", "child.destroy"}));
+  EXPECT_FALSE(child);
+}
+
+TEST_F(LifecycleTest, DestroyNowAppliesInsideTheCallback) {
+  Object* a = World().CreateObject("A");
+  Probe& pa = AddProbe(a, "a");
+  Object* b = World().CreateObject("B");
+  AddProbe(b, "b");
+  World().Frame();
+  Take();
+  Ref<Object> rb = b;
+  pa.onUpdate = [&](Probe&) {
+    World().DestroyNow(b);
+    EXPECT_FALSE(rb);
+  };
+  World().Frame();
+  EXPECT_EQ(Take(), (Log{"a.update", "b.disable", "b.destroy", "a.late"}));
+}
+
+TEST_F(LifecycleTest, SecondDestroyIsANoOpAndComponentDestroyRunsOnlyItsOwnSteps) {
+  Object* a = World().CreateObject("A");
+  Probe& p1 = AddProbe(a, "p1");
+  AddProbe(a, "p2");
+  Take();
+  Ref<Probe> r1 = &p1;
+  World().Destroy(&p1);
+  World().Destroy(&p1);
+  EXPECT_EQ(Take(), (Log{"p1.disable", "p1.destroy"}));
+  EXPECT_FALSE(r1);
+  EXPECT_EQ(a->GetComponents<Probe>().size(), 1u);
+}
+
+TEST_F(LifecycleTest, ThrowingCallbackIsLoggedAndTheFrameGoesOn) {
+  Probe& a = AddProbe(World().CreateObject("A"), "a");
+  AddProbe(World().CreateObject("B"), "b");
+  a.onUpdate = [](Probe&) { throw std::runtime_error("boom"); };
+  World().Frame();
+  EXPECT_TRUE(engine::Console::Contains(engine::LogType::Exception, "boom"));
+  auto l = Take();
+  EXPECT_NE(std::find(l.begin(), l.end(), "b.update"), l.end());
+}
+
+TEST_F(LifecycleTest, PoolStyleReuseDoesNotCreateOrStartTwice) {
+  Object* o = World().CreateObject("A");
+  AddProbe(o, "a");
+  World().Frame();
+  Take();
+  for (int i = 0; i < 3; ++i) {
+    o->SetActive(false);
+    World().Frame();
+    o->SetActive(true);
+    World().Frame();
+  }
+  auto l = Take();
+  EXPECT_EQ(std::count(l.begin(), l.end(), "a.create"), 0);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "a.start"), 0);
+  EXPECT_EQ(std::count(l.begin(), l.end(), "a.enable"), 3);
+}
+
+TEST_F(LifecycleTest, DeactivatingParentDisablesActiveDescendantsOnly) {
+  Object* a = World().CreateObject("A");
+  Object* b = World().CreateObject("B", a);
+  Object* c = World().CreateObject("C", a);
+  AddProbe(a, "a");
+  AddProbe(b, "b");
+  AddProbe(c, "c");
+  c->SetActive(false);
+  Take();
+  a->SetActive(false);
+  EXPECT_EQ(Take(), (Log{"a.disable", "b.disable"}));
+  EXPECT_FALSE(b->ActiveInHierarchy());
+  EXPECT_TRUE(b->ActiveSelf());
+}
+
+TEST_F(LifecycleTest, InstantiateCopiesSettingsNotRuntimeStateAndRemapsInnerRefs) {
+  Object* outside = World().CreateObject("Outside");
+  Object* tmpl = World().CreateTemplate("Tmpl");
+  Object* tchild = World().CreateTemplateChild(tmpl, "Inner");
+  tmpl->AddComponent<Quiet>().value = 5;
+  tmpl->GetComponent<Quiet>()->runtime = 9;
+  auto& link = tmpl->AddComponent<Linker>();
+  link.inner = tchild;
+  link.outer = outside;
+  AddProbe(tchild, "t");
+  World().Frame();
+  EXPECT_TRUE(Take().empty());  // templates never live
+
+  Object* parent = World().CreateObject("Parent");
+  Object* copy = World().Instantiate(tmpl, parent);
+  EXPECT_EQ(copy->Name(), "Tmpl");
+  EXPECT_EQ(copy->Parent(), parent);
+  EXPECT_EQ(copy->GetComponent<Quiet>()->value, 5);
+  EXPECT_EQ(copy->GetComponent<Quiet>()->runtime, 0);
+  EXPECT_EQ(copy->GetComponent<Linker>()->inner.Get(), copy->Child(0));
+  EXPECT_EQ(copy->GetComponent<Linker>()->outer.Get(), outside);
+  EXPECT_EQ(Take(), (Log{"t.create", "t.enable"}));
+}
+
+TEST_F(LifecycleTest, InstantiateOfInactiveTemplateGivesInactiveCopy) {
+  Object* tmpl = World().CreateTemplate("T");
+  tmpl->SetActive(false);
+  AddProbe(tmpl, "t");
+  Object* copy = World().Instantiate(tmpl);
+  EXPECT_FALSE(copy->ActiveSelf());
+  EXPECT_TRUE(Take().empty());
+  copy->SetActive(true);
+  EXPECT_EQ(Take(), (Log{"t.create", "t.enable"}));
+}
+
+TEST_F(LifecycleTest, LookupsFindInterfacesParentsAndChildrenIncludingInactive) {
+  Object* root = World().CreateObject("Root");
+  Object* mid = World().CreateObject("Mid", root);
+  Object* leaf = World().CreateObject("Leaf", mid);
+  root->AddComponent<Thing>();
+  leaf->AddComponent<Quiet>();
+  mid->SetActive(false);
+  EXPECT_NE(leaf->GetComponentInParent<IThing>(true), nullptr);
+  EXPECT_EQ(leaf->GetComponentInParent<IThing>(true)->Value(), 7);
+  EXPECT_EQ(root->GetComponentInChildren<Quiet>(false), nullptr);
+  EXPECT_NE(root->GetComponentInChildren<Quiet>(true), nullptr);
+  Ref<IThing> a = root->GetComponent<IThing>();
+  Ref<Thing> b = root->GetComponent<Thing>();
+  EXPECT_EQ(a.Id(), b.Id());
+}
+
+TEST_F(LifecycleTest, RefStaysDeadWhenItsSlotIsReused) {
+  Object* a = World().CreateObject("A");
+  Ref<Object> old = a;
+  World().Destroy(a);
+  World().Frame();
+  for (int i = 0; i < 10; ++i) World().CreateObject("N" + std::to_string(i));
+  EXPECT_FALSE(old);
+  EXPECT_NE(old, Ref<Object>());  // identity: a dead ref is not the null ref
+}
+
+TEST_F(LifecycleTest, OwnerTokenCancelsWhenDestroyTakesEffect) {
+  Object* a = World().CreateObject("A");
+  auto token = World().OwnerToken(a);
+  EXPECT_FALSE(token.IsCancelled());
+  World().Destroy(a);
+  EXPECT_TRUE(token.IsCancelled());
+  EXPECT_TRUE(World().OwnerToken(a).IsCancelled());
+}
+
+TEST_F(LifecycleTest, DestroyAfterUsesScaledTime) {
+  Object* a = World().CreateObject("A");
+  Ref<Object> r = a;
+  World().DestroyAfter(a, 1.0);
+  engine::Time::SetTimeScale(2.0f);
+  World().Frames(29, 1.0 / 60);
+  EXPECT_TRUE(r);
+  World().Frames(2, 1.0 / 60);
+  EXPECT_FALSE(r);
+}
+
+TEST_F(LifecycleTest, QuitCallsQuitThenTearsDownInOrder) {
+  World().CreateObject("A")->AddComponent<Quitter>().tag = "a";
+  World().CreateObject("B")->AddComponent<Quitter>().tag = "b";
+  bool listener = false;
+  auto id = engine::Application::AddQuitListener([&] { listener = true; });
+  Take();
+  World().Quit();
+  engine::Application::RemoveListener(id);
+  EXPECT_TRUE(listener);
+  EXPECT_EQ(Take(), (Log{"a.quit", "b.quit", "a.disable", "b.disable", "a.destroy", "b.destroy"}));
+  EXPECT_TRUE(World().AppExitToken().IsCancelled());
+}
+
+TEST_F(LifecycleTest, TransformComposesWithParentAndKeepsWorldPoseOnReparent) {
+  Object* p = World().CreateObject("P");
+  Object* c = World().CreateObject("C", p);
+  p->Tf().SetLocalPosition({10, 0, 0});
+  p->Tf().SetLocalScale({2, 2, 2});
+  c->Tf().SetLocalPosition({1, 0, 0});
+  EXPECT_FLOAT_EQ(c->Tf().Position().x, 12.f);
+  c->SetParent(nullptr);
+  EXPECT_FLOAT_EQ(c->Tf().Position().x, 12.f);
+  EXPECT_FLOAT_EQ(c->Tf().LocalScale().x, 2.f);
+  EXPECT_THROW(p->SetParent(p), engine::InvalidOperationError);
+}
+
+}  // namespace
