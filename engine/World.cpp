@@ -7,6 +7,9 @@
 
 #include "engine/Application.h"
 #include "engine/Console.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -64,13 +67,23 @@ void World::Init() {
   activeScene_ = untitled;
   Application::SetQuitting(false);
   Application::SetPlaying(true);
+  Random::InitState(static_cast<std::int32_t>(options_.seed));
+  Guids::Seed(options_.seed);
+  SystemRandom::SeedDefaults(options_.seed);
+  const auto& folder = Application::PersistentDataPath();
+  if (options_.persistentPreferences && !folder.empty()) {
+    prefs_ = std::make_shared<PreferenceStore>(folder);
+  } else {
+    prefs_ = std::shared_ptr<PreferenceStore>(PreferenceStore::InMemory());
+  }
+  Prefs::Use(prefs_.get());
 }
 
 World::~World() {
   if (!quit_) Quit();
   StopWorkers();
   {
-    std::deque<MainItem> rest;
+    std::vector<MainItem> rest;
     {
       std::lock_guard lock(mainMutex_);
       rest.swap(mainQueue_);
@@ -86,6 +99,7 @@ World::~World() {
   // Templates and whatever teardown left: no callbacks, just memory.
   objects_.clear();
   scenes_.clear();
+  Prefs::Use(nullptr);
   prefs_.reset();
   Application::SetPlaying(false);
   g_current = nullptr;
@@ -1141,9 +1155,10 @@ void World::PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHan
 }
 
 void World::RunMainQueue() {
-  std::deque<MainItem> items;
+  std::vector<MainItem> items;
   {
     std::lock_guard lock(mainMutex_);
+    if (mainQueue_.empty()) return;
     items.swap(mainQueue_);
   }
   for (auto& item : items) {
@@ -1236,8 +1251,13 @@ void World::StopWorkers() {
 // ---------------------------------------------------------------------------
 // Preferences
 
-void World::TickPreferences() {}
-void World::SavePreferences() {}
+void World::TickPreferences() {
+  if (prefs_) prefs_->Tick(clock_.real);
+}
+
+void World::SavePreferences() {
+  if (prefs_ && prefs_->IsDirty()) prefs_->Save();
+}
 
 // ---------------------------------------------------------------------------
 // Free functions

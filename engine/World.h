@@ -320,7 +320,7 @@ class World {
     std::coroutine_handle<> dropHandle;
   };
   mutable std::mutex mainMutex_;
-  std::deque<MainItem> mainQueue_;
+  std::vector<MainItem> mainQueue_;
   std::thread::id mainThread_;
 
   struct SceneLoad {

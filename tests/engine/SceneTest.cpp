@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/PreferenceStore.h"
+#include "engine/Prefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -122,6 +124,30 @@ TEST_F(SceneTest, AdditiveLoadKeepsWhatIsLoaded) {
   World().Frame();
   EXPECT_EQ(SceneManager::LoadedSceneCount(), 2);
   EXPECT_EQ(SceneManager::ActiveScene()->Name(), "Start");
+}
+
+}  // namespace
+
+namespace {
+
+class PersistenceTest : public brio::testing::EngineTest {};
+
+TEST_F(PersistenceTest, PreferencesSurviveARestartOfTheWorld) {
+  engine::Prefs::SetInt("Current", 3);
+  engine::Prefs::SetString("name", "caf\xc3\xa9");
+  RestartWorld();  // quit saves; the new world reads the same folder
+  EXPECT_EQ(engine::Prefs::GetInt("Current", 0), 3);
+  EXPECT_EQ(engine::Prefs::GetString("name", ""), "caf\xc3\xa9");
+}
+
+TEST_F(PersistenceTest, ChangesAreAutosavedWithinASecondOfRealTime) {
+  engine::Prefs::SetInt("k", 1);
+  auto saves = World().Preferences()->SaveCount();
+  World().Frames(30, 1.0 / 60);
+  EXPECT_EQ(World().Preferences()->SaveCount(), saves);
+  World().Frames(40, 1.0 / 60);
+  EXPECT_GT(World().Preferences()->SaveCount(), saves);
+  EXPECT_FALSE(World().Preferences()->IsDirty());
 }
 
 }  // namespace

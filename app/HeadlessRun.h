@@ -1,0 +1,34 @@
+#pragma once
+// The headless main job: boots the engine with the game's content, runs a
+// number of frames at a fixed step, and reports what happened.
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Console.h"
+
+namespace brio::app {
+
+struct RunOptions {
+  std::optional<long> frames;      // run length in frames
+  std::optional<double> seconds;   // or in seconds of game time
+  double step = 1.0 / 60.0;        // fixed frame step, seconds of real time
+  std::filesystem::path dataFolder = "brio-data";  // persistent, cache and data folders
+  std::filesystem::path readOnlyFolder;            // empty: "content/readonly" beside the program
+  engine::LogType logLevel = engine::LogType::Log;
+  bool logNone = false;
+  std::uint64_t seed = 12345;
+  bool help = false;
+};
+
+// Parses the command line; returns an error text for a bad argument.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args, RunOptions& out);
+std::string Usage();
+
+// Runs the job; returns the process exit code.
+int Run(const RunOptions& options, std::ostream& out);
+
+}  // namespace brio::app
