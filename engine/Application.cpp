@@ -77,7 +77,8 @@ void Application::UseFolders(const std::filesystem::path& root) {
   f.persistentDataFolder = root / "persistent";
   f.readOnlyDataFolder = root / "readonly";
   f.cacheFolder = root / "cache";
-  for (auto* p : {&f.dataFolder, &f.persistentDataFolder, &f.readOnlyDataFolder, &f.cacheFolder}) {
+  f.resourcesFolder = root / "resources";
+  for (auto* p : {&f.dataFolder, &f.persistentDataFolder, &f.readOnlyDataFolder, &f.cacheFolder, &f.resourcesFolder}) {
     std::error_code ec;
     std::filesystem::create_directories(*p, ec);
   }

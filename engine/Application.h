@@ -37,6 +37,8 @@ struct ApplicationFacts {
   std::filesystem::path persistentDataFolder;
   std::filesystem::path readOnlyDataFolder;
   std::filesystem::path cacheFolder;
+  // Resources shipped inside the application (text by path).
+  std::filesystem::path resourcesFolder;
   NetworkReachability reachability = NetworkReachability::ViaLocalAreaNetwork;
 };
 
@@ -45,7 +47,7 @@ class Application {
   static const ApplicationFacts& Facts();
   static ApplicationFacts& MutableFacts();
   static void ResetFacts();
-  // Sets the four folders under one root: data/, persistent/, readonly/, cache/
+  // Sets the folders under one root: data/, persistent/, readonly/, cache/, resources/
   // (created when missing).
   static void UseFolders(const std::filesystem::path& root);
 
@@ -57,6 +59,7 @@ class Application {
   static const std::filesystem::path& PersistentDataPath() { return Facts().persistentDataFolder; }
   static const std::filesystem::path& ReadOnlyDataPath() { return Facts().readOnlyDataFolder; }
   static const std::filesystem::path& CachePath() { return Facts().cacheFolder; }
+  static const std::filesystem::path& ResourcesPath() { return Facts().resourcesFolder; }
   static NetworkReachability InternetReachability() { return Facts().reachability; }
 
   // Settings written by start-up; only recorded.

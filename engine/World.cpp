@@ -92,6 +92,13 @@ World::~World() {
       if (item.dropHandle) item.dropHandle.destroy();
   }
   DestroyAllWaits();
+  for (auto it = assets_.rbegin(); it != assets_.rend(); ++it) {
+    try {
+      (*it)->OnAssetUnload();
+    } catch (const std::exception& e) {
+      Console::LogException(e, it->get());
+    }
+  }
   deadComponents_.clear();
   deadObjects_.clear();
   frameList_.clear();
@@ -101,9 +108,19 @@ World::~World() {
   scenes_.clear();
   Prefs::Use(nullptr);
   prefs_.reset();
+  while (!assets_.empty()) assets_.pop_back();  // reverse creation order
   Application::SetPlaying(false);
   g_current = nullptr;
   for (auto& hook : ResetHooks()) hook();
+}
+
+void World::LoadAsset(Asset* asset) {
+  asset->loaded_ = true;
+  try {
+    asset->OnAssetLoad();
+  } catch (const std::exception& e) {
+    Console::LogException(e, asset);
+  }
 }
 
 void World::AddResetHook(std::function<void()> fn) { ResetHooks().push_back(std::move(fn)); }

@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Asset.h"
 #include "engine/Cancel.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -126,6 +127,32 @@ class World {
   std::vector<Object*> Templates() const;
   std::size_t ObjectCount() const { return objects_.size(); }
 
+  // --- assets -------------------------------------------------------------
+  // Creates an asset owned by the world; `configure` sets its authored settings
+  // before its OnAssetLoad runs (at once). Assets unload when the world ends.
+  template <class T, class Configure>
+  T* CreateAsset(std::string name, Configure&& configure) {
+    static_assert(std::is_base_of_v<Asset, T>);
+    auto owned = std::make_unique<T>();
+    T* raw = owned.get();
+    raw->SetName(std::move(name));
+    std::forward<Configure>(configure)(*raw);
+    assets_.push_back(std::move(owned));
+    LoadAsset(raw);
+    return raw;
+  }
+  template <class T>
+  T* CreateAsset(std::string name) {
+    return CreateAsset<T>(std::move(name), [](T&) {});
+  }
+  template <class T>
+  std::vector<T*> FindAssets() const {
+    std::vector<T*> out;
+    for (auto& a : assets_)
+      if (auto* t = dynamic_cast<T*>(a.get())) out.push_back(t);
+    return out;
+  }
+
   // Cancelled when the object or component is destroyed.
   CancelToken OwnerToken(const Instance* owner);
   CancelToken AppExitToken() const { return appExit_.Token(); }
@@ -202,6 +229,7 @@ class World {
 
   void Init();
   void Teardown();
+  void LoadAsset(Asset* asset);
   Object* NewObject(std::string name, Object* parent, bool isTemplate);
   void RecordForBatch(Object* o);
   void EndConstruction();
@@ -341,6 +369,7 @@ class World {
   bool stopWorkers_ = false;
 
   std::shared_ptr<PreferenceStore> prefs_;
+  std::vector<std::unique_ptr<Asset>> assets_;
 };
 
 // Short forms on the current world.

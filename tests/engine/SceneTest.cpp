@@ -5,6 +5,10 @@
 
 #include "engine/PreferenceStore.h"
 #include "engine/Prefs.h"
+#include <fstream>
+
+#include "engine/Application.h"
+#include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -148,6 +152,45 @@ TEST_F(PersistenceTest, ChangesAreAutosavedWithinASecondOfRealTime) {
   World().Frames(40, 1.0 / 60);
   EXPECT_GT(World().Preferences()->SaveCount(), saves);
   EXPECT_FALSE(World().Preferences()->IsDirty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_assetLog;
+
+class NoteAsset : public engine::Asset {
+  BRIO_ASSET(NoteAsset)
+ public:
+  int setting = 0;
+
+ protected:
+  void OnAssetLoad() override { g_assetLog.push_back(Name() + ".load:" + std::to_string(setting)); }
+  void OnAssetUnload() override { g_assetLog.push_back(Name() + ".unload"); }
+};
+
+class AssetTest : public brio::testing::EngineTest {};
+
+TEST_F(AssetTest, AssetsLoadWithTheirSettingsAndUnloadInReverseWhenTheWorldEnds) {
+  g_assetLog.clear();
+  World().CreateAsset<NoteAsset>("a", [](NoteAsset& n) { n.setting = 4; });
+  engine::Ref<NoteAsset> b = World().CreateAsset<NoteAsset>("b");
+  EXPECT_EQ(World().FindAssets<NoteAsset>().size(), 2u);
+  world_.reset();
+  EXPECT_FALSE(b);
+  EXPECT_EQ(g_assetLog, (std::vector<std::string>{"a.load:4", "b.load:0", "b.unload", "a.unload"}));
+}
+
+TEST_F(AssetTest, ResourcesResolveRegisteredTextsThenFilesAndRefuseEscapes) {
+  engine::Resources::RegisterText("Zephyr/env", "{\"name\":\"prod\"}");
+  EXPECT_EQ(*engine::Resources::LoadText("Zephyr/env"), "{\"name\":\"prod\"}");
+  std::filesystem::create_directories(engine::Application::ResourcesPath() / "Data");
+  std::ofstream(engine::Application::ResourcesPath() / "Data" / "manifest.json") << "{}";
+  EXPECT_EQ(*engine::Resources::LoadText("Data/manifest"), "{}");
+  EXPECT_FALSE(engine::Resources::LoadText("Missing/thing"));
+  EXPECT_FALSE(engine::Resources::LoadText("../persistent/prefs"));
+  engine::Resources::Clear();
 }
 
 }  // namespace
