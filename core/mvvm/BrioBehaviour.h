@@ -1,0 +1,86 @@
+#pragma once
+// BrioBehaviour: base of the framework's components. Tf() is the own transform;
+// the Resolve* lookups are cached per type for the component's whole life.
+// Results are Refs: a cached component that was destroyed later reads as none
+// (and throws DeadObjectError on use) rather than dangling.
+//   ResolveComponent<T>(createNew)  own object; a hit is cached, a miss is not;
+//                                   with createNew a missing T is added (and
+//                                   found and cached by the next call).
+//   ResolveParent<T>()              own object, then ancestors, inactive
+//                                   included; the result, none included, is
+//                                   cached.
+//   ResolveChild<T>()               own object, then descendants depth-first,
+//                                   inactive included; cached likewise.
+
+#include <any>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+
+#include "engine/Component.h"
+#include "engine/Console.h"
+#include "engine/Object.h"
+#include "engine/Ref.h"
+#include "engine/Transform.h"
+#include "engine/TypeName.h"
+
+namespace Core::MVVM {
+
+class BrioBehaviour : public engine::Component {
+  BRIO_COMPONENT(BrioBehaviour, engine::Component)
+
+ public:
+  virtual engine::Transform& Tf() const { return GetTransform(); }
+
+  template <class T>
+  engine::Ref<T> ResolveComponent(bool createNew) {
+    auto& cache = Caches().component;
+    if (auto it = cache.find(typeid(T)); it != cache.end()) return std::any_cast<engine::Ref<T>>(it->second);
+    if (T* found = Owner().GetComponent<T>()) {
+      engine::Ref<T> ref(found);
+      cache.emplace(typeid(T), ref);
+      return ref;
+    }
+    if (!createNew) return {};
+    if constexpr (std::is_base_of_v<engine::Component, T> && !std::is_abstract_v<T> &&
+                  std::is_default_constructible_v<T>) {
+      return engine::Ref<T>(&Owner().template AddComponent<T>());
+    } else {
+      engine::Console::LogWarning("Cannot add a component of type " + std::string(engine::TypeName<T>()), this);
+      return {};
+    }
+  }
+
+  template <class T>
+  engine::Ref<T> ResolveParent() {
+    auto& cache = Caches().parent;
+    if (auto it = cache.find(typeid(T)); it != cache.end()) return std::any_cast<engine::Ref<T>>(it->second);
+    engine::Ref<T> ref(Owner().GetComponentInParent<T>(true));
+    cache.emplace(typeid(T), ref);
+    return ref;
+  }
+
+  template <class T>
+  engine::Ref<T> ResolveChild() {
+    auto& cache = Caches().child;
+    if (auto it = cache.find(typeid(T)); it != cache.end()) return std::any_cast<engine::Ref<T>>(it->second);
+    engine::Ref<T> ref(Owner().GetComponentInChildren<T>(true));
+    cache.emplace(typeid(T), ref);
+    return ref;
+  }
+
+ private:
+  struct LookupCaches {
+    std::unordered_map<std::type_index, std::any> component, parent, child;
+  };
+  LookupCaches& Caches() {
+    if (!caches_) caches_ = std::make_unique<LookupCaches>();
+    return *caches_;
+  }
+
+  std::unique_ptr<LookupCaches> caches_;  // runtime state: never copied by Instantiate
+};
+
+}  // namespace Core::MVVM

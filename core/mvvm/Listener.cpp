@@ -1,0 +1,17 @@
+#include "core/mvvm/Listener.h"
+
+#include "engine/Console.h"
+
+namespace Core::MVVM::detail {
+
+bool OwnerAlive(engine::InstanceId id) { return engine::detail::IsAlive(id); }
+
+void LogListenerException(const std::exception& e, engine::InstanceId owner) {
+  engine::Console::LogException(e, engine::detail::Lookup(owner));
+}
+
+void LogUnknownListenerException(engine::InstanceId owner) {
+  engine::Console::LogUnknownException(engine::detail::Lookup(owner));
+}
+
+}  // namespace Core::MVVM::detail
