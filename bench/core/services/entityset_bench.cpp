@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "core/services/EntitySet.h"
+#include "core/services/locator/EntitySet.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

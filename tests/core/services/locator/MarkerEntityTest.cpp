@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/services/MarkerEntity.h"
+#include "core/services/locator/MarkerEntity.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
 

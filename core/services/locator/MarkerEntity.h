@@ -9,7 +9,7 @@
 // A derived class that overrides OnEnable or OnDisable calls this base's.
 
 #include "core/mvvm/AViewModel.h"
-#include "core/services/BrioLocator.h"
+#include "core/services/locator/BrioLocator.h"
 
 namespace Core::DependencyManagement {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/services/EntitySet.h"
-#include "core/services/LocatorErrors.h"
+#include "core/services/locator/EntitySet.h"
+#include "core/services/locator/LocatorErrors.h"
 #include "tests/support/EngineTest.h"
 
 namespace {

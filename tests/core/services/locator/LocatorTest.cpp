@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/services/BrioLocator.h"
-#include "core/services/LocatorErrors.h"
+#include "core/services/locator/BrioLocator.h"
+#include "core/services/locator/LocatorErrors.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/mvvm/Listener.h"
-#include "core/services/LocatorErrors.h"
+#include "core/services/locator/LocatorErrors.h"
 
 namespace Core::DependencyManagement {
 

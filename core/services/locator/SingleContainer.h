@@ -12,7 +12,7 @@
 
 #include "core/mvvm/Listener.h"
 #include "core/mvvm/ObservableData.h"
-#include "core/services/LocatorErrors.h"
+#include "core/services/locator/LocatorErrors.h"
 #include "engine/Instance.h"
 #include "engine/TypeName.h"
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "core/services/EntitySet.h"
-#include "core/services/SingleContainer.h"
+#include "core/services/locator/EntitySet.h"
+#include "core/services/locator/SingleContainer.h"
 
 namespace Core::DependencyManagement {
 

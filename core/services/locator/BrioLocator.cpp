@@ -1,4 +1,4 @@
-#include "core/services/BrioLocator.h"
+#include "core/services/locator/BrioLocator.h"
 
 #include <vector>
 
