@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fsm/StateMachine.h"
+
+namespace {
+
+using Core::Fsm::StateMachine;
+
+struct Npc {
+  std::vector<std::string> log;
+  bool nearPlayer = false, lost = false, tired = false;
+  std::string requestOnExit;
+};
+using Machine = StateMachine<Npc>;
+
+template <const char* Name>
+struct Named : Machine::State {
+  void Enter() override { Subject().log.push_back(std::string(Name) + ".enter"); }
+  void Run() override { Subject().log.push_back(std::string(Name) + ".run"); }
+  void Exit() override;
+};
+constexpr char kWalk[] = "Walk", kTalk[] = "Talk", kIdle[] = "Idle";
+using Walk = Named<kWalk>;
+using Talk = Named<kTalk>;
+using Idle = Named<kIdle>;
+
+template <const char* Name>
+void Named<Name>::Exit() {
+  Subject().log.push_back(std::string(Name) + ".exit");
+  if (Subject().requestOnExit == "Idle") {
+    Subject().requestOnExit.clear();
+    Machine().template ChangeState<Idle>();
+  }
+}
+
+class StateMachineTest : public ::testing::Test {
+ protected:
+  using Log = std::vector<std::string>;
+  StateMachineTest() : m(&npc) {
+    m.AddState<Walk>();
+    m.AddState<Talk>();
+    m.AddState<Idle>();
+    m.AddTransition<Walk, Talk>([this] { return npc.nearPlayer; });
+    m.AddTransition<Walk, Idle>([this] { return npc.tired; });
+    m.AddAnyTransition<Idle>([this] { return npc.lost; });
+  }
+  Npc npc;
+  Machine m;
+};
+
+TEST_F(StateMachineTest, SwitchingToTheCurrentTypeDoesNothing) {
+  m.ChangeState<Walk>();
+  m.ChangeState<Walk>();
+  m.ChangeState<Talk>();
+  EXPECT_EQ(npc.log, (Log{"Walk.enter", "Walk.exit", "Talk.enter"}));
+  EXPECT_TRUE(m.IsIn<Talk>());
+  EXPECT_NE(m.GetState<Walk>(), nullptr);
+}
+
+TEST_F(StateMachineTest, RunAppliesTheFirstHoldingTransitionThenRunsTheCurrentState) {
+  struct Case {
+    const char* name;
+    bool nearPlayer, tired, lost, enabled;
+    Log expected;
+  } cases[] = {
+      {"nothing holds", false, false, false, true, {"Walk.run"}},
+      {"from the current state, first added first", true, true, false, true, {"Walk.exit", "Talk.enter", "Talk.run"}},
+      {"from any state before those from the current one", true, false, true, true,
+       {"Walk.exit", "Idle.enter", "Idle.run"}},
+      {"transitions off", true, true, true, false, {"Walk.run"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    npc = Npc{};
+    m.SetTransitionsEnabled(true);
+    npc.nearPlayer = npc.tired = npc.lost = false;
+    m.ChangeState<Walk>();
+    npc.log.clear();
+    npc.nearPlayer = c.nearPlayer;
+    npc.tired = c.tired;
+    npc.lost = c.lost;
+    m.SetTransitionsEnabled(c.enabled);
+    m.Run();
+    EXPECT_EQ(npc.log, c.expected);
+  }
+}
+
+TEST_F(StateMachineTest, ProgrammingErrorsAndASwitchRequestedDuringExit) {
+  EXPECT_THROW(m.AddState<Walk>(), engine::InvalidOperationError);
+  Machine empty(&npc);
+  EXPECT_THROW(empty.ChangeState<Walk>(), engine::InvalidOperationError);
+  empty.Run();  // no state yet: nothing to run
+
+  m.ChangeState<Walk>();
+  npc.log.clear();
+  npc.requestOnExit = "Idle";
+  m.ChangeState<Talk>();
+  EXPECT_EQ(npc.log, (Log{"Walk.exit", "Talk.enter", "Talk.exit", "Idle.enter"}));
+  EXPECT_TRUE(m.IsIn<Idle>());
+}
+
+}  // namespace
