@@ -89,6 +89,7 @@ class Helper {
     return (*collection)[static_cast<std::size_t>(std::clamp(index, 0L, last))];
   }
   template <class C>
+    requires(!std::is_pointer_v<C>)
   static auto ElementAtClamped(const C& collection, long index) {
     return ElementAtClamped(&collection, index);
   }

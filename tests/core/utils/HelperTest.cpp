@@ -48,6 +48,9 @@ TEST_F(HelperTest, ElementAtClampedReadsTheNearestEndAndDefaultsWhenEmpty) {
   const std::vector<int>* missing = nullptr;
   EXPECT_EQ(Helper::ElementAtClamped(empty, 1), 0);
   EXPECT_EQ(Helper::ElementAtClamped(missing, 1), 0);
+  std::vector<int> mutableList{1, 2};
+  std::vector<int>* mutablePtr = &mutableList;
+  EXPECT_EQ(Helper::ElementAtClamped(mutablePtr, 9), 2);
   const std::vector<bool> flags{true, false};
   EXPECT_FALSE(Helper::ElementAtClamped(flags, 5));
   struct Record {
