@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/EngineMath.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -74,6 +75,44 @@ Vector3 Transform::LossyScale() const {
 Vector3 Transform::Forward() const { return Rotation() * Vector3(0, 0, 1); }
 Vector3 Transform::Up() const { return Rotation() * Vector3(0, 1, 0); }
 Vector3 Transform::Right() const { return Rotation() * Vector3(1, 0, 0); }
+
+void Transform::SetForward(const Vector3& forward) {
+  if (Vectors::Normalize(forward) == Vectors::Zero) return;
+  SetRotation(Rotations::LookRotation(forward, Vectors::Up));
+}
+
+Vector3 Transform::LocalEulerAngles() const { return Rotations::ToEuler(localRotation_); }
+void Transform::SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Rotations::FromEuler(degrees)); }
+Vector3 Transform::EulerAngles() const { return Rotations::ToEuler(Rotation()); }
+void Transform::SetEulerAngles(const Vector3& degrees) { SetRotation(Rotations::FromEuler(degrees)); }
+
+void Transform::Rotate(const Vector3& degrees, Space space) {
+  const Quaternion turn = Rotations::FromEuler(degrees);
+  if (space == Space::Self) {
+    SetLocalRotation(localRotation_ * turn);
+  } else {
+    SetRotation(turn * Rotation());
+  }
+}
+
+void Transform::Rotate(const Vector3& axis, float degrees, Space space) {
+  const Quaternion turn = Rotations::AngleAxis(degrees, axis);
+  if (space == Space::Self) {
+    SetLocalRotation(localRotation_ * turn);
+  } else {
+    SetRotation(turn * Rotation());
+  }
+}
+
+void Transform::Translate(const Vector3& offset, Space space) {
+  SetPosition(Position() + (space == Space::Self ? TransformDirection(offset) : offset));
+}
+
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
+  const Vector3 d = worldPoint - Position();
+  if (Vectors::Normalize(d) == Vectors::Zero) return;
+  SetRotation(Rotations::LookRotation(d, worldUp));
+}
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
   Vector3 inParent = localPosition_ + localRotation_ * (localScale_ * local);

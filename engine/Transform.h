@@ -7,6 +7,9 @@
 
 namespace engine {
 
+// Which axes a relative rotation or move is about.
+enum class Space { Self, World };
+
 class Transform : public Component {
   BRIO_COMPONENT(Transform, Component)
 
@@ -29,6 +32,22 @@ class Transform : public Component {
   Vector3 Forward() const;
   Vector3 Up() const;
   Vector3 Right() const;
+  // Turns the object so that its forward is `forward`, with world up (a zero
+  // direction leaves the rotation alone).
+  void SetForward(const Vector3& forward);
+
+  // Euler angles in degrees (Z-X-Y order, see EngineMath.h), read back from the
+  // stored rotation and normalised to [0, 360).
+  Vector3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const Vector3& degrees);
+  Vector3 EulerAngles() const;
+  void SetEulerAngles(const Vector3& degrees);
+  // Turns by `degrees` (Euler) about the object's own axes or the world's.
+  void Rotate(const Vector3& degrees, Space space = Space::Self);
+  void Rotate(const Vector3& axis, float degrees, Space space = Space::Self);
+  void Translate(const Vector3& offset, Space space = Space::Self);
+  // Turns the forward towards the point; nothing when the point is the position.
+  void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vectors::Up);
 
   Vector3 TransformPoint(const Vector3& local) const;
   Vector3 InverseTransformPoint(const Vector3& world) const;
