@@ -1,0 +1,136 @@
+#pragma once
+// ObservableUtils::ConnectPref<T>(self, key, def): binds an observable to a
+// preference key. The stored value (or def when the key is missing) becomes the
+// observable's value, then a writer listener stores every value it holds from
+// then on: at once (so the key exists right after binding), on every change and
+// on every Touch. The writer is never removed; binding twice adds a second one.
+//
+// Stored formats by T:
+//   bool                 int 1 / 0; read back true when the stored int is > 0
+//   int, float, string   natively
+//   anything else        JSON text, read only when the key exists. Records give
+//                        to_json / from_json for nlohmann::ordered_json (member
+//                        order as declared) or nlohmann::json. shared_ptr and
+//                        optional write an empty value as null and read null back
+//                        as empty.
+// A JSON key whose text cannot be read as T is logged as an error and the
+// default kept; the writer then replaces the damaged text.
+//
+// Only the store's values are set; committing the store to disk is its own
+// business (it autosaves). Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/mvvm/ObservableData.h"
+#include "core/mvvm/ObservableTypeName.h"
+
+namespace Core::MVVM {
+
+namespace detail {
+
+// Native preference formats.
+bool ReadPrefBool(std::string_view key, bool def);
+void WritePrefBool(std::string_view key, bool value);
+std::int32_t ReadPrefInt(std::string_view key, std::int32_t def);
+void WritePrefInt(std::string_view key, std::int32_t value);
+float ReadPrefFloat(std::string_view key, float def);
+void WritePrefFloat(std::string_view key, float value);
+std::string ReadPrefString(std::string_view key, const std::string& def);
+void WritePrefString(std::string_view key, std::string_view value);
+
+// The JSON text under key when it holds a string; none when the key is missing.
+// A key of another type is logged as damaged and reads as none.
+std::optional<std::string> ReadPrefJsonText(std::string_view key, std::string_view typeName);
+void LogDamagedPref(std::string_view key, std::string_view typeName, std::string_view reason);
+
+template <class T>
+constexpr bool kOrderedJson =
+    std::is_constructible_v<nlohmann::ordered_json, const T&> &&
+    requires(const nlohmann::ordered_json& j) { j.template get<T>(); };
+
+template <class T>
+struct PrefJson {
+  using Json = std::conditional_t<kOrderedJson<T>, nlohmann::ordered_json, nlohmann::json>;
+  static Json ToJson(const T& v) { return Json(v); }
+  static T FromJson(const Json& j) { return j.template get<T>(); }
+};
+
+template <class R>
+struct PrefJson<std::shared_ptr<R>> {
+  using Json = typename PrefJson<R>::Json;
+  static Json ToJson(const std::shared_ptr<R>& v) { return v ? PrefJson<R>::ToJson(*v) : Json(nullptr); }
+  static std::shared_ptr<R> FromJson(const Json& j) {
+    if (j.is_null()) return nullptr;
+    return std::make_shared<R>(PrefJson<R>::FromJson(j));
+  }
+};
+
+template <class R>
+struct PrefJson<std::optional<R>> {
+  using Json = typename PrefJson<R>::Json;
+  static Json ToJson(const std::optional<R>& v) { return v ? PrefJson<R>::ToJson(*v) : Json(nullptr); }
+  static std::optional<R> FromJson(const Json& j) {
+    if (j.is_null()) return std::nullopt;
+    return PrefJson<R>::FromJson(j);
+  }
+};
+
+template <class T>
+T ReadPref(const std::string& key, const T& def) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return ReadPrefBool(key, def);
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return ReadPrefInt(key, def);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return ReadPrefFloat(key, def);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return ReadPrefString(key, def);
+  } else {
+    const std::string typeName = ObservableTypeName<T>();
+    auto text = ReadPrefJsonText(key, typeName);
+    if (!text) return def;
+    try {
+      using Json = typename PrefJson<T>::Json;
+      return PrefJson<T>::FromJson(Json::parse(*text));
+    } catch (const std::exception& e) {
+      LogDamagedPref(key, typeName, e.what());
+      return def;
+    }
+  }
+}
+
+template <class T>
+void WritePref(const std::string& key, const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    WritePrefBool(key, value);
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    WritePrefInt(key, value);
+  } else if constexpr (std::is_same_v<T, float>) {
+    WritePrefFloat(key, value);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    WritePrefString(key, value);
+  } else {
+    WritePrefString(key, PrefJson<T>::ToJson(value).dump());
+  }
+}
+
+}  // namespace detail
+
+class ObservableUtils {
+ public:
+  template <class T>
+  static void ConnectPref(ObservableData<T>& self, const std::string& name, T def) {
+    self.SetValue(detail::ReadPref<T>(name, def));
+    self.AddListener(Listener<T>([key = name](const T& value) { detail::WritePref<T>(key, value); }));
+  }
+};
+
+}  // namespace Core::MVVM
