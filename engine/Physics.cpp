@@ -1,0 +1,262 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "engine/Console.h"
+#include "engine/EngineMath.h"
+#include "engine/Object.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "engine/WorldLocal.h"
+
+namespace engine {
+namespace {
+
+struct Contact {
+  bool trigger;
+  Ref<Collider> receiver;
+  Ref<Collider> other;
+};
+
+struct PhysicsSystem {
+  explicit PhysicsSystem(World& w) {
+    w.AddStageHook(Stage::Contacts, [this] { Deliver(); });
+  }
+
+  std::vector<Collider*> colliders;  // enable order
+  std::deque<Contact> contacts;
+
+  void Deliver() {
+    // Contacts injected by a handler wait for the next frame.
+    std::size_t n = contacts.size();
+    while (n-- > 0 && !contacts.empty()) {
+      Contact c = std::move(contacts.front());
+      contacts.pop_front();
+      Collider* receiver = c.receiver.TryGet();
+      Collider* other = c.other.TryGet();
+      if (receiver == nullptr || other == nullptr) continue;
+      Object& owner = receiver->Owner();
+      if (!owner.ActiveInHierarchy()) continue;
+      Collision collision;
+      if (!c.trigger) {
+        collision.collider = other;
+        collision.object = &other->Owner();
+        if (Rigidbody* body = other->AttachedRigidbody()) {
+          collision.rigidbody = body;
+          collision.bodyVelocity = body->Velocity();
+        }
+      }
+      for (Component* comp : owner.GetComponents<Component>()) {
+        if (!comp->IsActiveAndEnabled() || comp->IsPendingDestroy()) continue;
+        try {
+          if (c.trigger) {
+            if (auto* h = dynamic_cast<ITriggerEnterHandler*>(comp)) {
+              // The other side may have been destroyed by an earlier handler.
+              if (Collider* o = c.other.TryGet()) h->OnTriggerEnter(*o);
+            }
+          } else if (auto* h = dynamic_cast<ICollisionEnterHandler*>(comp)) {
+            h->OnCollisionEnter(collision);
+          }
+        } catch (const std::exception& e) {
+          Console::LogException(e, comp);
+        }
+      }
+    }
+  }
+};
+
+// Inclusive, with a hair of slack: a point exactly on a face, carried through
+// the inverse matrix, must still read as on the face.
+bool InsideBox(const Vector3& p, const Vector3& c, const Vector3& h) {
+  for (int i = 0; i < 3; ++i) {
+    const float e = 1e-5f * (1.f + h[i]);
+    if (!(std::fabs(p[i] - c[i]) <= h[i] + e)) return false;
+  }
+  return true;
+}
+
+// The object's local frame; false when a zero scale flattens it.
+bool LocalFrame(const Transform& t, glm::mat4& m, glm::mat4& inv) {
+  m = t.LocalToWorldMatrix();
+  if (glm::determinant(m) == 0.f) return false;
+  inv = glm::inverse(m);
+  return true;
+}
+
+}  // namespace
+
+// --- Collider -------------------------------------------------------------------------
+
+bool Collider::IsLive() const { return Enabled() && !IsPendingDestroy() && Owner().ActiveInHierarchy(); }
+
+void Collider::OnEnable() { WorldLocal<PhysicsSystem>::Get().colliders.push_back(this); }
+
+void Collider::OnDisable() {
+  if (auto* sys = WorldLocal<PhysicsSystem>::Find()) std::erase(sys->colliders, this);
+}
+
+engine::Bounds Collider::Bounds() const {
+  if (!IsLive()) return Bounds::Empty();
+  Vector3 c, s;
+  LocalBox(c, s);
+  const Vector3 h = glm::abs(s) * 0.5f;
+  const glm::mat4 m = GetTransform().LocalToWorldMatrix();
+  engine::Bounds b = Bounds::Empty();
+  for (int i = 0; i < 8; ++i) {
+    const Vector3 corner = c + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    b.Encapsulate(Vector3(m * glm::vec4(corner, 1)));
+  }
+  return b;
+}
+
+bool Collider::ContainsPoint(const Vector3& p) const {
+  if (!IsLive()) return false;
+  Vector3 c, s;
+  LocalBox(c, s);
+  glm::mat4 m, inv;
+  if (!LocalFrame(GetTransform(), m, inv)) return Bounds().Contains(p);
+  return InsideBox(Vector3(inv * glm::vec4(p, 1)), c, glm::abs(s) * 0.5f);
+}
+
+Vector3 Collider::ClosestPoint(const Vector3& p) const {
+  if (!IsLive()) return p;
+  Vector3 c, s;
+  LocalBox(c, s);
+  const Vector3 h = glm::abs(s) * 0.5f;
+  glm::mat4 m, inv;
+  if (!LocalFrame(GetTransform(), m, inv)) return Bounds().ClosestPoint(p);
+  const Vector3 local(inv * glm::vec4(p, 1));
+  if (InsideBox(local, c, h)) return p;
+  return Vector3(m * glm::vec4(glm::clamp(local, c - h, c + h), 1));
+}
+
+std::optional<float> Collider::IntersectRay(const Ray& ray, float maxDistance, Vector3* normal) const {
+  if (!IsLive()) return std::nullopt;
+  const Vector3 dir = Vectors::Normalize(ray.direction);
+  if (dir == Vectors::Zero) return std::nullopt;
+  Vector3 c, s;
+  LocalBox(c, s);
+  const Vector3 h = glm::abs(s) * 0.5f;
+  glm::mat4 m, inv;
+  if (!LocalFrame(GetTransform(), m, inv)) return std::nullopt;
+  const Vector3 o(inv * glm::vec4(ray.origin, 1));
+  if (InsideBox(o, c, h)) return std::nullopt;
+  // The affine map keeps the ray parameter, so t below is a world distance.
+  const Vector3 d(inv * glm::vec4(dir, 0));
+  const Vector3 lo = c - h, hi = c + h;
+  float tmin = 0.f, tmax = std::numeric_limits<float>::infinity();
+  int axis = -1;
+  float sign = 0.f;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (o[i] < lo[i] || o[i] > hi[i]) return std::nullopt;
+      continue;
+    }
+    float t0 = (lo[i] - o[i]) / d[i];
+    float t1 = (hi[i] - o[i]) / d[i];
+    float enterSign = -1.f;
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      enterSign = 1.f;
+    }
+    if (t0 > tmin) {
+      tmin = t0;
+      axis = i;
+      sign = enterSign;
+    }
+    tmax = std::min(tmax, t1);
+    if (tmin > tmax) return std::nullopt;
+  }
+  if (axis < 0 || !(tmin <= maxDistance)) return std::nullopt;
+  if (normal != nullptr) {
+    Vector3 ln(0, 0, 0);
+    ln[axis] = sign;
+    // Normals go through the inverse transpose.
+    *normal = Vectors::Normalize(Vector3(glm::transpose(inv) * glm::vec4(ln, 0)));
+  }
+  return tmin;
+}
+
+Rigidbody* Collider::AttachedRigidbody() const { return Owner().GetComponentInParent<Rigidbody>(true); }
+
+// --- Rigidbody ------------------------------------------------------------------------
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+  forces_.push_back({force, mode});
+  const float dt = Time::DeltaTime();
+  switch (mode) {
+    case ForceMode::Impulse:
+      velocity_ += force / mass_;
+      break;
+    case ForceMode::VelocityChange:
+      velocity_ += force;
+      break;
+    case ForceMode::Force:
+      velocity_ += force / mass_ * dt;
+      break;
+    case ForceMode::Acceleration:
+      velocity_ += force * dt;
+      break;
+  }
+}
+
+// --- Physics --------------------------------------------------------------------------
+
+std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, LayerMask mask) {
+  auto* sys = WorldLocal<PhysicsSystem>::Find();
+  if (sys == nullptr) return std::nullopt;
+  const Vector3 dir = Vectors::Normalize(ray.direction);
+  if (dir == Vectors::Zero || !(maxDistance >= 0.f)) return std::nullopt;
+  const Ray r{ray.origin, dir};
+  std::optional<RaycastHit> best;
+  for (Collider* c : sys->colliders) {
+    if (!mask.Includes(c->Owner().Layer())) continue;
+    Vector3 n;
+    auto t = c->IntersectRay(r, maxDistance, &n);
+    if (!t) continue;
+    if (best && !(*t < best->distance)) continue;  // ties: the earlier collider
+    RaycastHit hit;
+    hit.collider = c;
+    hit.object = &c->Owner();
+    hit.distance = *t;
+    hit.point = r.GetPoint(*t);
+    hit.normal = n;
+    best = hit;
+  }
+  return best;
+}
+
+std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           LayerMask mask) {
+  return Raycast(Ray{origin, direction}, maxDistance, mask);
+}
+
+std::vector<Collider*> Physics::OverlapPoint(const Vector3& p, LayerMask mask) {
+  std::vector<Collider*> out;
+  if (auto* sys = WorldLocal<PhysicsSystem>::Find())
+    for (Collider* c : sys->colliders)
+      if (mask.Includes(c->Owner().Layer()) && c->ContainsPoint(p)) out.push_back(c);
+  return out;
+}
+
+void Physics::InjectTriggerEnter(Collider& receiver, Collider& other) {
+  WorldLocal<PhysicsSystem>::Get().contacts.push_back({true, &receiver, &other});
+}
+
+void Physics::InjectCollisionEnter(Collider& receiver, Collider& other) {
+  WorldLocal<PhysicsSystem>::Get().contacts.push_back({false, &receiver, &other});
+}
+
+std::size_t Physics::PendingContactCount() {
+  auto* sys = WorldLocal<PhysicsSystem>::Find();
+  return sys != nullptr ? sys->contacts.size() : 0;
+}
+
+std::vector<Collider*> Physics::LiveColliders() {
+  auto* sys = WorldLocal<PhysicsSystem>::Find();
+  return sys != nullptr ? sys->colliders : std::vector<Collider*>{};
+}
+
+}  // namespace engine

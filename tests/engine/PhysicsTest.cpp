@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Console.h"
+#include "engine/EngineMath.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using namespace engine;
+
+class PhysicsTest : public brio::testing::EngineTest {
+ protected:
+  BoxCollider& Box(const std::string& name, const Vector3& pos, const Vector3& size = {1, 1, 1}) {
+    Object* o = CreateObject(name);
+    o->Tf().SetPosition(pos);
+    auto& box = o->AddComponent<BoxCollider>();
+    box.SetSize(size);
+    return box;
+  }
+};
+
+TEST_F(PhysicsTest, BoundsEncloseTheTransformedBox) {
+  BoxCollider& box = Box("Box", {5, 0, 0}, {2, 1, 1});
+  box.SetCenter({0, 1, 0});
+  box.GetTransform().SetEulerAngles({0, 90, 0});
+  box.GetTransform().SetLocalScale({1, 2, 1});
+  const Bounds b = box.Bounds();
+  EXPECT_NEAR(b.center.x, 5, 1e-5f);
+  EXPECT_NEAR(b.center.y, 2, 1e-5f);  // the centre offset is scaled too
+  EXPECT_NEAR(b.extents.x, 0.5f, 1e-5f);
+  EXPECT_NEAR(b.extents.y, 1.f, 1e-5f);
+  EXPECT_NEAR(b.extents.z, 1.f, 1e-5f);
+
+  // 45 degrees: the enclosing box grows.
+  box.GetTransform().SetEulerAngles({0, 45, 0});
+  EXPECT_NEAR(box.Bounds().extents.x, 1.5f * std::sqrt(0.5f), 1e-5f);
+}
+
+TEST_F(PhysicsTest, ContainsIsInclusiveOnEveryFace) {
+  BoxCollider& box = Box("Box", {0, 0, 0}, {2, 2, 2});
+  const Bounds b = box.Bounds();
+  struct Case {
+    Vector3 p;
+    bool inside;
+  };
+  const Case cases[] = {{{0, 0, 0}, true},   {{1, 0, 0}, true},     {{-1, 1, -1}, true},
+                        {{1, 1, 1}, true},   {{1.0001f, 0, 0}, false}, {{0, -1.0001f, 0}, false},
+                        {{0, 0, 2}, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(b.Contains(c.p), c.inside) << c.p.x << "," << c.p.y << "," << c.p.z;
+    EXPECT_EQ(box.ContainsPoint(c.p), c.inside) << c.p.x << "," << c.p.y << "," << c.p.z;
+  }
+}
+
+TEST_F(PhysicsTest, DisabledOrInactiveColliderHasEmptyBoundsThatContainNothing) {
+  BoxCollider& box = Box("Box", {0, 0, 0});
+  box.SetEnabled(false);
+  EXPECT_TRUE(box.Bounds().empty);
+  EXPECT_FALSE(box.Bounds().Contains({0, 0, 0}));  // not a zero box at the origin
+  box.SetEnabled(true);
+  EXPECT_TRUE(box.Bounds().Contains({0, 0, 0}));
+  box.Owner().SetActive(false);
+  EXPECT_FALSE(box.Bounds().Contains({0, 0, 0}));
+  EXPECT_FALSE(box.ContainsPoint({0, 0, 0}));
+}
+
+TEST_F(PhysicsTest, ClosestPointOnATurnedBox) {
+  BoxCollider& box = Box("Box", {0, 0, 0}, {2, 2, 2});
+  box.GetTransform().SetEulerAngles({0, 45, 0});
+  const Vector3 inside(0.5f, 0, 0.5f);
+  EXPECT_EQ(box.ClosestPoint(inside), inside);
+  // Along the box's own x axis, the face is 1 away.
+  const Vector3 axis = box.GetTransform().Right();
+  const Vector3 p = box.ClosestPoint(axis * 5.f);
+  EXPECT_NEAR(Vectors::Distance(p, axis), 0.f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, RaycastHitsTheNearestAndSkipsLayerTwoByDefault) {
+  BoxCollider& far = Box("Far", {0, 0, 10});
+  BoxCollider& near = Box("Near", {0, 0, 5});
+  near.Owner().SetLayer(LayerMask::kIgnoreRaycastLayer);
+
+  auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 2});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, Ref<Collider>(&far));
+  EXPECT_EQ(hit->object, Ref<Object>(&far.Owner()));
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-5f);
+  EXPECT_NEAR(hit->point.z, 9.5f, 1e-5f);
+  EXPECT_NEAR(hit->normal.z, -1.f, 1e-5f);
+
+  hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, Physics::kInfinity, LayerMask::Everything());
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, Ref<Collider>(&near));
+
+  // Limits and things that hit nothing.
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 9.f));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}));
+  far.SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+}
+
+TEST_F(PhysicsTest, RayStartingInsideOrOnAColliderDoesNotHitIt) {
+  BoxCollider& self = Box("Vehicle", {0, 0, 0}, {2, 2, 2});
+  BoxCollider& ahead = Box("Ahead", {0, 0, 4}, {2, 2, 2});
+  ahead.SetIsTrigger(true);  // triggers are hit
+  for (const Vector3 origin : {Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(0, 0, -1)}) {
+    auto hit = Physics::Raycast(origin, {0, 0, 1}, 5.f);
+    ASSERT_TRUE(hit) << origin.z;
+    EXPECT_EQ(hit->collider, Ref<Collider>(&ahead)) << origin.z;
+  }
+  // Colliders follow their transforms.
+  self.GetTransform().SetPosition({0, 0, 10});
+  auto hit = Physics::Raycast({0, 0, 5.5f}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, Ref<Collider>(&self));
+}
+
+// Records contacts; one instance can be disabled to show it hears nothing.
+class ContactProbe : public Component, public ITriggerEnterHandler, public ICollisionEnterHandler {
+  BRIO_COMPONENT(ContactProbe, Component)
+ public:
+  std::vector<std::string> heard;
+  Vector3 velocity{0, 0, 0};
+  bool throwOnTrigger = false;
+
+  void OnTriggerEnter(Collider& other) override {
+    heard.push_back("trigger:" + other.Name());
+    if (throwOnTrigger) throw std::runtime_error("probe failed");
+  }
+  void OnCollisionEnter(const Collision& c) override {
+    heard.push_back("collision:" + c.object->Name());
+    velocity = c.bodyVelocity;
+  }
+};
+
+TEST_F(PhysicsTest, InjectedContactsReachEnabledHandlersInTheContactStage) {
+  BoxCollider& zone = Box("Zone", {0, 0, 0});
+  BoxCollider& player = Box("Player", {0, 0, 0});
+  BoxCollider& ball = Box("Ball", {0, 0, 0});
+  auto& body = ball.Owner().AddComponent<Rigidbody>();
+  body.SetMass(2);
+  body.AddForce({4, 0, 0}, ForceMode::Impulse);
+  auto& probe = zone.Owner().AddComponent<ContactProbe>();
+  auto& silent = zone.Owner().AddComponent<ContactProbe>();
+  silent.SetEnabled(false);
+
+  Physics::InjectTriggerEnter(zone, player);
+  Physics::InjectCollisionEnter(zone, ball);
+  Physics::InjectCollisionEnter(zone, player);
+  EXPECT_TRUE(probe.heard.empty());  // queued for the next frame
+  World().Frame();
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"trigger:Player", "collision:Ball", "collision:Player"}));
+  EXPECT_EQ(probe.velocity, Vector3(0, 0, 0));  // the last one had no body
+  EXPECT_TRUE(silent.heard.empty());
+
+  probe.heard.clear();
+  Physics::InjectCollisionEnter(zone, ball);
+  World().Frame();
+  EXPECT_EQ(probe.velocity, Vector3(2, 0, 0));
+}
+
+TEST_F(PhysicsTest, ContactsWithADestroyedSideAreDroppedAndHandlerErrorsContained) {
+  BoxCollider& zone = Box("Zone", {0, 0, 0});
+  BoxCollider& gone = Box("Gone", {0, 0, 0});
+  BoxCollider& other = Box("Other", {0, 0, 0});
+  auto& probe = zone.Owner().AddComponent<ContactProbe>();
+  probe.throwOnTrigger = true;
+  Physics::InjectTriggerEnter(zone, gone);
+  Physics::InjectTriggerEnter(zone, other);
+  Physics::InjectTriggerEnter(zone, other);
+  Destroy(&gone.Owner());
+  World().Frame();
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"trigger:Other", "trigger:Other"}));
+  EXPECT_EQ(Console::Count(LogType::Exception), 2u);
+}
+
+}  // namespace
