@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Console.h"
 #include "engine/Time.h"
 
 namespace Core::Utils {
@@ -15,6 +16,18 @@ engine::SystemRandom& Helper::Rnd() {
 engine::Vector3 Helper::Spread(float /*radius*/) {
   const engine::Vector3 p = engine::Random::OnUnitSphere();
   return {p.x, 0.f, p.z};
+}
+
+engine::Vector3 Helper::RandomPointInCollider(const engine::Collider& collider) {
+  const engine::Bounds bounds = collider.Bounds();
+  for (int i = 0; i < kMaxColliderPicks; ++i) {
+    const engine::Vector3 pick = RandomPointInBounds(bounds);
+    if (glm::distance(collider.ClosestPoint(pick), pick) <= 1e-5f) return pick;
+  }
+  engine::Console::LogWarning("RandomPointInCollider: no point inside " + collider.DebugName() +
+                                  " at y = 0; using the centre of its bounds.",
+                              &collider);
+  return {bounds.center.x, 0.f, bounds.center.z};
 }
 
 namespace {

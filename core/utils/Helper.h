@@ -21,6 +21,7 @@
 #include "engine/Errors.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
@@ -144,6 +145,17 @@ class Helper {
     const float z = engine::Random::Range(center.z - extents.z, center.z + extents.z);
     return {x, 0.f, z};
   }
+
+  static engine::Vector3 RandomPointInBounds(const engine::Bounds& bounds) {
+    return RandomPointInBounds(bounds.center, bounds.extents);
+  }
+
+  // A point (x, 0, z) inside the collider, picked uniformly in its bounds until
+  // the collider's closest point to the pick is the pick itself. The collider
+  // must reach the plane y = 0; one that does not would loop for ever, so after
+  // kMaxColliderPicks tries this warns and answers the bounds' centre at y 0.
+  static constexpr int kMaxColliderPicks = 1000;
+  static engine::Vector3 RandomPointInCollider(const engine::Collider& collider);
 
   // A horizontal offset of length at most 1 (x and z of a point on the unit
   // sphere). The radius does not scale it; nothing calls this yet.

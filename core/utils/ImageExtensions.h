@@ -6,9 +6,9 @@ namespace Core::Utils {
 class ImageExtensions {
  public:
   template <class Graphic>
-    requires requires(Graphic& g) { g.SetColor(g.Color()); }
+    requires requires(Graphic& g) { g.SetColor(g.GetColor()); }
   static void SetAlpha(Graphic& graphic, float alpha) {
-    auto color = graphic.Color();
+    auto color = graphic.GetColor();
     color.a = alpha;
     graphic.SetColor(color);
   }

@@ -18,6 +18,7 @@
 #include "core/utils/PerlinSequence.h"
 #include "core/utils/RandomUtils.h"
 #include "core/utils/TransformExtensions.h"
+#include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/World.h"
@@ -150,6 +151,23 @@ TEST_F(HelperTest, FloorPlaneDistancesAndArcs) {
     EXPECT_EQ(s.y, 0.f);
     EXPECT_LE(s.x * s.x + s.z * s.z, 1.0001f);
   }
+}
+
+TEST_F(HelperTest, RandomPointInColliderStaysInsideOrGivesUp) {
+  auto* floor = engine::CreateObject("floor");
+  floor->Tf().SetPosition({4, 0, -2});
+  auto& box = floor->AddComponent<engine::BoxCollider>();
+  box.SetSize({2, 1, 6});
+  for (int i = 0; i < 20; ++i) {
+    const Vector3 p = Helper::RandomPointInCollider(box);
+    EXPECT_TRUE(box.ContainsPoint(p) && p.y == 0.f) << p.x << "," << p.z;
+  }
+  // A box that does not reach y = 0 has no such point: no hang, a warning.
+  auto* high = engine::CreateObject("high");
+  high->Tf().SetPosition({1, 5, 3});
+  auto& up = high->AddComponent<engine::BoxCollider>();
+  EXPECT_EQ(Helper::RandomPointInCollider(up), Vector3(1, 0, 3));
+  EXPECT_EQ(Logged(engine::LogType::Warning).size(), 1u);
 }
 
 TEST_F(HelperTest, ClosestComponentsBreakTiesOppositeWays) {
