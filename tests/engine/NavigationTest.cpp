@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/Console.h"
+#include "engine/EngineMath.h"
+#include "engine/Navigation.h"
+#include "engine/Object.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using namespace engine;
+
+class NavigationTest : public brio::testing::EngineTest {
+ protected:
+  NavAgent& Agent(const Vector3& pos, float speed = 3.5f, float stoppingDistance = 0.f) {
+    Object* o = CreateObject("Agent");
+    o->Tf().SetPosition(pos);
+    return o->AddComponent<NavAgent>([&](NavAgent& a) {
+      a.SetSpeed(speed);
+      a.SetStoppingDistance(stoppingDistance);
+    });
+  }
+  static float H(const Vector3& a, const Vector3& b) { return Vectors::Distance(Vectors::Flat(a), Vectors::Flat(b)); }
+};
+
+TEST_F(NavigationTest, AgentsComeToRestInsideTheirStoppingDistanceAtFloorHeight) {
+  struct Case {
+    float speed, stoppingDistance, dt;
+  };
+  const Case cases[] = {{3.5f, 0.f, 1 / 60.f}, {3.5f, 0.5f, 1 / 60.f}, {2.f, 1.f, 1 / 30.f},
+                        {10.f, 2.f, 0.25f},    {1.f, 0.3f, 1 / 60.f},  {50.f, 0.f, 0.1f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "speed " << c.speed << " sd " << c.stoppingDistance << " dt " << c.dt);
+    NavAgent& a = Agent({0, 0, 0}, c.speed, c.stoppingDistance);
+    const Vector3 target(7.3f, 0, -4.1f);  // a floor target, as the game's seats and exits are
+    ASSERT_TRUE(a.SetDestination(target + Vector3(0, 2, 0)));  // projected to the floor
+    bool sawMotion = false;
+    const bool arrived = World().RunUntil(
+        [&] {
+          if (Vectors::Length(a.Velocity()) > 0.00001f) {
+            sawMotion = true;
+            // Full speed, except on the step that lands.
+            EXPECT_LE(Vectors::Length(a.Velocity()), c.speed * 1.001f);
+          }
+          return sawMotion && a.Velocity() == Vectors::Zero;
+        },
+        2000, c.dt);
+    ASSERT_TRUE(arrived);
+    const Vector3 p = a.GetTransform().Position();
+    EXPECT_EQ(p.y, 0.f);
+    const float sd = c.stoppingDistance;
+    if (sd == 0.f) {
+      EXPECT_EQ(H(p, target), 0.f);
+    } else {
+      // The game's strict horizontal test and its inclusive 3D test both pass.
+      EXPECT_LT(Vectors::SqrLength(Vectors::Flat(p - target)), sd * sd);
+      EXPECT_LE(Vectors::Distance(p, target), sd);
+    }
+    EXPECT_EQ(a.Velocity(), Vectors::Zero);  // exactly zero at rest
+    World().Frame(c.dt);
+    EXPECT_EQ(a.Velocity(), Vectors::Zero);
+    Destroy(&a.Owner());
+  }
+}
+
+TEST_F(NavigationTest, VelocityIsExactlyZeroWhenStoppedDisabledOrWithoutTime) {
+  NavAgent& a = Agent({0, 0, 0}, 2.f);
+  a.SetDestination({100, 0, 0});
+  World().Frame();
+  EXPECT_GT(a.Velocity().x, 0.f);
+
+  a.SetIsStopped(true);
+  const Vector3 held = a.GetTransform().Position();
+  World().Frames(3);
+  EXPECT_EQ(a.Velocity(), Vectors::Zero);
+  EXPECT_EQ(a.GetTransform().Position(), held);
+  a.SetIsStopped(false);
+  World().Frame();
+  EXPECT_GT(a.Velocity().x, 0.f);  // the path was kept
+
+  Time::SetTimeScale(0);
+  World().Frame();
+  EXPECT_EQ(a.Velocity(), Vectors::Zero);
+  Time::SetTimeScale(1);
+
+  a.SetEnabled(false);
+  EXPECT_EQ(a.Velocity(), Vectors::Zero);
+  EXPECT_FALSE(a.IsOnArea());
+  const Vector3 where = a.GetTransform().Position();
+  World().Frames(3);
+  EXPECT_EQ(a.GetTransform().Position(), where);
+}
+
+TEST_F(NavigationTest, DestinationNeedsAnActiveEnabledAgentOnTheArea) {
+  NavAgent& a = Agent({0, 0, 0});
+  a.SetEnabled(false);
+  EXPECT_FALSE(a.SetDestination({5, 0, 0}));
+  EXPECT_EQ(Console::Count(LogType::Error), 1u);
+  EXPECT_FALSE(a.HasPath());
+
+  // Re-enabled while its object stands above the floor: it is put on the floor there, without a path.
+  a.GetTransform().SetPosition({2, 3, 1});
+  a.SetEnabled(true);
+  EXPECT_TRUE(a.IsOnArea());
+  EXPECT_EQ(a.GetTransform().Position(), Vector3(2, 0, 1));
+  EXPECT_FALSE(a.HasPath());
+  EXPECT_TRUE(a.SetDestination({5, 0, 1}));
+}
+
+TEST_F(NavigationTest, WritingTheTransformMovesTheAgentAndItNeverTurns) {
+  NavAgent& a = Agent({0, 0, 0}, 1.f);
+  a.GetTransform().SetEulerAngles({0, 33, 0});
+  const Quaternion turn = a.GetTransform().Rotation();
+  a.SetDestination({0, 0, 10});
+  World().Frame(0.25);
+  EXPECT_NEAR(a.GetTransform().Position().z, 0.25f, 1e-5f);
+
+  // The game sets the position (a seat, say): the agent walks on from there.
+  a.GetTransform().SetPosition({0, 0.6f, 8});
+  EXPECT_EQ(a.GetTransform().Position().y, 0.6f);  // not snapped until it walks
+  World().Frame(0.25);
+  EXPECT_NEAR(a.GetTransform().Position().z, 8.25f, 1e-5f);
+  EXPECT_EQ(a.GetTransform().Position().y, 0.f);
+  EXPECT_NEAR(a.RemainingDistance(), 1.75f, 1e-5f);
+  EXPECT_EQ(a.GetTransform().Rotation(), turn);
+
+  // At rest, a position written every frame stays as written.
+  a.ResetPath();
+  a.GetTransform().SetPosition({1, 0.6f, 1});
+  World().Frame();
+  EXPECT_EQ(a.GetTransform().Position(), Vector3(1, 0.6f, 1));
+}
+
+TEST_F(NavigationTest, MoveIsClampedToTheAreaAndAddsToWalking) {
+  Navigation::AddWalkableRect({-5, -5}, {5, 5});
+  NavAgent& a = Agent({0, 0, 0}, 1.f);
+  a.SetDestination({0, 0, 4});
+  World().Frames(4, 0.25);
+  a.Move({2, 0, 0});
+  EXPECT_EQ(a.GetTransform().Position(), Vector3(2, 0, 1));
+  EXPECT_NEAR(a.Velocity().z, 1.f, 1e-5f);  // Move does not show in the velocity
+  a.Move({10, 0, 0});
+  EXPECT_EQ(a.GetTransform().Position(), Vector3(5, 0, 1));
+  World().Frames(4, 0.25);
+  // Walking continues from the moved place towards the destination.
+  const Vector3 p = a.GetTransform().Position();
+  EXPECT_NEAR(Vectors::Distance(p, {5, 0, 1}), 1.f, 1e-5f);
+  EXPECT_LT(Vectors::Distance(p, {0, 0, 4}), Vectors::Distance({5, 0, 1}, {0, 0, 4}));
+}
+
+TEST_F(NavigationTest, WarpAndDestinationsRespectTheWalkableArea) {
+  Navigation::SetFloorHeight(1);
+  Navigation::AddWalkableRect({0, 0}, {10, 2});
+  Navigation::AddWalkableRect({8, 2}, {10, 10});
+  NavAgent& a = Agent({1, 5, 1});
+  EXPECT_TRUE(a.IsOnArea());
+  EXPECT_EQ(a.GetTransform().Position().y, 1.f);
+
+  EXPECT_FALSE(a.Warp({5, 0, 5}));  // between the two rectangles
+  EXPECT_TRUE(a.Warp({9, 0, 9}));
+  EXPECT_EQ(a.GetTransform().Position(), Vector3(9, 1, 9));
+  ASSERT_TRUE(a.SetDestination({20, 0, 20}));
+  EXPECT_EQ(a.Destination(), Vector3(10, 1, 10));
+
+  NavAgent& off = Agent({5, 0, 5});
+  EXPECT_FALSE(off.IsOnArea());
+  EXPECT_FALSE(off.SetDestination({1, 0, 1}));
+  EXPECT_EQ(Navigation::AgentCount(), 2u);
+}
+
+}  // namespace
