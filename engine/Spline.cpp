@@ -1,0 +1,170 @@
+#include "engine/Spline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/EngineMath.h"
+#include "engine/Transform.h"
+
+namespace engine {
+namespace {
+constexpr int kSamplesPerSegment = 48;
+}
+
+void Spline::SetKnots(std::vector<SplineKnot> knots) {
+  knots_ = std::move(knots);
+  dirty_ = true;
+}
+
+void Spline::SetKnots(const std::vector<Vector3>& positions) {
+  knots_.clear();
+  for (const auto& p : positions) knots_.push_back({p, Vectors::Up});
+  dirty_ = true;
+}
+
+void Spline::AddKnot(const Vector3& p) {
+  knots_.push_back({p, Vectors::Up});
+  dirty_ = true;
+}
+
+void Spline::SetClosed(bool closed) {
+  closed_ = closed;
+  dirty_ = true;
+}
+
+void Spline::SetShape(SplineShape shape) {
+  shape_ = shape;
+  dirty_ = true;
+}
+
+void Spline::CopySettingsFrom(const Component& src, const CloneMap& map) {
+  Component::CopySettingsFrom(src, map);
+  const auto& s = static_cast<const Spline&>(src);
+  knots_ = s.knots_;
+  closed_ = s.closed_;
+  shape_ = s.shape_;
+  dirty_ = true;
+}
+
+std::size_t Spline::SegmentCount() const {
+  const std::size_t n = knots_.size();
+  if (n < 2) return 0;
+  return closed_ ? n : n - 1;
+}
+
+const SplineKnot& Spline::KnotAt(long i) const {
+  const long n = static_cast<long>(knots_.size());
+  if (closed_) {
+    i %= n;
+    if (i < 0) i += n;
+  } else {
+    i = std::clamp(i, 0L, n - 1);
+  }
+  return knots_[static_cast<std::size_t>(i)];
+}
+
+Vector3 Spline::LocalPoint(float u) const {
+  const long segs = static_cast<long>(SegmentCount());
+  long i = std::clamp(static_cast<long>(std::floor(u)), 0L, segs - 1);
+  const float f = std::clamp(u - static_cast<float>(i), 0.f, 1.f);
+  const Vector3 p1 = KnotAt(i).position, p2 = KnotAt(i + 1).position;
+  if (shape_ == SplineShape::Linear) return p1 + (p2 - p1) * f;
+  // Open ends mirror the neighbour so the curve leaves the end knot along the chord.
+  const bool openStart = !closed_ && i == 0;
+  const bool openEnd = !closed_ && i + 1 == static_cast<long>(knots_.size()) - 1;
+  const Vector3 p0 = openStart ? p1 * 2.f - p2 : KnotAt(i - 1).position;
+  const Vector3 p3 = openEnd ? p2 * 2.f - p1 : KnotAt(i + 2).position;
+  const float f2 = f * f, f3 = f2 * f;
+  return 0.5f * ((2.f * p1) + (-p0 + p2) * f + (2.f * p0 - 5.f * p1 + 4.f * p2 - p3) * f2 +
+                 (-p0 + 3.f * p1 - 3.f * p2 + p3) * f3);
+}
+
+Vector3 Spline::LocalUp(float u) const {
+  const long segs = static_cast<long>(SegmentCount());
+  long i = std::clamp(static_cast<long>(std::floor(u)), 0L, segs - 1);
+  const float f = std::clamp(u - static_cast<float>(i), 0.f, 1.f);
+  const Vector3 up = Vectors::Normalize(KnotAt(i).up + (KnotAt(i + 1).up - KnotAt(i).up) * f);
+  return up == Vectors::Zero ? Vectors::Up : up;
+}
+
+void Spline::Rebuild() const {
+  const glm::mat4 m = GetTransform().LocalToWorldMatrix();
+  if (!dirty_ && m == builtFor_) return;
+  builtFor_ = m;
+  dirty_ = false;
+  table_.clear();
+  const std::size_t segs = SegmentCount();
+  if (segs == 0) return;
+  const int total = static_cast<int>(segs) * kSamplesPerSegment;
+  table_.reserve(static_cast<std::size_t>(total) + 1);
+  Vector3 prev = Vector3(m * glm::vec4(LocalPoint(0.f), 1));
+  float dist = 0.f;
+  table_.push_back({0.f, 0.f});
+  for (int k = 1; k <= total; ++k) {
+    const float u = static_cast<float>(k) / kSamplesPerSegment;
+    const Vector3 p = Vector3(m * glm::vec4(LocalPoint(u), 1));
+    dist += Vectors::Distance(p, prev);
+    prev = p;
+    table_.push_back({u, dist});
+  }
+}
+
+float Spline::Length() const {
+  Rebuild();
+  return table_.empty() ? 0.f : table_.back().distance;
+}
+
+SplineSample Spline::Evaluate(float t) const {
+  Rebuild();
+  const Transform& tf = GetTransform();
+  SplineSample out;
+  if (table_.empty()) {
+    out.position = knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
+    out.tangent = tf.Forward();
+    out.up = knots_.empty() ? tf.Up() : Vectors::Normalize(tf.TransformDirection(knots_.front().up));
+    return out;
+  }
+  if (!std::isfinite(t)) t = 0.f;
+  t = closed_ ? Scalars::Repeat(t, 1.f) : Scalars::Clamp01(t);
+  const float length = table_.back().distance;
+  const float want = t * length;
+  // First sample at or beyond the wanted distance.
+  auto it = std::lower_bound(table_.begin(), table_.end(), want,
+                             [](const Sample& s, float d) { return s.distance < d; });
+  float u;
+  if (it == table_.begin()) {
+    u = 0.f;
+  } else if (it == table_.end()) {
+    u = table_.back().segmentParam;
+  } else {
+    const Sample& b = *it;
+    const Sample& a = *(it - 1);
+    const float span = b.distance - a.distance;
+    const float f = span > 0.f ? (want - a.distance) / span : 0.f;
+    u = a.segmentParam + (b.segmentParam - a.segmentParam) * f;
+  }
+  const glm::mat4& m = builtFor_;
+  out.position = Vector3(m * glm::vec4(LocalPoint(u), 1));
+
+  const float maxU = static_cast<float>(SegmentCount());
+  constexpr float h = 1e-3f;
+  float u0 = u - h, u1 = u + h;
+  if (!closed_) {
+    u0 = std::max(0.f, u0);
+    u1 = std::min(maxU, u1);
+  }
+  auto wrap = [&](float x) { return closed_ ? Scalars::Repeat(x, maxU) : x; };
+  Vector3 tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(wrap(u1)), 1)) -
+                                       Vector3(m * glm::vec4(LocalPoint(wrap(u0)), 1)));
+  if (tangent == Vectors::Zero) {
+    // A knot repeated in place: take the direction of the nearest chord.
+    tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(std::min(maxU, u + 0.05f)), 1)) -
+                                 Vector3(m * glm::vec4(LocalPoint(std::max(0.f, u - 0.05f)), 1)));
+  }
+  out.tangent = tangent == Vectors::Zero ? tf.Forward() : tangent;
+  out.up = Vectors::Normalize(tf.TransformDirection(LocalUp(u)));
+  if (out.up == Vectors::Zero) out.up = Vectors::Up;
+  return out;
+}
+
+}  // namespace engine

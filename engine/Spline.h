@@ -1,0 +1,79 @@
+#pragma once
+// Splines: a curve through knots in the object's local space, read in world
+// space at a normalised distance t (0 at the first knot, 1 at the end), so
+// places 1 / Length() apart lie one world unit apart along the curve.
+//
+//  - Open splines clamp t to [0, 1] (-0.01 reads the start, 1.2 the end).
+//  - Closed splines run back to the first knot and wrap t (1.25 reads 0.25).
+//  - The tangent is normalised; the up vector is the knots' up blended along
+//    the curve and turned with the object.
+// The arc-length table is rebuilt when the knots or the object's pose change.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+struct SplineKnot {
+  Vector3 position{0, 0, 0};
+  Vector3 up{0, 1, 0};
+  friend bool operator==(const SplineKnot&, const SplineKnot&) = default;
+};
+
+enum class SplineShape {
+  Linear,  // straight segments between knots
+  Smooth,  // a curve through every knot (Catmull-Rom)
+};
+
+struct SplineSample {
+  Vector3 position{0, 0, 0};
+  Vector3 tangent{0, 0, 1};
+  Vector3 up{0, 1, 0};
+};
+
+class Spline : public Component {
+  BRIO_COMPONENT(Spline, Component)
+
+ public:
+  const std::vector<SplineKnot>& Knots() const { return knots_; }
+  void SetKnots(std::vector<SplineKnot> knots);
+  void SetKnots(const std::vector<Vector3>& positions);
+  void AddKnot(const Vector3& localPosition);
+  bool Closed() const { return closed_; }
+  void SetClosed(bool closed);
+  SplineShape Shape() const { return shape_; }
+  void SetShape(SplineShape shape);
+
+  // World length along the curve; 0 with fewer than two knots.
+  float Length() const;
+  SplineSample Evaluate(float t) const;
+  Vector3 EvaluatePosition(float t) const { return Evaluate(t).position; }
+  Vector3 EvaluateTangent(float t) const { return Evaluate(t).tangent; }
+  Vector3 EvaluateUp(float t) const { return Evaluate(t).up; }
+
+  void CopySettingsFrom(const Component& src, const CloneMap& map) override;
+
+ private:
+  struct Sample {
+    float segmentParam;  // segment index + fraction
+    float distance;      // world distance from the start
+  };
+  void Rebuild() const;
+  std::size_t SegmentCount() const;
+  Vector3 LocalPoint(float segmentParam) const;
+  Vector3 LocalUp(float segmentParam) const;
+  const SplineKnot& KnotAt(long i) const;
+
+  std::vector<SplineKnot> knots_;
+  bool closed_ = false;
+  SplineShape shape_ = SplineShape::Smooth;
+
+  mutable std::vector<Sample> table_;
+  mutable glm::mat4 builtFor_{0.f};
+  mutable bool dirty_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/EngineMath.h"
+#include "engine/Object.h"
+#include "engine/Spline.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using namespace engine;
+
+void ExpectVec(const Vector3& actual, const Vector3& expected, float tol = 1e-4f) {
+  EXPECT_NEAR(actual.x, expected.x, tol) << "x";
+  EXPECT_NEAR(actual.y, expected.y, tol) << "y";
+  EXPECT_NEAR(actual.z, expected.z, tol) << "z";
+}
+
+class SplineTest : public brio::testing::EngineTest {
+ protected:
+  Spline& Make(std::vector<Vector3> knots, SplineShape shape, bool closed = false) {
+    return CreateObject("Spline")->AddComponent<Spline>([&](Spline& s) {
+      s.SetKnots(knots);
+      s.SetShape(shape);
+      s.SetClosed(closed);
+    });
+  }
+};
+
+TEST_F(SplineTest, OpenSplinesClampOutsideTheRange) {
+  Spline& s = Make({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, SplineShape::Linear);
+  ASSERT_FLOAT_EQ(s.Length(), 20.f);
+  struct Case {
+    float t;
+    Vector3 position, tangent;
+  };
+  const Case cases[] = {{0.f, {0, 0, 0}, {1, 0, 0}},        {-0.01f, {0, 0, 0}, {1, 0, 0}},
+                        {-1.f / 20.f, {0, 0, 0}, {1, 0, 0}}, {-5.f, {0, 0, 0}, {1, 0, 0}},
+                        {0.25f, {5, 0, 0}, {1, 0, 0}},       {0.75f, {10, 0, 5}, {0, 0, 1}},
+                        {1.f, {10, 0, 10}, {0, 0, 1}},       {1.2f, {10, 0, 10}, {0, 0, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    const SplineSample sample = s.Evaluate(c.t);
+    ExpectVec(sample.position, c.position);
+    ExpectVec(sample.tangent, c.tangent);
+    ExpectVec(sample.up, {0, 1, 0});
+  }
+}
+
+TEST_F(SplineTest, ClosedSplinesWrap) {
+  Spline& s = Make({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, SplineShape::Linear, true);
+  ASSERT_FLOAT_EQ(s.Length(), 40.f);
+  ExpectVec(s.EvaluatePosition(1.25f), s.EvaluatePosition(0.25f));
+  ExpectVec(s.EvaluatePosition(-0.25f), s.EvaluatePosition(0.75f));
+  ExpectVec(s.EvaluatePosition(0.875f), {0, 0, 5});  // on the closing edge
+  ExpectVec(s.EvaluateTangent(0.875f), {0, 0, -1});
+}
+
+TEST_F(SplineTest, SmoothSplinesAreParametrisedByArcLength) {
+  Spline& s = Make({{0, 0, 0}, {6, 0, 2}, {10, 0, 10}, {4, 0, 16}}, SplineShape::Smooth);
+  const float length = s.Length();
+  ASSERT_GT(length, 20.f);
+  // Places 1 / length apart lie one unit apart along the curve.
+  Vector3 prev = s.EvaluatePosition(0);
+  for (int i = 1; i <= static_cast<int>(length); ++i) {
+    const Vector3 p = s.EvaluatePosition(static_cast<float>(i) / length);
+    const float step = Vectors::Distance(p, prev);
+    EXPECT_NEAR(step, 1.f, 0.02f) << i;  // chord of a unit arc
+    prev = p;
+    EXPECT_NEAR(Vectors::Length(s.EvaluateTangent(static_cast<float>(i) / length)), 1.f, 1e-4f);
+  }
+  ExpectVec(s.EvaluatePosition(0), {0, 0, 0});
+  ExpectVec(s.EvaluatePosition(1), {4, 0, 16});
+}
+
+TEST_F(SplineTest, FollowsItsTransformAndSurvivesDegenerateKnots) {
+  Spline& s = Make({{0, 0, 0}, {0, 0, 4}}, SplineShape::Linear);
+  s.GetTransform().SetPosition({1, 2, 3});
+  s.GetTransform().SetEulerAngles({0, 90, 0});
+  ExpectVec(s.EvaluatePosition(1), {5, 2, 3});
+  ExpectVec(s.EvaluateTangent(0.5f), {1, 0, 0});
+  s.GetTransform().SetLocalScale({2, 2, 2});
+  EXPECT_NEAR(s.Length(), 8.f, 1e-4f);
+
+  Spline& one = Make({{1, 0, 0}}, SplineShape::Smooth);
+  EXPECT_EQ(one.Length(), 0.f);
+  ExpectVec(one.EvaluatePosition(0.5f), {1, 0, 0});
+  ExpectVec(one.EvaluateTangent(0.5f), {0, 0, 1});
+
+  Spline& same = Make({{2, 0, 0}, {2, 0, 0}}, SplineShape::Smooth);
+  const SplineSample sample = same.Evaluate(0.5f);
+  EXPECT_FALSE(std::isnan(sample.position.x) || std::isnan(sample.tangent.x));
+  ExpectVec(sample.position, {2, 0, 0});
+}
+
+}  // namespace
