@@ -26,6 +26,7 @@ TEST(EulerTest, ReadBackIsNormalisedToAFullTurn) {
       {{-10, 0, 0}, {350, 0, 0}},    {{0, 0, 10}, {0, 0, 10}},     {{0, -90, 0}, {0, 270, 0}},
       {{0, 370, 0}, {0, 10, 0}},     {{30, 45, 60}, {30, 45, 60}}, {{0, 0, 350}, {0, 0, 350}},
       {{0, 0, 0}, {0, 0, 0}},        {{10, 200, 300}, {10, 200, 300}},
+      {{0, -0.00001f, 0}, {0, 0, 0}},  // a hair below a full turn reads 0, not 359.99999
       // Looking straight down or up: yaw and roll share an axis, all of it reads as yaw.
       {{90, 30, 0}, {90, 30, 0}},    {{-90, 30, 0}, {270, 30, 0}},
   };

@@ -31,13 +31,17 @@ class NavigationTest : public brio::testing::EngineTest {
 TEST_F(NavigationTest, AgentsComeToRestInsideTheirStoppingDistanceAtFloorHeight) {
   struct Case {
     float speed, stoppingDistance, dt;
+    Vector3 target;  // on the floor, as the game's seats and exits are
   };
-  const Case cases[] = {{3.5f, 0.f, 1 / 60.f}, {3.5f, 0.5f, 1 / 60.f}, {2.f, 1.f, 1 / 30.f},
-                        {10.f, 2.f, 0.25f},    {1.f, 0.3f, 1 / 60.f},  {50.f, 0.f, 0.1f}};
+  const Vector3 odd(7.3f, 0, -4.1f);
+  const Case cases[] = {{3.5f, 0.f, 1 / 60.f, odd}, {3.5f, 0.5f, 1 / 60.f, odd}, {2.f, 1.f, 1 / 30.f, odd},
+                        {10.f, 2.f, 0.25f, odd},    {1.f, 0.3f, 1 / 60.f, odd},  {50.f, 0.f, 0.1f, odd},
+                        // Whole steps that end exactly on the stopping distance must walk on.
+                        {4.f, 2.f, 0.25f, {10, 0, 0}}, {4.f, 1.f, 0.25f, {0, 0, -10}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "speed " << c.speed << " sd " << c.stoppingDistance << " dt " << c.dt);
     NavAgent& a = Agent({0, 0, 0}, c.speed, c.stoppingDistance);
-    const Vector3 target(7.3f, 0, -4.1f);  // a floor target, as the game's seats and exits are
+    const Vector3 target = c.target;
     ASSERT_TRUE(a.SetDestination(target + Vector3(0, 2, 0)));  // projected to the floor
     bool sawMotion = false;
     const bool arrived = World().RunUntil(

@@ -1,0 +1,317 @@
+#include "engine/UI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Camera.h"
+#include "engine/Console.h"
+#include "engine/EngineMath.h"
+#include "engine/Object.h"
+#include "engine/Transform.h"
+#include "engine/WorldLocal.h"
+
+namespace engine {
+namespace {
+
+struct UiSystem {
+  explicit UiSystem(World& w) {
+    w.AddStageHook(Stage::UiEvents, [this] { Refresh(); });
+  }
+  std::vector<Canvas*> canvases;
+  std::vector<SafeAreaFitter*> fitters;
+
+  void Refresh() {
+    for (SafeAreaFitter* f : std::vector<SafeAreaFitter*>(fitters)) f->Apply();
+    for (Canvas* c : std::vector<Canvas*>(canvases)) c->UpdateGeometry();
+  }
+};
+
+UiSystem* FindUi() { return WorldLocal<UiSystem>::Find(); }
+
+// z of the 2D cross product (b - a) x (p - a).
+float Cross(const Vector2& a, const Vector2& b, const Vector2& p) {
+  return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+// Inclusive on the edges; the quad's winding does not matter.
+bool InsideQuad(const Vector2 (&q)[4], const Vector2& p) {
+  bool pos = false, neg = false;
+  for (int i = 0; i < 4; ++i) {
+    const float c = Cross(q[i], q[(i + 1) % 4], p);
+    if (c > 0) pos = true;
+    if (c < 0) neg = true;
+  }
+  return !(pos && neg);
+}
+
+}  // namespace
+
+// --- UiEvent --------------------------------------------------------------------------------
+
+UiEvent::ListenerId UiEvent::AddListener(std::function<void()> fn) {
+  const ListenerId id = next_++;
+  listeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void UiEvent::RemoveListener(ListenerId id) {
+  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void UiEvent::Invoke() {
+  const auto snapshot = listeners_;
+  for (const auto& [id, fn] : snapshot) {
+    if (!fn) continue;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      Console::LogException(e);
+    }
+  }
+}
+
+// --- RectTransform --------------------------------------------------------------------------
+
+Vector2 RectTransform::AnchorReference() const {
+  engine::Rect parent;
+  if (Object* p = Owner().Parent())
+    if (auto* prt = p->GetComponent<RectTransform>()) parent = prt->Rect();
+  const Vector2 a = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
+  return parent.Min() + parent.Size() * a;
+}
+
+engine::Rect RectTransform::Rect() const {
+  Vector2 parentSize(0, 0);
+  if (Object* p = Owner().Parent())
+    if (auto* prt = p->GetComponent<RectTransform>()) parentSize = prt->Rect().Size();
+  const Vector2 size = parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+Vector2 RectTransform::AnchoredPosition() const {
+  const Vector3 lp = GetTransform().LocalPosition();
+  return Vector2(lp.x, lp.y) - AnchorReference();
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2& p) {
+  Transform& t = GetTransform();
+  const Vector2 ref = AnchorReference();
+  t.SetLocalPosition({ref.x + p.x, ref.y + p.y, t.LocalPosition().z});
+}
+
+std::vector<Vector3> RectTransform::WorldCorners() const {
+  const engine::Rect r = Rect();
+  const Transform& t = GetTransform();
+  return {t.TransformPoint({r.x, r.y, 0}), t.TransformPoint({r.x, r.y + r.height, 0}),
+          t.TransformPoint({r.x + r.width, r.y + r.height, 0}), t.TransformPoint({r.x + r.width, r.y, 0})};
+}
+
+// --- Canvas --------------------------------------------------------------------------------
+
+void Canvas::OnEnable() {
+  Owner().GetOrAddComponent<RectTransform>();
+  WorldLocal<UiSystem>::Get().canvases.push_back(this);
+  UpdateGeometry();
+}
+
+void Canvas::OnDisable() {
+  if (auto* sys = FindUi()) std::erase(sys->canvases, this);
+}
+
+void Canvas::SetRenderMode(RenderMode m) {
+  renderMode_ = m;
+  UpdateGeometry();
+}
+
+void Canvas::SetWorldCamera(Ref<Camera> c) {
+  camera_ = c;
+  UpdateGeometry();
+}
+
+void Canvas::SetPlaneDistance(float d) {
+  planeDistance_ = d;
+  UpdateGeometry();
+}
+
+void Canvas::SetScaleFactor(float f) {
+  if (!(f > 0.f)) return;
+  scaleFactor_ = f;
+  UpdateGeometry();
+}
+
+bool Canvas::IsRootCanvas() const {
+  for (Object* p = Owner().Parent(); p != nullptr; p = p->Parent())
+    if (p->GetComponent<Canvas>() != nullptr) return false;
+  return true;
+}
+
+Canvas* Canvas::RootCanvas() {
+  Canvas* root = this;
+  for (Object* p = Owner().Parent(); p != nullptr; p = p->Parent())
+    if (auto* c = p->GetComponent<Canvas>()) root = c;
+  return root;
+}
+
+Vector2 Canvas::RenderingDisplaySize() const {
+  const auto& displays = Screen::Displays();
+  if (targetDisplay_ >= 0 && static_cast<std::size_t>(targetDisplay_) < displays.size()) {
+    const Display& d = displays[static_cast<std::size_t>(targetDisplay_)];
+    return {static_cast<float>(d.renderingWidth), static_cast<float>(d.renderingHeight)};
+  }
+  return {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+}
+
+Camera* Canvas::EventCamera() const {
+  switch (renderMode_) {
+    case RenderMode::ScreenSpaceOverlay:
+      return nullptr;
+    case RenderMode::ScreenSpaceCamera: {
+      Camera* c = camera_.TryGet();
+      return c != nullptr && c->IsActiveAndEnabled() ? c : nullptr;
+    }
+    case RenderMode::WorldSpace: {
+      Camera* c = camera_.TryGet();
+      return c != nullptr ? c : Camera::Main();
+    }
+  }
+  return nullptr;
+}
+
+void Canvas::UpdateGeometry() {
+  if (!IsActiveAndEnabled() || renderMode_ == RenderMode::WorldSpace || !IsRootCanvas()) return;
+  auto* rt = GetComponent<RectTransform>();
+  if (rt == nullptr) return;
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  const float s = scaleFactor_;
+  const Vector2 size(w / s, h / s);
+  if (rt->SizeDelta() != size) rt->SetSizeDelta(size);
+  Transform& t = GetTransform();
+  Vector3 pos(w * 0.5f, h * 0.5f, 0.f);
+  Quaternion rot = IdentityRotation();
+  float unit = 1.f;
+  if (Camera* cam = EventCamera()) {
+    const Transform& ct = cam->GetTransform();
+    const float d = planeDistance_;
+    pos = ct.Position() + ct.Forward() * d;
+    rot = ct.Rotation();
+    const float worldHeight = cam->Orthographic()
+                                  ? 2.f * cam->OrthographicSize()
+                                  : 2.f * d * std::tan(cam->FieldOfView() * 0.5f * Scalars::kDegToRad);
+    unit = worldHeight / h;
+  }
+  const Vector3 scale(unit * s, unit * s, unit * s);
+  if (t.Position() != pos) t.SetPosition(pos);
+  if (t.Rotation() != rot) t.SetRotation(rot);
+  if (t.LocalScale() != scale) t.SetLocalScale(scale);
+}
+
+// --- groups, images ---------------------------------------------------------------------------
+
+void CanvasGroup::SetAlpha(float a) { alpha_ = a == a ? Scalars::Clamp01(a) : 0.f; }
+
+void Image::SetFillAmount(float f) { fillAmount_ = f == f ? Scalars::Clamp01(f) : 0.f; }
+
+void ScrollView::SetNormalizedPosition(const Vector2& p) {
+  normalizedPosition_ = {Scalars::Clamp01(p.x), Scalars::Clamp01(p.y)};
+}
+
+LayoutGroup::~LayoutGroup() = default;
+
+// --- Button ---------------------------------------------------------------------------------
+
+bool Button::IsInteractable() const {
+  if (!interactable_) return false;
+  for (const Object* o = &Owner(); o != nullptr; o = o->Parent()) {
+    bool stop = false;
+    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
+      if (!g->Enabled()) continue;
+      if (!g->Interactable()) return false;
+      if (g->IgnoreParentGroups()) stop = true;
+    }
+    if (stop) break;
+  }
+  return true;
+}
+
+void Button::OnPointerClick(const PointerEvent&) {
+  if (!IsActiveAndEnabled() || !IsInteractable()) return;
+  ++clicks_;
+  OnClick.Invoke();
+}
+
+// --- SafeAreaFitter ---------------------------------------------------------------------------
+
+void SafeAreaFitter::OnEnable() {
+  WorldLocal<UiSystem>::Get().fitters.push_back(this);
+  Apply();
+}
+
+void SafeAreaFitter::OnDisable() {
+  if (auto* sys = FindUi()) std::erase(sys->fitters, this);
+}
+
+void SafeAreaFitter::Apply() {
+  auto* rt = GetComponent<RectTransform>();
+  if (rt == nullptr) return;
+  const Rect safe = Screen::SafeArea();
+  const Vector2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+  rt->SetAnchorMin(safe.Min() / screen);
+  rt->SetAnchorMax(safe.Max() / screen);
+  rt->SetSizeDelta({0, 0});
+  rt->SetAnchoredPosition({0, 0});
+}
+
+// --- hit test ---------------------------------------------------------------------------------
+
+Object* detail::HitTestUi(const Vector2& screen) {
+  auto* sys = FindUi();
+  if (sys == nullptr) return nullptr;
+  sys->Refresh();
+  Object* best = nullptr;
+  int bestOrder = 0;
+  // Objects come in hierarchy order, so a later hit at the same sorting order is on top.
+  for (Graphic* g : FindObjectsOfType<Graphic>(false)) {
+    if (!g->IsActiveAndEnabled() || !g->RaycastTarget()) continue;
+    auto* rt = g->GetComponent<RectTransform>();
+    if (rt == nullptr) continue;
+    Canvas* root = nullptr;
+    bool blocked = false, raycaster = false, groupsDone = false;
+    for (Object* o = &g->Owner(); o != nullptr && !blocked; o = o->Parent()) {
+      if (auto* c = o->GetComponent<Canvas>()) {
+        if (!c->Enabled()) blocked = true;
+        root = c;
+        for (UiRaycaster* r : o->GetComponents<UiRaycaster>())
+          if (r->IsActiveAndEnabled()) raycaster = true;
+      }
+      if (groupsDone) continue;
+      for (CanvasGroup* grp : o->GetComponents<CanvasGroup>()) {
+        if (!grp->Enabled()) continue;
+        if (!grp->BlocksRaycasts()) blocked = true;
+        if (grp->IgnoreParentGroups()) groupsDone = true;
+      }
+    }
+    if (blocked || root == nullptr || !raycaster) continue;
+    Camera* cam = root->EventCamera();
+    const auto corners = rt->WorldCorners();
+    Vector2 quad[4];
+    bool behind = false;
+    for (int i = 0; i < 4; ++i) {
+      if (cam == nullptr) {
+        quad[i] = {corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y};
+      } else {
+        const Vector3 sp = cam->WorldToScreenPoint(corners[static_cast<std::size_t>(i)]);
+        if (sp.z <= 0.f) behind = true;
+        quad[i] = {sp.x, sp.y};
+      }
+    }
+    if (behind || !InsideQuad(quad, screen)) continue;
+    const int order = root->SortingOrder();
+    if (best == nullptr || order >= bestOrder) {
+      best = &g->Owner();
+      bestOrder = order;
+    }
+  }
+  return best;
+}
+
+}  // namespace engine

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Addable.h"
+#include "engine/Camera.h"
+#include "engine/Console.h"
+#include "engine/EngineMath.h"
+#include "engine/Input.h"
+#include "engine/Object.h"
+#include "engine/Transform.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using namespace engine;
+
+class PointerProbe : public Component,
+                     public IPointerPressHandler,
+                     public IPointerReleaseHandler,
+                     public IPointerMoveHandler,
+                     public IPointerClickHandler {
+  BRIO_COMPONENT(PointerProbe, Component)
+ public:
+  std::vector<std::string> heard;
+  std::vector<bool> dragging;
+  void OnPointerPress(const PointerEvent& e) override { heard.push_back("press " + At(e)); }
+  void OnPointerRelease(const PointerEvent& e) override { heard.push_back("release " + At(e)); }
+  void OnPointerMove(const PointerEvent& e) override {
+    heard.push_back("move " + At(e));
+    dragging.push_back(e.dragging);
+  }
+  void OnPointerClick(const PointerEvent& e) override { heard.push_back("click " + At(e)); }
+
+ private:
+  static std::string At(const PointerEvent& e) {
+    return std::to_string(static_cast<int>(e.position.x)) + "," + std::to_string(static_cast<int>(e.position.y));
+  }
+};
+
+class UiInputTest : public brio::testing::EngineTest {
+ protected:
+  struct Screenful {
+    Canvas* canvas;
+    Object* element;
+    PointerProbe* probe;
+  };
+
+  // An overlay canvas with a raycaster and one element: the pixel rectangle
+  // (x, y, w, h), an image and a probe.
+  Screenful Make(Rect pixels = {0, 0, 1080, 1920}, int sortingOrder = 0) {
+    Object* c = CreateObject("Canvas");
+    auto& canvas = c->AddComponent<Canvas>();
+    canvas.SetSortingOrder(sortingOrder);
+    c->AddComponent<UiRaycaster>();
+    Object* e = CreateObject("Element", c);
+    auto& rt = e->AddComponent<RectTransform>([&](RectTransform& r) {
+      r.SetAnchor({0, 0});
+      r.SetPivot({0, 0});
+      r.SetSizeDelta({pixels.width, pixels.height});
+    });
+    rt.SetAnchoredPosition({pixels.x, pixels.y});
+    e->AddComponent<Image>();
+    auto& probe = e->AddComponent<PointerProbe>();
+    return {&canvas, e, &probe};
+  }
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(UiInputTest, ATapPressesReleasesAndClicksInTheUiStage) {
+  auto s = Make();
+  Input::Tap({500, 700});
+  EXPECT_TRUE(s.probe->heard.empty());
+  EXPECT_EQ(Input::PendingPointerEventCount(), 2u);
+  World().Frame();
+  EXPECT_EQ(s.probe->heard, (Events{"press 500,700", "release 500,700", "click 500,700"}));
+}
+
+TEST_F(UiInputTest, NothingReachesDisabledOrUnreachableElements) {
+  struct Case {
+    const char* name;
+    std::function<void(Screenful&)> breakIt;
+  };
+  const Case cases[] = {
+      {"handler disabled", [](Screenful& s) { s.probe->SetEnabled(false); }},
+      {"element inactive", [](Screenful& s) { s.element->SetActive(false); }},
+      {"not a raycast target", [](Screenful& s) { s.element->GetComponent<Image>()->SetRaycastTarget(false); }},
+      {"image disabled", [](Screenful& s) { s.element->GetComponent<Image>()->SetEnabled(false); }},
+      {"canvas disabled", [](Screenful& s) { s.canvas->SetEnabled(false); }},
+      {"no raycaster", [](Screenful& s) { s.canvas->GetComponent<UiRaycaster>()->SetEnabled(false); }},
+      {"group blocks no rays",
+       [](Screenful& s) { s.canvas->Owner().AddComponent<CanvasGroup>().SetBlocksRaycasts(false); }},
+      {"outside the element", [](Screenful& s) { s.element->GetComponent<RectTransform>()->SetSizeDelta({10, 10}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = Make();
+    c.breakIt(s);
+    Input::Tap({500, 700});
+    World().Frame();
+    EXPECT_TRUE(s.probe->heard.empty());
+    Destroy(&s.canvas->Owner());
+    World().Frame();
+  }
+}
+
+TEST_F(UiInputTest, OnlyTheEnabledHandlerOfAnElementHearsIt) {
+  auto s = Make();
+  auto& second = s.element->AddComponent<PointerProbe>();
+  s.probe->SetEnabled(false);
+  Input::Tap({10, 10});
+  World().Frame();
+  EXPECT_TRUE(s.probe->heard.empty());
+  EXPECT_EQ(second.heard.size(), 3u);
+
+  // With no enabled handler on the element, the nearest enabled one above it hears.
+  second.SetEnabled(false);
+  auto& parent = s.canvas->Owner().AddComponent<PointerProbe>();
+  Input::Tap({10, 10});
+  World().Frame();
+  EXPECT_EQ(parent.heard.size(), 3u);
+  EXPECT_EQ(second.heard.size(), 3u);
+}
+
+TEST_F(UiInputTest, APressThatMovesBeyondTheDragThresholdGivesNoClick) {
+  struct Case {
+    float threshold;
+    Vector2 to;
+    bool click;
+  };
+  const Case cases[] = {{10, {150, 100}, false}, {10, {108, 100}, true}, {10, {110, 100}, true},
+                        {100, {150, 100}, true}, {0, {101, 100}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " to " << c.to.x);
+    auto s = Make();
+    Input::SetDragThreshold(c.threshold);
+    Input::Drag({100, 100}, c.to, 2);
+    World().Frame();
+    ASSERT_GE(s.probe->heard.size(), 4u);
+    EXPECT_EQ(s.probe->heard.front(), "press 100,100");
+    EXPECT_EQ(s.probe->heard[3].rfind("release", 0), 0u);
+    EXPECT_EQ(s.probe->heard.back().rfind("click", 0) == 0, c.click);
+    Destroy(&s.canvas->Owner());
+    World().Frame();
+  }
+}
+
+TEST_F(UiInputTest, MovesGoToThePressedElementAndAReleaseOutsideGivesNoClick) {
+  auto s = Make({100, 100, 100, 100});
+  Input::PointerDown({150, 150});
+  Input::PointerMove({400, 400});
+  Input::PointerUp({400, 400});
+  World().Frame();
+  EXPECT_EQ(s.probe->heard, (Events{"press 150,150", "move 400,400", "release 400,400"}));
+  EXPECT_EQ(s.probe->dragging, std::vector<bool>{true});
+
+  // A release over another element clicks neither.
+  s.probe->heard.clear();
+  auto other = Make({500, 500, 100, 100});
+  Input::SetDragThreshold(10000);
+  Input::PointerDown({150, 150});
+  Input::PointerUp({550, 550});
+  World().Frame();
+  EXPECT_EQ(s.probe->heard, (Events{"press 150,150", "release 550,550"}));
+  EXPECT_TRUE(other.probe->heard.empty());
+}
+
+TEST_F(UiInputTest, TheTopmostElementTakesThePointer) {
+  auto low = Make({0, 0, 1080, 1920}, 5);
+  auto high = Make({0, 0, 1080, 1920}, 10);
+  auto later = Make({0, 0, 1080, 1920}, 5);
+  Input::Tap({300, 300});
+  World().Frame();
+  EXPECT_TRUE(low.probe->heard.empty());
+  EXPECT_TRUE(later.probe->heard.empty());
+  EXPECT_EQ(high.probe->heard.size(), 3u);
+
+  // Same canvas: the later sibling is drawn on top.
+  high.canvas->SetEnabled(false);
+  Object* sibling = CreateObject("Sibling", &low.canvas->Owner());
+  sibling->AddComponent<RectTransform>([](RectTransform& r) {
+    r.SetAnchorMin({0, 0});
+    r.SetAnchorMax({1, 1});
+    r.SetSizeDelta({0, 0});
+  });
+  sibling->AddComponent<Image>();
+  auto& top = sibling->AddComponent<PointerProbe>();
+  later.canvas->SetSortingOrder(0);
+  Input::Tap({300, 300});
+  World().Frame();
+  EXPECT_TRUE(low.probe->heard.empty());
+  EXPECT_EQ(top.heard.size(), 3u);
+}
+
+TEST_F(UiInputTest, AnchoredPositionsOnAnOverlayCanvasArePixels) {
+  auto s = Make({0, 0, 50, 50});
+  auto* rt = s.element->GetComponent<RectTransform>();
+  rt->SetAnchoredPosition({100, 200});
+  EXPECT_EQ(s.element->Tf().Position(), Vector3(100, 200, 0));
+  EXPECT_EQ(rt->AnchoredPosition(), Vector2(100, 200));
+  // A centred anchor measures from the middle of the screen.
+  rt->SetAnchor({0.5f, 0.5f});
+  EXPECT_EQ(rt->AnchoredPosition(), Vector2(100 - 540, 200 - 960));
+  EXPECT_EQ(s.canvas->GetComponent<RectTransform>()->Size(), Vector2(1080, 1920));
+  EXPECT_TRUE(s.canvas->IsRootCanvas());
+  EXPECT_EQ(s.canvas->RenderingDisplaySize(), Vector2(1080, 1920));
+}
+
+TEST_F(UiInputTest, CameraModeCanvasesSitInFrontOfTheCameraInPixelUnits) {
+  Object* camObj = CreateObject("Camera");
+  camObj->Tf().SetPosition({1, 2, -10});
+  camObj->Tf().SetEulerAngles({0, 30, 0});
+  auto& cam = camObj->AddComponent<Camera>();
+  auto s = Make({270, 480, 100, 100});
+  s.canvas->SetRenderMode(RenderMode::ScreenSpaceCamera);
+  s.canvas->SetWorldCamera(&cam);
+  s.canvas->SetPlaneDistance(1);
+
+  const Transform& ct = s.canvas->GetTransform();
+  const Vector3 expected = camObj->Tf().Position() + camObj->Tf().Forward();
+  EXPECT_NEAR(Vectors::Distance(ct.Position(), expected), 0.f, 1e-5f);
+  EXPECT_NEAR(Rotations::Angle(ct.Rotation(), camObj->Tf().Rotation()), 0.f, 1e-2f);
+  EXPECT_NEAR(ct.LocalScale().x, 2.f * std::tan(30.f * Scalars::kDegToRad) / 1920.f, 1e-8f);
+
+  // The element's corner projects back onto its pixel, and taps reach it through the camera.
+  const Vector3 corner = cam.WorldToScreenPoint(s.element->Tf().Position());
+  EXPECT_NEAR(corner.x, 270.f, 0.05f);
+  EXPECT_NEAR(corner.y, 480.f, 0.05f);
+  Input::Tap({320, 530});
+  World().Frame();
+  EXPECT_EQ(s.probe->heard.size(), 3u);
+}
+
+TEST_F(UiInputTest, ButtonsClickWhileInteractable) {
+  auto s = Make();
+  auto& button = s.element->AddComponent<Button>();
+  int clicks = 0;
+  button.OnClick.AddListener([] { throw std::runtime_error("listener failed"); });
+  button.OnClick.AddListener([&] { ++clicks; });
+
+  EXPECT_TRUE(Input::ClickElement(*s.element));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Console::Count(LogType::Exception), 1u);  // contained; the next listener still ran
+  Input::Tap({10, 10});
+  World().Frame();
+  EXPECT_EQ(clicks, 2);
+
+  button.SetInteractable(false);
+  Input::ClickElement(*s.element);
+  EXPECT_EQ(clicks, 2);
+  button.SetInteractable(true);
+  auto& group = s.canvas->Owner().AddComponent<CanvasGroup>();
+  group.SetInteractable(false);
+  Input::ClickElement(*s.element);
+  EXPECT_EQ(clicks, 2);
+  s.element->AddComponent<CanvasGroup>().SetIgnoreParentGroups(true);
+  Input::ClickElement(*s.element);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(button.ClickCount(), 3u);
+}
+
+TEST_F(UiInputTest, KeyAndPointerEdgesLastOneFrame) {
+  Input::PressKey(Key::F);
+  EXPECT_TRUE(Input::KeyPressedThisFrame(Key::F));
+  EXPECT_TRUE(Input::AnyHeld());
+  World().Frame();
+  EXPECT_FALSE(Input::KeyPressedThisFrame(Key::F));
+  EXPECT_TRUE(Input::KeyHeld(Key::F));
+
+  bool releasedDuringFrame = false;
+  auto hook = World().AddStageHook(Stage::UiEvents, [&] { releasedDuringFrame = Input::KeyReleasedThisFrame(Key::F); });
+  Input::ReleaseKey(Key::F);
+  World().Frame();
+  EXPECT_TRUE(releasedDuringFrame);
+  EXPECT_FALSE(Input::KeyReleasedThisFrame(Key::F));
+  EXPECT_FALSE(Input::AnyHeld());
+  World().Frame();
+  EXPECT_FALSE(releasedDuringFrame);
+  World().RemoveStageHook(hook);
+
+  Input::SetPointer({5, 6}, true);
+  EXPECT_TRUE(Input::PointerPressedThisFrame());
+  EXPECT_TRUE(Input::AnyHeld());
+  EXPECT_EQ(Input::PointerPosition(), Vector2(5, 6));
+  World().Frame();
+  EXPECT_FALSE(Input::PointerPressedThisFrame());
+  EXPECT_TRUE(Input::PointerHeld());
+}
+
+TEST_F(UiInputTest, ElementValueRules) {
+  Object* o = CreateObject("Element");
+  auto& image = o->AddComponent<Image>();
+  const std::pair<float, float> fills[] = {{-1.f, 0.f}, {0.25f, 0.25f}, {1.5f, 1.f}, {NAN, 0.f}};
+  for (auto [in, out] : fills) {
+    image.SetFillAmount(in);
+    EXPECT_EQ(image.FillAmount(), out) << in;
+  }
+  auto& label = o->AddComponent<TextLabel>();
+  const std::string rich = "<sprite name=\"coin\"> 12 ∞ <b>x</b>";
+  label.SetText(rich);
+  EXPECT_EQ(label.GetText(), rich);
+  static_assert(!CanAddAtRunTime<TextLabel>());
+  static_assert(!CanAddAtRunTime<LayoutGroup>());
+  static_assert(CanAddAtRunTime<HorizontalLayoutGroup>());
+  static_assert(CanAddAtRunTime<Image>());
+}
+
+TEST_F(UiInputTest, SafeAreaFitterFollowsTheScreen) {
+  auto s = Make();
+  Screen::SetSafeArea({0, 100, 1080, 1700});
+  auto& fitter = s.element->AddComponent<SafeAreaFitter>();
+  auto* rt = s.element->GetComponent<RectTransform>();
+  EXPECT_EQ(rt->Size(), Vector2(1080, 1700));
+  EXPECT_NEAR(rt->WorldCorners()[0].y, 100.f, 1e-3f);
+  Screen::SetSafeArea({0, 0, 1080, 1800});
+  World().Frame();
+  EXPECT_EQ(rt->Size(), Vector2(1080, 1800));
+  fitter.SetEnabled(false);
+  Screen::Reset();
+}
+
+}  // namespace
