@@ -1,0 +1,58 @@
+#pragma once
+// DvrDatabase: the remote-variable store, one typed collection per JSON kind.
+// One key may live in several collections at once (a game default in Ints, a
+// received fraction in Doubles); they are independent.
+//
+// Update(parameters) applies experiment parameters (a JSON object, in its
+// member order): a parameter whose token is deep-equal to the one last received
+// under its name is skipped; otherwise Raw gets the token and the typed
+// collection of its kind the value (integer -> Ints as int32, fraction ->
+// Doubles, string -> Strings, boolean -> Booleans, object or array -> Strings as
+// indented JSON text). Null (and other kinds) are skipped with a warning. The
+// first failure (an integer outside int32) ends the update with an error;
+// parameters before it keep their new values.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/tessera/DvrCollection.h"
+
+namespace ZephyrGames::Tessera {
+
+// A parameter as received; cells of Raw compare these by identity.
+using JsonToken = std::shared_ptr<const nlohmann::ordered_json>;
+
+// Same structure and values: object members in any order, an integer and a
+// fraction never equal.
+bool DeepEquals(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
+
+class DvrDatabase {
+ public:
+  static constexpr std::string_view kFullTypeName = "ZephyrGames.Tessera.DvrDatabase";
+
+  DvrCollection<bool> Booleans;
+  DvrCollection<int> Ints;
+  DvrCollection<double> Doubles;
+  DvrCollection<std::string> Strings;
+  DvrCollection<JsonToken> Raw;
+
+  DvrDatabase() = default;
+  DvrDatabase(const DvrDatabase&) = delete;
+  DvrDatabase& operator=(const DvrDatabase&) = delete;
+
+  // Cells of the four typed collections (Raw not counted).
+  int Count() const { return Booleans.Count() + Ints.Count() + Doubles.Count() + Strings.Count(); }
+
+  // A null value does nothing (as does anything that is not an object).
+  void Update(const nlohmann::ordered_json& parameters);
+
+  void Clear();
+
+ private:
+  void SetParameter(const std::string& name, const nlohmann::ordered_json& token);
+};
+
+}  // namespace ZephyrGames::Tessera

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Console.h"
+#include "sdk/tessera/Config.h"
+#include "sdk/tessera/DvrDatabase.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using engine::Console;
+using engine::LogType;
+using nlohmann::ordered_json;
+using ZephyrGames::Tessera::Config;
+using ZephyrGames::Tessera::DeepEquals;
+using ZephyrGames::Tessera::DvrDatabase;
+
+class DvrDatabaseTest : public brio::testing::EngineTest {};
+
+TEST_F(DvrDatabaseTest, ParametersLandInTheCollectionOfTheirJsonKind) {
+  DvrDatabase db;
+  db.Update(ordered_json::parse(R"({
+    "FIRST_INTERSTITIAL": 240.5, "BANNER_DELAY": 3000, "HVA_ENABLE": true, "NAME": "x",
+    "WATERFALL": {"Ads": [1, 2]}, "LIST": [true]
+  })"));
+  db.Ints.GetOrCreate("FIRST_INTERSTITIAL", 240);
+
+  ZephyrGames::Tessera::DvrCollection<int>::Cell i;
+  ZephyrGames::Tessera::DvrCollection<double>::Cell d;
+  ZephyrGames::Tessera::DvrCollection<bool>::Cell b;
+  ZephyrGames::Tessera::DvrCollection<std::string>::Cell s;
+  ASSERT_TRUE(db.Doubles.TryGet("FIRST_INTERSTITIAL", d));
+  EXPECT_EQ(d->Value(), 240.5);
+  ASSERT_TRUE(db.Ints.TryGet("FIRST_INTERSTITIAL", i));
+  EXPECT_EQ(i->Value(), 240);  // the game's default is untouched
+  ASSERT_TRUE(db.Ints.TryGet("BANNER_DELAY", i));
+  EXPECT_EQ(i->Value(), 3000);
+  EXPECT_FALSE(db.Doubles.TryGet("BANNER_DELAY", d));
+  ASSERT_TRUE(db.Booleans.TryGet("HVA_ENABLE", b));
+  EXPECT_TRUE(b->Value());
+  ASSERT_TRUE(db.Strings.TryGet("NAME", s));
+  EXPECT_EQ(s->Value(), "x");
+  ASSERT_TRUE(db.Strings.TryGet("WATERFALL", s));
+  EXPECT_EQ(s->Value(), "{\n  \"Ads\": [\n    1,\n    2\n  ]\n}");
+  ASSERT_TRUE(db.Strings.TryGet("LIST", s));
+  EXPECT_EQ(s->Value(), "[\n  true\n]");
+  EXPECT_EQ(db.Raw.Count(), 6);
+  EXPECT_EQ(db.Count(), 7);  // Raw not counted
+}
+
+TEST_F(DvrDatabaseTest, PrefixedAndUpperCaseNamesAddressOneCell) {
+  DvrDatabase db;
+  db.Update(ordered_json::parse(R"({"b_Sound": true})"));
+  db.Update(ordered_json::parse(R"({"SOUND": false})"));
+  EXPECT_EQ(db.Booleans.Count(), 1);
+  EXPECT_FALSE(db.Booleans.GetOrCreate("sound", true)->Value());
+}
+
+TEST_F(DvrDatabaseTest, EqualValuesRaiseNothingAndDeepEqualTokensAreNotSetAgain) {
+  DvrDatabase db;
+  db.Update(ordered_json::parse(R"({"N": 1, "O": {"a": 1, "b": [1]}})"));
+  auto raw = db.Raw.GetOrCreate("O", nullptr)->Value();
+  int changes = 0;
+  db.Ints.GetOrCreate("N", 0)->Subscribe([&](int) { ++changes; }, false);
+  db.Strings.GetOrCreate("O", "")->Subscribe([&](const std::string&) { ++changes; }, false);
+
+  db.Update(ordered_json::parse(R"({"N": 1, "O": {"b": [1], "a": 1}})"));
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(db.Raw.GetOrCreate("O", nullptr)->Value(), raw);  // the same token: skipped
+
+  db.Update(ordered_json::parse(R"({"O": {"a": 1.0, "b": [1]}})"));  // a fraction is another value
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(DvrDatabaseTest, NullIsSkippedWithAWarningAndLeavesCellsAlone) {
+  DvrDatabase db;
+  db.Ints.GetOrCreate("BANNER_DELAY", 2000);
+  db.Update(ordered_json::parse(R"({"BANNER_DELAY": null})"));
+  EXPECT_EQ(db.Ints.GetOrCreate("BANNER_DELAY", 0)->Value(), 2000);
+  EXPECT_EQ(db.Raw.Count(), 0);
+  EXPECT_TRUE(Console::Contains(LogType::Warning,
+                                "Cannot recognize standard type Null : please get in touch with your publishing manager."));
+  db.Update(nullptr);  // a null map does nothing
+  EXPECT_EQ(db.Count(), 1);
+}
+
+TEST_F(DvrDatabaseTest, IntegerOutsideInt32StopsTheUpdateThere) {
+  DvrDatabase db;
+  db.Update(ordered_json::parse(R"({"A": 1, "BIG": 2147483648, "C": 3})"));
+  ZephyrGames::Tessera::DvrCollection<int>::Cell cell;
+  EXPECT_TRUE(db.Ints.TryGet("A", cell));
+  EXPECT_FALSE(db.Ints.TryGet("BIG", cell));
+  EXPECT_FALSE(db.Ints.TryGet("C", cell));
+  EXPECT_EQ(db.Raw.Count(), 1);  // the failed parameter is not recorded as received
+  const auto errors = Console::Texts(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("There was an error trying to update DVR database", 0), 0u);
+
+  db.Update(ordered_json::parse(R"({"BIG": 5, "C": 3})"));  // a later update still applies it
+  EXPECT_TRUE(db.Ints.TryGet("BIG", cell));
+  EXPECT_EQ(cell->Value(), 5);
+}
+
+TEST_F(DvrDatabaseTest, DeepEqualityIgnoresMemberOrderButNotKinds) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {R"({"x":1,"y":[1,2]})", R"({"y":[1,2],"x":1})", true},
+      {R"([1,2])", R"([2,1])", false},
+      {R"(1)", R"(1.0)", false},
+      {R"(18446744073709551615)", R"(-1)", false},
+      {R"(5)", R"(5)", true},
+      {R"({"x":1})", R"({"x":1,"y":2})", false},
+      {R"("1")", R"(1)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(DeepEquals(ordered_json::parse(c.a), ordered_json::parse(c.b)), c.equal);
+  }
+}
+
+TEST_F(DvrDatabaseTest, FacadeStoreIsProcessWideAndEmptiedWhenTheWorldEnds) {
+  auto& db = Config::DvrDatabase();
+  EXPECT_EQ(&db, &Config::DvrDatabase());
+  auto cell = db.Ints.GetOrCreate("BANNER_DELAY", 2000);
+  cell->SetValue(1);
+  RestartWorld();
+  EXPECT_EQ(Config::DvrDatabase().Count(), 0);
+  EXPECT_EQ(Config::DvrDatabase().Ints.GetOrCreate("BANNER_DELAY", 2000)->Value(), 2000);
+}
+
+TEST(DvrDatabaseNoWorldTest, FacadeWorksWithoutAnyWorldOrSdkStart) {
+  auto cell = Config::DvrDatabase().Booleans.GetOrCreate("INTERSTITIAL_ENABLED", true);
+  EXPECT_TRUE(cell->Value());
+}
+
+}  // namespace
