@@ -1,14 +1,14 @@
 #pragma once
 // Alpha of a UI graphic, keeping its red, green and blue.
 
+#include "engine/UI.h"
+
 namespace Core::Utils {
 
 class ImageExtensions {
  public:
-  template <class Graphic>
-    requires requires(Graphic& g) { g.SetColor(g.GetColor()); }
-  static void SetAlpha(Graphic& graphic, float alpha) {
-    auto color = graphic.GetColor();
+  static void SetAlpha(engine::Graphic& graphic, float alpha) {
+    engine::Color color = graphic.GetColor();
     color.a = alpha;
     graphic.SetColor(color);
   }

@@ -12,6 +12,7 @@
 #include "core/utils/ComponentUtils.h"
 #include "core/utils/FloatRange.h"
 #include "core/utils/Helper.h"
+#include "core/utils/ImageExtensions.h"
 #include "core/utils/IntRange.h"
 #include "core/utils/MathUtil.h"
 #include "core/utils/OnValidateUtil.h"
@@ -236,6 +237,13 @@ TEST_F(HelperTest, PerlinSequencesFollowRealTimeEachOnItsOwnCurve) {
   float maxStep = 0;
   for (std::size_t i = 1; i < va.size(); ++i) maxStep = std::max(maxStep, std::abs(va[i] - va[i - 1]));
   EXPECT_LT(maxStep, 0.5f) << "smooth over 0.1 s";
+}
+
+TEST_F(HelperTest, SetAlphaKeepsTheColour) {
+  auto& image = engine::CreateObject("img")->AddComponent<engine::Image>();
+  image.SetColor(engine::Color(0.2f, 0.4f, 0.6f, 1.f));
+  ImageExtensions::SetAlpha(image, 0.25f);
+  EXPECT_EQ(image.GetColor(), engine::Color(0.2f, 0.4f, 0.6f, 0.25f));
 }
 
 TEST_F(HelperTest, OnValidateFetchesActiveDescendantsOnly) {
