@@ -1,0 +1,101 @@
+#pragma once
+// The SDK's category loggers: the interface every SDK module logs through, the
+// factory that makes them, and the fallback loggers that write straight to the
+// engine console until the SDK start-up installs its stream logger factory.
+// A logger keeps the factory that made it for its whole life.
+
+#include <exception>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class Instance;
+}
+
+namespace Zephyr::Sdk::Logging {
+
+enum class LogLevel : int { Trace = 0, Info = 1000, Warning = 2000, Error = 3000 };
+
+enum class LogLevels : int { Nothing = 0, Trace = 1, Info = 2, Warning = 4, Error = 8, Everything = -1 };
+
+constexpr LogLevels operator|(LogLevels a, LogLevels b) {
+  return static_cast<LogLevels>(static_cast<int>(a) | static_cast<int>(b));
+}
+constexpr LogLevels operator&(LogLevels a, LogLevels b) {
+  return static_cast<LogLevels>(static_cast<int>(a) & static_cast<int>(b));
+}
+
+// The flag of a level; any other level value throws the out-of-range error for "logLevel".
+LogLevels ToFlag(LogLevel level);
+bool Includes(LogLevels levels, LogLevel level);
+// "Trace", "Info", ...; the number for a value outside the four.
+std::string ToString(LogLevel level);
+
+class ILogger {
+ public:
+  virtual ~ILogger() = default;
+
+  // `where` is the caller's position; the convenience forms below pass theirs.
+  virtual void Log(LogLevel level, std::string_view message, const engine::Instance* context,
+                   std::exception_ptr exception,
+                   const std::source_location& where = std::source_location::current()) = 0;
+
+  void LogTrace(std::string_view message, const std::source_location& where = std::source_location::current()) {
+    Log(LogLevel::Trace, message, nullptr, nullptr, where);
+  }
+  void LogInfo(std::string_view message, const std::source_location& where = std::source_location::current()) {
+    Log(LogLevel::Info, message, nullptr, nullptr, where);
+  }
+  void LogWarning(std::string_view message, const std::source_location& where = std::source_location::current()) {
+    Log(LogLevel::Warning, message, nullptr, nullptr, where);
+  }
+  void LogError(std::string_view message, const std::source_location& where = std::source_location::current()) {
+    Log(LogLevel::Error, message, nullptr, nullptr, where);
+  }
+  void LogError(std::exception_ptr exception, const engine::Instance* context = nullptr,
+                const std::source_location& where = std::source_location::current()) {
+    Log(LogLevel::Error, {}, context, std::move(exception), where);
+  }
+  void LogError(std::string_view message, std::exception_ptr exception,
+                const std::source_location& where = std::source_location::current()) {
+    Log(LogLevel::Error, message, nullptr, std::move(exception), where);
+  }
+};
+
+class ILoggerFactory {
+ public:
+  virtual ~ILoggerFactory() = default;
+  virtual std::shared_ptr<ILogger> Create(std::string_view category) = 0;
+};
+
+// Writes to the engine console at once, unfiltered; the category is not kept.
+class FallbackLogger final : public ILogger {
+ public:
+  using ILogger::Log;
+  void Log(LogLevel level, std::string_view message, const engine::Instance* context, std::exception_ptr exception,
+           const std::source_location& where) override;
+};
+
+class FallbackLoggerFactory final : public ILoggerFactory {
+ public:
+  std::shared_ptr<ILogger> Create(std::string_view category) override;
+};
+
+// Loggers by category (the owning class's full name, "Zephyr.Sdk.Configuration.Config").
+// Safe from any thread.
+class LoggerFactory {
+ public:
+  static std::shared_ptr<ILoggerFactory> Instance();
+  // None installs a new FallbackLoggerFactory.
+  static void SetInstance(std::shared_ptr<ILoggerFactory> factory);
+  static std::shared_ptr<ILogger> Create(std::string_view category);
+  // By class: its kFullTypeName.
+  template <class T>
+  static std::shared_ptr<ILogger> Create() {
+    return Create(T::kFullTypeName);
+  }
+};
+
+}  // namespace Zephyr::Sdk::Logging
