@@ -2,11 +2,21 @@
 
 #include <unistd.h>
 
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 
+#include "core/bindings/ScriptableBool.h"
+#include "core/remote/DVR.h"
+#include "core/remote/ServiceRemoteConfig.h"
+#include "core/services/GlobalServices.h"
+#include "core/services/GlobalServicesLoader.h"
+#include "core/services/ModelSplashscreen.h"
+#include "core/services/ScreenFadeModel.h"
+#include "core/services/ServiceBrioHaptic.h"
+#include "core/services/ServiceSceneManager.h"
 #include "engine/Prefs.h"
 #include "engine/Scene.h"
-#include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -14,24 +24,42 @@
 namespace brio::app {
 namespace {
 
-// Start scene: counts runs in the preference store and moves on to the level.
-class StartSceneBoot : public engine::Component {
-  BRIO_COMPONENT(StartSceneBoot, engine::Component)
+using Core::MVVM::Bindings::Sounds::ScriptableBool;
+using Core::Services::ServiceSceneManager;
+
+// Start scene: counts the runs on this data folder.
+class RunCounter : public engine::Component {
+  BRIO_COMPONENT(RunCounter, engine::Component)
+ protected:
+  void OnCreate() override { engine::Prefs::SetInt("RunCount", engine::Prefs::GetInt("RunCount", 0) + 1); }
+};
+
+// A level machine on scaled game time: one loaf every bakeSeconds, so the
+// prewarm's fifteen-fold speed shows in how much it has baked.
+class Oven : public engine::Component {
+  BRIO_COMPONENT(Oven, engine::Component)
  public:
-  int levelIndex = 1;
-  BRIO_FIELDS(levelIndex)
+  float bakeSeconds = 3.f;
+  BRIO_FIELDS(bakeSeconds)
+
+  int Loaves() const { return loaves_; }
+  double GameSeconds() const { return gameSeconds_; }
 
  protected:
-  void OnCreate() override {
-    engine::Prefs::SetInt("RunCount", engine::Prefs::GetInt("RunCount", 0) + 1);
-    engine::Spawn(LoadLevel(levelIndex));
+  void OnUpdate() override {
+    const float dt = engine::Time::DeltaTime();
+    gameSeconds_ += dt;
+    progress_ += dt;
+    while (bakeSeconds > 0 && progress_ >= bakeSeconds) {
+      progress_ -= bakeSeconds;
+      ++loaves_;
+    }
   }
 
  private:
-  static engine::Task<> LoadLevel(int index) {
-    co_await engine::Delay(0.3, engine::TimeKind::Unscaled);
-    co_await engine::SceneManager::LoadSceneAsync(index);
-  }
+  int loaves_ = 0;
+  float progress_ = 0;
+  double gameSeconds_ = 0;
 };
 
 // A level object that turns in place on scaled time.
@@ -49,13 +77,56 @@ class Turntable : public engine::Component {
   }
 };
 
+struct Level {
+  const char* scene;
+  float bakeSeconds;
+};
+constexpr Level kLevels[] = {{"Cafe", 3.f}, {"Bakery", 2.f}};
+
+struct Setting {
+  const char* name;
+  const char* guid;
+};
+constexpr Setting kSoundActive{"SoundActive", "5d0c1f6e8a2b4c3d9e7f1a2b3c4d5e6f"};
+constexpr Setting kMusicActive{"MusicActive", "8e2d4b6a1c3f5e7d9b0a2c4e6f8a1b3c"};
+constexpr Setting kHapticsEnabled{"HapticsEnabled", "3a5c7e9b1d2f4a6c8e0b2d4f6a8c0e1d"};
+
+ScriptableBool* CreateSetting(engine::World& world, const Setting& s) {
+  return world.CreateAsset<ScriptableBool>(s.name, [&](ScriptableBool& b) {
+    b.guid = s.guid;
+    b.initialValue = true;
+  });
+}
+
 std::string LoadedNames() {
   std::string names;
   for (engine::Scene* s : engine::SceneManager::LoadedScenes()) {
+    if (s->Name() == "Untitled") continue;
     if (!names.empty()) names += ", ";
     names += s->Name() + " #" + std::to_string(s->BuildIndex());
   }
   return names;
+}
+
+std::string Stamp() {
+  std::ostringstream s;
+  s << "frame " << engine::Time::FrameCount() << " (real " << std::fixed << std::setprecision(3)
+    << engine::Time::RealtimeSinceStartupAsDouble() << " s): ";
+  return s.str();
+}
+
+const char* LevelName(int level) {
+  return level >= 0 && level < static_cast<int>(std::size(kLevels)) ? kLevels[level].scene : "?";
+}
+
+const char* OnOff(bool on) { return on ? "on" : "off"; }
+
+void ReportScenes(RunReport& report, std::ostream& out) {
+  std::string names = LoadedNames();
+  if (names == report.lastScenes) return;
+  report.lastScenes = names;
+  report.sceneLog.push_back(names);
+  out << Stamp() << "scenes loaded: " << names << "\n";
 }
 
 }  // namespace
@@ -67,28 +138,134 @@ std::filesystem::path ProgramFolder() {
 }
 
 void Boot(engine::World& world, RunReport& report, std::ostream& out) {
-  engine::SceneManager::SetBuildList({
-      {"Start", [] { engine::CreateObject("Boot")->AddComponent<StartSceneBoot>(); }},
-      {"Level", [] {
-         engine::CreateObject("Turntable")->AddComponent<Turntable>();
-       }},
+  // The balancing variable exists with its declared default until the SDK
+  // brings a remote value.
+  Core::Remote::DVR::RestaurantBalancing();
+  auto* config = world.CreateAsset<Core::RemoteConfig::ServiceRemoteConfig>(
+      "RemoteConfig", [](Core::RemoteConfig::ServiceRemoteConfig& c) {
+        c.dvrSource.dvrKey = "RESTAURANT_BALANCING";
+        c.floats.push_back({"Player/LootBubbleTimeout", 1.5f});
+      });
+  CreateSetting(world, kSoundActive);
+  CreateSetting(world, kMusicActive);
+  auto* haptics = CreateSetting(world, kHapticsEnabled);
+
+  // Global service templates, in spawn order: the splash before the scene
+  // manager, which resolves it when created and starts the first load.
+  auto* splash = world.CreateTemplate("Splash");
+  splash->AddComponent<Core::Services::ModelSplashscreen>();
+  auto* fade = world.CreateTemplate("ScreenFade");
+  fade->AddComponent<Core::Services::ScreenFadeModel>();
+  auto* haptic = world.CreateTemplate("Haptics");
+  haptic->AddComponent<Core::Haptic::ServiceBrioHaptic>(
+      [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
+  auto* core = world.CreateTemplate("SceneManager");
+  core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
+    s.loaderIndex = kLoaderIndex;
+    s.prewarmSeconds = 2.f;
   });
+  auto* services = world.CreateAsset<Core::Services::GlobalServices>(
+      "GlobalServices", [&](Core::Services::GlobalServices& g) {
+        g.config = config;
+        g.global = {splash, fade, haptic};
+        g.core = core;
+      });
+
+  std::vector<engine::SceneDefinition> scenes{
+      {"Start",
+       [services] {
+         auto* boot = engine::CreateObject("Boot");
+         boot->AddComponent<RunCounter>();
+         boot->AddComponent<Core::Services::GlobalServicesLoader>(
+             [&](Core::Services::GlobalServicesLoader& l) { l.services = services; });
+       }},
+      {"Loader", [] { engine::CreateObject("Loading"); }},
+  };
+  for (const Level& level : kLevels) {
+    scenes.push_back({level.scene, [level] {
+                        engine::CreateObject("Oven")->AddComponent<Oven>(
+                            [&](Oven& o) { o.bakeSeconds = level.bakeSeconds; });
+                        engine::CreateObject("Turntable")->AddComponent<Turntable>();
+                      }});
+  }
+  engine::SceneManager::SetBuildList(std::move(scenes));
+
   engine::SceneManager::LoadSceneNow(0);
   out << "run number " << engine::Prefs::GetInt("RunCount", 0) << " on this data folder\n";
+  if (auto* sm = ServiceSceneManager::Container().Resolve(true)) {
+    out << "global services up; stored level " << sm->Current.Value() << " (" << LevelName(sm->Current.Value())
+        << ")\n";
+    sm->Prewarm.AddListener(Core::MVVM::Listener<>(sm, [&report, &out] {
+      ++report.prewarms;
+      ReportScenes(report, out);
+      out << Stamp() << "prewarm begins\n";
+    }));
+  } else {
+    out << "the scene manager did not come up\n";
+  }
   Observe(world, report, out);
 }
 
 void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
-  std::string names = LoadedNames();
-  if (names == report.lastScenes) return;
-  report.lastScenes = names;
-  report.sceneLog.push_back(names);
-  out << "frame " << engine::Time::FrameCount() << " (real " << engine::Time::RealtimeSinceStartup()
-      << " s): scenes loaded: " << names << "\n";
+  ReportScenes(report, out);
+
+  if (auto* splash = Core::Services::ModelSplashscreen::Container().Resolve(true)) {
+    const bool visible = splash->Visible.Value();
+    const std::string& message = splash->Message.Value();
+    if (visible != report.lastSplash || (visible && message != report.lastMessage)) {
+      if (visible) out << Stamp() << "splash shown: \"" << message << "\"\n";
+      else out << Stamp() << "splash hidden\n";
+      report.lastSplash = visible;
+      report.lastMessage = message;
+    }
+  }
+
+  const float scale = engine::Time::TimeScale();
+  if (scale != report.lastTimeScale) {
+    out << Stamp() << "time scale " << scale << "\n";
+    report.lastTimeScale = scale;
+  }
+
+  auto* sm = ServiceSceneManager::Container().Resolve(true);
+  if (sm == nullptr) return;
+  const bool ready = sm->Ready.Value();
+  if (ready != report.lastReady) {
+    report.lastReady = ready;
+    if (ready) {
+      out << Stamp() << "ready: level " << sm->Current.Value() << " (" << LevelName(sm->Current.Value()) << ")";
+      if (auto* oven = engine::FindObjectOfType<Oven>(false)) {
+        std::ostringstream seconds;
+        seconds << std::fixed << std::setprecision(1) << oven->GameSeconds();
+        out << "; its oven baked " << oven->Loaves() << " loaves in " << seconds.str() << " s of game time";
+      }
+      out << "\n";
+    } else {
+      out << Stamp() << "loading\n";
+    }
+  }
+  if (ready && report.travelTo && !report.travelled) {
+    report.travelled = true;
+    out << Stamp() << "travel: ChangeLevel(" << *report.travelTo << ")\n";
+    sm->ChangeLevel(*report.travelTo);
+  }
 }
 
 void Summarise(engine::World& world, const RunReport& report, std::ostream& out) {
-  out << "scene changes: " << report.sceneLog.size() << ", objects: " << world.AllObjects(true).size() << "\n";
+  out << "scene changes: " << report.sceneLog.size() << ", prewarms: " << report.prewarms
+      << ", objects: " << world.AllObjects(true).size() << "\n";
+  if (auto* sm = ServiceSceneManager::Container().Resolve(true)) {
+    out << "level: " << sm->Current.Value() << " (" << LevelName(sm->Current.Value())
+        << "), ready: " << (sm->Ready.Value() ? "yes" : "no") << "\n";
+  }
+  std::string settings;
+  for (auto* s : world.FindAssets<ScriptableBool>()) {
+    if (!settings.empty()) settings += ", ";
+    settings += s->Name() + " " + OnOff(s->Observable.Value());
+  }
+  out << "settings: " << settings << "\n";
+  if (auto* config = Core::RemoteConfig::ServiceRemoteConfig::Container().Resolve(true)) {
+    for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
+  }
 }
 
 }  // namespace brio::app

@@ -1,9 +1,13 @@
 #pragma once
-// The game's content as the headless run sees it: the scene build list and
-// what the run reports about it.
+// The game's content as the headless run sees it: the assets, the global
+// service templates, the scene build list, and what the run reports about it.
+//
+// Build list: 0 "Start" (the GlobalServicesLoader), 1 "Loader", then one scene
+// per level from build index 2 ("Cafe" is level 0, "Bakery" level 1).
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,16 +17,28 @@ class World;
 
 namespace brio::app {
 
+inline constexpr int kLoaderIndex = 1;
+
 struct RunReport {
+  // Level to travel to once the first level is ready (ChangeLevel).
+  std::optional<int> travelTo;
+  bool travelled = false;
+
   std::string lastScenes;  // names of the loaded scenes after the last frame
   std::vector<std::string> sceneLog;
+  float lastTimeScale = 1.f;
+  bool lastReady = false;
+  bool lastSplash = false;
+  std::string lastMessage;
+  int prewarms = 0;
 };
 
 std::filesystem::path ProgramFolder();
 
-// Registers the build list and loads the first scene.
+// Creates the assets and templates, registers the build list and loads the
+// start scene, which brings up the global services.
 void Boot(engine::World& world, RunReport& report, std::ostream& out);
-// After each frame: prints scene changes and other events worth a line.
+// After each frame: prints scene changes, the splash, the time scale, Ready.
 void Observe(engine::World& world, RunReport& report, std::ostream& out);
 // At the end: one paragraph on the state of the game.
 void Summarise(engine::World& world, const RunReport& report, std::ostream& out);

@@ -1,5 +1,6 @@
 #include "app/HeadlessRun.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <ostream>
@@ -32,6 +33,7 @@ std::string Usage() {
          "  --readonly DIR    read-only data folder (default: content/readonly beside the program)\n"
          "  --log-level L     log, warning, error or none (default log)\n"
          "  --seed N          seed of the random generators\n"
+         "  --travel N        once the level is ready, travel to level N (the next run starts there)\n"
          "  --help            this text\n";
 }
 
@@ -65,6 +67,10 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, d)) return "--seed needs a number";
       out.seed = static_cast<std::uint64_t>(d);
+    } else if (a == "--travel") {
+      if (!value(v) || !ParseNumber(v, d) || !(d >= -1e9 && d <= 1e9) || d != std::floor(d))
+        return "--travel needs a level index";
+      out.travel = static_cast<int>(d);
     } else if (a == "--log-level") {
       if (!value(v)) return "--log-level needs log, warning, error or none";
       if (v == "log") out.logLevel = engine::LogType::Log;
@@ -103,6 +109,7 @@ int Run(const RunOptions& options, std::ostream& out) {
   engine::World world(wo);
 
   RunReport report;
+  report.travelTo = options.travel;
   out << "brio: headless run, data in " << data.string() << "\n";
   Boot(world, report, out);
 

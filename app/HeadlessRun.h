@@ -21,6 +21,7 @@ struct RunOptions {
   engine::LogType logLevel = engine::LogType::Log;
   bool logNone = false;
   std::uint64_t seed = 12345;
+  std::optional<int> travel;  // level to travel to once the first level is ready
   bool help = false;
 };
 
