@@ -4,6 +4,7 @@
 #include "engine/Console.h"
 #include "engine/Errors.h"
 #include "engine/Time.h"
+#include "platform/Haptics.h"
 
 namespace Core::Haptic {
 
@@ -33,7 +34,16 @@ bool ServiceBrioHaptic::Ready() {
 }
 
 void ServiceBrioHaptic::PlayIfReady(HapticPattern pattern) {
-  if (Ready()) HapticDevice::Current().Play(pattern);
+  if (!Ready()) return;
+  switch (pattern) {
+    case HapticPattern::Light: return platform::HapticDevice::LightImpact();
+    case HapticPattern::Medium: return platform::HapticDevice::MediumImpact();
+    case HapticPattern::Heavy: return platform::HapticDevice::HeavyImpact();
+    case HapticPattern::Selection: return platform::HapticDevice::Selection();
+    case HapticPattern::Success: return platform::HapticDevice::Success();
+    case HapticPattern::Warning: return platform::HapticDevice::Warning();
+    case HapticPattern::Failure: return platform::HapticDevice::Failure();
+  }
 }
 
 }  // namespace Core::Haptic

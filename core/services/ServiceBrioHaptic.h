@@ -3,10 +3,11 @@
 // while the player's haptics switch is on, and at most once per 0.03 s of real
 // time whatever the pattern: a burst of events gives a steady buzz, and a pulse
 // refused by the throttle is dropped, not queued. Inside the editor nothing
-// vibrates; each request only logs "Vibration".
+// vibrates; each request only logs "Vibration". Pulses go to the platform's
+// haptic device (impacts for Light, Medium and Heavy).
 
 #include "core/bindings/ScriptableBool.h"
-#include "core/services/HapticDevice.h"
+#include "core/services/HapticPattern.h"
 #include "core/services/locator/BrioLocator.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"

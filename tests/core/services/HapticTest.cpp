@@ -5,20 +5,19 @@
 #include "core/bindings/ScriptableBool.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/services/BindHaptic.h"
-#include "core/services/HapticDevice.h"
 #include "core/services/ServiceBrioHaptic.h"
 #include "engine/Application.h"
 #include "engine/Errors.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "platform/Haptics.h"
 #include "tests/support/EngineTest.h"
 
 namespace haptic_test {
 
 using Core::Haptic::BindHaptic;
-using Core::Haptic::HapticDevice;
 using Core::Haptic::HapticPattern;
-using Core::Haptic::RecordingHapticDevice;
+using Felt = platform::HapticPattern;
 using Core::Haptic::ServiceBrioHaptic;
 using Core::MVVM::Bindings::Sounds::ScriptableBool;
 
@@ -29,11 +28,23 @@ class HapticModel : public Core::MVVM::AViewModel {
   HapticModel() { BRIO_EXPOSE(Landed); }
 };
 
+Felt Feel(HapticPattern p) {
+  switch (p) {
+    case HapticPattern::Light: return Felt::LightImpact;
+    case HapticPattern::Medium: return Felt::MediumImpact;
+    case HapticPattern::Heavy: return Felt::HeavyImpact;
+    case HapticPattern::Selection: return Felt::Selection;
+    case HapticPattern::Success: return Felt::Success;
+    case HapticPattern::Warning: return Felt::Warning;
+    case HapticPattern::Failure: return Felt::Failure;
+  }
+  return Felt::LightImpact;
+}
+
 class HapticTest : public brio::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    HapticDevice::Use(&device);
     setting = World().CreateAsset<ScriptableBool>("Haptics", [](ScriptableBool& s) {
       s.guid = "haptics";
       s.initialValue = true;
@@ -43,13 +54,13 @@ class HapticTest : public brio::testing::EngineTest {
     return World().CreateObject("Haptic")->AddComponent<ServiceBrioHaptic>(
         [&](ServiceBrioHaptic& h) { h.hapticEnabled = setting; });
   }
-  std::vector<HapticPattern> Played() const {
-    std::vector<HapticPattern> out;
-    for (auto& p : device.Pulses()) out.push_back(p.pattern);
+  // What the player felt, in order.
+  static std::vector<Felt> Played() {
+    std::vector<Felt> out;
+    for (auto& p : platform::HapticDevice::Pulses()) out.push_back(p.pattern);
     return out;
   }
 
-  RecordingHapticDevice device;
   ScriptableBool* setting = nullptr;
 };
 
@@ -69,12 +80,12 @@ TEST_F(HapticTest, OnePulsePerThirtyMillisecondsOfRealTimeWhateverThePattern) {
   };
   for (const Case& c : cases) {
     World().AdvanceReal(1.0);
-    device.Clear();
+    platform::HapticDevice::Clear();
     haptic.Pattern(c.first);
     World().AdvanceReal(c.apart);
     haptic.Pattern(c.second);
-    std::vector<HapticPattern> expected{c.first};
-    if (c.secondPlays) expected.push_back(c.second);
+    std::vector<Felt> expected{Feel(c.first)};
+    if (c.secondPlays) expected.push_back(Feel(c.second));
     EXPECT_EQ(Played(), expected) << c.apart;
   }
 }
@@ -85,7 +96,7 @@ TEST_F(HapticTest, ADroppedPulseIsNotQueued) {
   World().AdvanceReal(0.01);
   haptic.Heavy();
   World().Frames(10);
-  EXPECT_EQ(Played(), std::vector<HapticPattern>{HapticPattern::Light});
+  EXPECT_EQ(Played(), std::vector<Felt>{Felt::LightImpact});
 }
 
 TEST_F(HapticTest, TheSwitchGatesEveryPulseWithoutTouchingTheThrottle) {
@@ -93,12 +104,12 @@ TEST_F(HapticTest, TheSwitchGatesEveryPulseWithoutTouchingTheThrottle) {
   setting->Observable.SetValue(false);
   haptic.Light();
   haptic.Heavy();
-  EXPECT_TRUE(device.Pulses().empty());
+  EXPECT_TRUE(platform::HapticDevice::Pulses().empty());
   EXPECT_EQ(haptic.ReadyAt(), 0.0);
 
   setting->Observable.SetValue(true);
   haptic.Heavy();
-  EXPECT_EQ(Played(), std::vector<HapticPattern>{HapticPattern::Heavy});
+  EXPECT_EQ(Played(), std::vector<Felt>{Felt::HeavyImpact});
 }
 
 TEST_F(HapticTest, TheThrottleCountsRealTimeDuringAPrewarm) {
@@ -111,7 +122,7 @@ TEST_F(HapticTest, TheThrottleCountsRealTimeDuringAPrewarm) {
   haptic.Light();
   World().Frame(0.011);
   haptic.Light();
-  EXPECT_EQ(device.Count(), 2u);
+  EXPECT_EQ(platform::HapticDevice::Pulses().size(), 2u);
 }
 
 TEST_F(HapticTest, InsideTheEditorNothingVibratesAndEachRequestLogs) {
@@ -120,7 +131,7 @@ TEST_F(HapticTest, InsideTheEditorNothingVibratesAndEachRequestLogs) {
   haptic.Success();
   World().AdvanceReal(1.0);
   haptic.Success();
-  EXPECT_TRUE(device.Pulses().empty());
+  EXPECT_TRUE(platform::HapticDevice::Pulses().empty());
   EXPECT_EQ(Logged(engine::LogType::Log), (std::vector<std::string>{"Vibration", "Vibration"}));
 }
 
@@ -132,7 +143,7 @@ TEST_F(HapticTest, APatternOutsideTheEnumerationIsRefused) {
   } catch (const engine::ArgumentOutOfRangeError& e) {
     EXPECT_EQ(e.ParamName(), "pattern");
   }
-  EXPECT_TRUE(device.Pulses().empty());
+  EXPECT_TRUE(platform::HapticDevice::Pulses().empty());
   EXPECT_EQ(haptic.ReadyAt(), 0.0);  // refused before the throttle was asked
 }
 
@@ -148,7 +159,7 @@ TEST_F(HapticTest, TheBindingPlaysItsPatternOnEveryEmission) {
   model.Landed.Emit();
   World().AdvanceReal(0.05);
   model.Landed.Emit();
-  EXPECT_EQ(Played(), (std::vector<HapticPattern>{HapticPattern::Medium, HapticPattern::Medium}));
+  EXPECT_EQ(Played(), (std::vector<Felt>{Felt::MediumImpact, Felt::MediumImpact}));
 }
 
 TEST_F(HapticTest, TheBindingWithoutAServiceLogsTheLocatorError) {
@@ -159,13 +170,30 @@ TEST_F(HapticTest, TheBindingWithoutAServiceLogsTheLocatorError) {
   EXPECT_TRUE(engine::Console::Contains(engine::LogType::Exception, "Service ServiceBrioHaptic not registered"));
 }
 
-TEST_F(HapticTest, WithoutAnInstalledDeviceThePulsesGoToTheBuiltInRecorder) {
-  HapticDevice::Use(nullptr);
-  Service().Warning();
-  ASSERT_EQ(HapticDevice::BuiltIn().Count(), 1u);
-  EXPECT_EQ(HapticDevice::BuiltIn().Pulses()[0].pattern, HapticPattern::Warning);
-  RestartWorld();
-  EXPECT_EQ(HapticDevice::BuiltIn().Count(), 0u);
+TEST_F(HapticTest, EachPatternPlaysItsOwnPulse) {
+  auto& haptic = Service();
+  struct Case {
+    void (ServiceBrioHaptic::*call)();
+    HapticPattern pattern;
+    Felt felt;
+  };
+  const Case cases[] = {
+      {&ServiceBrioHaptic::Light, HapticPattern::Light, Felt::LightImpact},
+      {&ServiceBrioHaptic::Medium, HapticPattern::Medium, Felt::MediumImpact},
+      {&ServiceBrioHaptic::Heavy, HapticPattern::Heavy, Felt::HeavyImpact},
+      {&ServiceBrioHaptic::Selection, HapticPattern::Selection, Felt::Selection},
+      {&ServiceBrioHaptic::Success, HapticPattern::Success, Felt::Success},
+      {&ServiceBrioHaptic::Warning, HapticPattern::Warning, Felt::Warning},
+      {&ServiceBrioHaptic::Failure, HapticPattern::Failure, Felt::Failure},
+  };
+  for (const Case& c : cases) {
+    World().AdvanceReal(1.0);
+    platform::HapticDevice::Clear();
+    (haptic.*c.call)();
+    World().AdvanceReal(1.0);
+    haptic.Pattern(c.pattern);
+    EXPECT_EQ(Played(), (std::vector<Felt>{c.felt, c.felt})) << static_cast<int>(c.pattern);
+  }
 }
 
 }  // namespace haptic_test
