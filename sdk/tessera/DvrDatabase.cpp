@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 
-#include "engine/Console.h"
+#include "sdk/core/Logger.h"
 
 namespace ZephyrGames::Tessera {
 
@@ -33,11 +35,10 @@ std::string FoldDvrKey(std::string_view normalized) {
 
 namespace {
 
-// The SDK's category logger is not in this module's reach yet: until it is,
-// the store writes to the engine console the way the SDK's fallback logger does.
-void LogWarning(const std::string& text) { engine::Console::LogWarning(text); }
-void LogError(const std::string& text, const std::exception& e) {
-  engine::Console::LogError(text + "\n" + e.what());
+// Made at each use: the store exists before the SDK start installs its logger
+// factory, and a logger keeps the factory that made it.
+std::shared_ptr<Zephyr::Sdk::Logging::ILogger> Logger() {
+  return Zephyr::Sdk::Logging::LoggerFactory::Create(DvrDatabase::kFullTypeName);
 }
 
 std::string_view KindName(const nlohmann::ordered_json& token) {
@@ -112,14 +113,14 @@ void DvrDatabase::Update(const nlohmann::ordered_json& parameters) {
       if (Raw.TryGet(it.key(), last) && last->Value() && DeepEquals(*last->Value(), *it)) continue;
       SetParameter(it.key(), *it);
     }
-  } catch (const std::exception& e) {
-    LogError("There was an error trying to update DVR database", e);
+  } catch (...) {
+    Logger()->LogError("There was an error trying to update DVR database", std::current_exception());
   }
 }
 
 void DvrDatabase::SetParameter(const std::string& name, const nlohmann::ordered_json& token) {
   if (!(token.is_object() || token.is_array() || token.is_number() || token.is_string() || token.is_boolean())) {
-    LogWarning("Cannot recognize standard type " + std::string(KindName(token)) +
+    Logger()->LogWarning("Cannot recognize standard type " + std::string(KindName(token)) +
                " : please get in touch with your publishing manager.");
     return;
   }
