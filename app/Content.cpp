@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/ScriptableBool.h"
 #include "core/remote/DVR.h"
 #include "core/remote/ServiceRemoteConfig.h"
@@ -156,6 +157,8 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   splash->AddComponent<Core::Services::ModelSplashscreen>();
   auto* fade = world.CreateTemplate("ScreenFade");
   fade->AddComponent<Core::Services::ScreenFadeModel>();
+  auto* analytics = world.CreateTemplate("Analytics");
+  analytics->AddComponent<Core::Analytics::ServiceBrioAnalytics>();
   auto* haptic = world.CreateTemplate("Haptics");
   haptic->AddComponent<Core::Haptic::ServiceBrioHaptic>(
       [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
@@ -167,7 +170,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   auto* services = world.CreateAsset<Core::Services::GlobalServices>(
       "GlobalServices", [&](Core::Services::GlobalServices& g) {
         g.config = config;
-        g.global = {splash, fade, haptic};
+        g.global = {splash, fade, analytics, haptic};
         g.core = core;
       });
 
