@@ -9,9 +9,9 @@
 #include "core/bindings/BindLayout.h"
 #include "engine/Camera.h"
 #include "engine/UI.h"
-#include "tests/core/bindings/BindingFixture.h"
+#include "tests/core/bindings/ViewStateFixture.h"
 
-namespace bindings_test {
+namespace view_state_test {
 namespace {
 
 using namespace Core::MVVM::ViewModels;
@@ -21,8 +21,8 @@ using engine::Console;
 using engine::LogType;
 using engine::Object;
 
-class ActivityBindingsTest : public BindingFixture {
- protected:
+class ActivityBindingsTest : public ViewStateFixture {
+ public:
   enum class Kind { Bool, Int, Float };
   void Set(Kind kind, double v) {
     switch (kind) {
@@ -183,7 +183,7 @@ TEST_F(ActivityBindingsTest, CanvasSwitchesOnlyWhenTheCanvasItselfDiffers) {
   EXPECT_EQ(state(), (CanvasState{true, true, true, true}));
 
   Object* inverted = World().CreateObject("Inverted", model);
-  auto& other = Bind<BindCanvas>(inverted, "Flag", [](BindCanvas& b) { b.invert = true; });
+  Bind<BindCanvas>(inverted, "Flag", [](BindCanvas& b) { b.invert = true; });
   auto* added = inverted->GetComponent<engine::Canvas>();
   ASSERT_NE(added, nullptr);
   EXPECT_FALSE(added->Enabled());
@@ -191,7 +191,6 @@ TEST_F(ActivityBindingsTest, CanvasSwitchesOnlyWhenTheCanvasItselfDiffers) {
   ASSERT_NE(inverted->GetComponent<engine::CanvasScaler>(), nullptr);
   EXPECT_FALSE(inverted->GetComponent<engine::CanvasGroup>()->Enabled());
   EXPECT_EQ(inverted->GetComponent<engine::UiRaycaster>(), nullptr) << "a raycaster is never added";
-  (void)other;
   ExpectNoErrors();
 }
 
@@ -254,13 +253,14 @@ TEST_F(ActivityBindingsTest, ALayoutGroupCannotBeAddedSoAMissingOneIsWarnedAbout
 
 TEST_F(ActivityBindingsTest, ATargetDestroyedAfterItsFirstUseFailsContained) {
   vm->Flag.SetValue(true);
-  Bind<BindScrollRectEnabled>(view, "Flag");
+  Bind<BindScrollRectEnabled>(view, "Flag");  // adds the scroll view
+  vm->Flag.SetValue(false);                    // finds and keeps it
   World().DestroyNow(view->GetComponent<engine::ScrollView>());
-  vm->Flag.SetValue(false);
+  vm->Flag.SetValue(true);
   EXPECT_EQ(view->GetComponent<engine::ScrollView>(), nullptr) << "the cached target is not replaced";
   EXPECT_EQ(Logged(LogType::Exception),
             (std::vector<std::string>{"The ScrollView has been destroyed but you are still trying to access it."}));
 }
 
 }  // namespace
-}  // namespace bindings_test
+}  // namespace view_state_test

@@ -12,7 +12,7 @@
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
 
-namespace bindings_test {
+namespace view_state_test {
 
 class ViewState : public Core::MVVM::AViewModel {
   BRIO_COMPONENT(ViewState, Core::MVVM::AViewModel)
@@ -26,8 +26,8 @@ class ViewState : public Core::MVVM::AViewModel {
   ViewState() { BRIO_EXPOSE(Flag, Count, Share, Added, Picked, Toggled); }
 };
 
-class BindingFixture : public brio::testing::EngineTest {
- protected:
+class ViewStateFixture : public brio::testing::EngineTest {
+ public:
   void SetUp() override {
     EngineTest::SetUp();
     model = World().CreateObject("Model");
@@ -57,4 +57,4 @@ class BindingFixture : public brio::testing::EngineTest {
   engine::Object* view = nullptr;
 };
 
-}  // namespace bindings_test
+}  // namespace view_state_test
