@@ -2,11 +2,14 @@
 // A view model with one observable and one command of each kind the binding
 // tests need, and a view object below it that bindings go on.
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "core/mvvm/AViewModel.h"
 #include "core/tween/EZQueue.h"
 #include "engine/Console.h"
+#include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -25,6 +28,17 @@ class ViewState : public Core::MVVM::AViewModel {
   Core::MVVM::ObservableCommand<bool> Toggled;
   ViewState() { BRIO_EXPOSE(Flag, Count, Share, Added, Picked, Toggled); }
 };
+
+// Vectors within `tol` per component.
+inline void ExpectNear(const engine::Vector3& actual, const engine::Vector3& expected, float tol, const char* what) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tol) << what << " component " << i;
+}
+// Euler angles compared on the circle (a read-back 359.99 is -0.01).
+inline void ExpectAngles(const engine::Vector3& actual, const engine::Vector3& expected, float tol) {
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(engine::Scalars::DeltaAngle(expected[i], actual[i]), 0.f, tol)
+        << "angle " << i << ": " << actual[i] << " for " << expected[i];
+}
 
 class ViewStateFixture : public brio::testing::EngineTest {
  public:
