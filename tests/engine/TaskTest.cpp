@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -237,7 +239,12 @@ TEST_F(TaskTest, WorkerResultResumesOnTheMainThread) {
     co_return v + 1;
   };
   auto t = tFn();
-  ASSERT_TRUE(World().RunUntil([&] { return t.IsCompleted(); }, 500));
+  // Workers run on real threads: give them wall-clock time, not a frame budget.
+  for (int i = 0; i < 5000 && !t.IsCompleted(); ++i) {
+    World().Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(t.IsCompleted());
   EXPECT_EQ(t.Result(), 42);
   EXPECT_NE(workerThread, std::this_thread::get_id());
   EXPECT_EQ(resumedOn, std::this_thread::get_id());
