@@ -38,7 +38,9 @@ void Time::SetMaxDeltaTime(float seconds) {
 }
 
 std::int64_t Time::FrameCount() { return C() ? C()->frame : 0; }
-std::int64_t Time::FrameCountSafe() { return FrameCount(); }
+// Console entries are also written from worker threads (the SDK's log workers),
+// where reading the main thread's frame counter would race: they carry -1.
+std::int64_t Time::FrameCountSafe() { return IsMainThread() ? FrameCount() : -1; }
 
 double WallClock::UtcNowSeconds() { return C() ? C()->wallUtcAtZero + C()->real : 0.0; }
 double WallClock::LocalNowSeconds() { return UtcNowSeconds() + static_cast<double>(LocalOffsetSeconds()); }
