@@ -73,9 +73,8 @@ class ILoggerFactory {
 // Writes to the engine console at once, unfiltered; the category is not kept.
 class FallbackLogger final : public ILogger {
  public:
-  using ILogger::Log;
   void Log(LogLevel level, std::string_view message, const engine::Instance* context, std::exception_ptr exception,
-           const std::source_location& where) override;
+           const std::source_location& where = std::source_location::current()) override;
 };
 
 class FallbackLoggerFactory final : public ILoggerFactory {
