@@ -277,7 +277,7 @@ void Animator::Play(int stateHash, int layer, float normalizedTime) {
   const AnimatorStateSpec& spec = *StateSpec(l);
   L.elapsed = normalizedTime * std::max(spec.length, 0.f);
   L.fresh = true;
-  stateChanges_.push_back({layer, stateHash, false, 0.f, Time::FrameCountSafe()});
+  AppendBounded(stateChanges_, {layer, stateHash, false, 0.f, Time::FrameCountSafe()});
 }
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
@@ -355,7 +355,7 @@ void Animator::FireEvents(const AnimatorStateSpec& state, float from, float to, 
       if ((t > from || (includeFrom && t == from)) && t <= to) hits.push_back(t);
     }
     for (std::size_t n = 0; n < hits.size(); ++n) {
-      events_.push_back(ev.function);
+      AppendBounded(events_, ev.function);
       bool heard = false;
       for (IAnimationEventHandler* h : owner.GetComponents<IAnimationEventHandler>()) {
         auto* c = dynamic_cast<Component*>(h);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Journal.h"
 #include "engine/Asset.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -199,7 +200,7 @@ class Animator : public Component {
   const AnimatorStateSpec* StateSpec(std::size_t layer) const;
   int FindState(std::size_t layer, int hash) const;
   bool ValidLayer(int layer);
-  void Record(int hash, AnimatorParameterType type, float value) { writes_.push_back({hash, type, value}); }
+  void Record(int hash, AnimatorParameterType type, float value) { AppendBounded(writes_, {hash, type, value}); }
   void FireEvents(const AnimatorStateSpec& state, float from, float to, bool includeFrom);
 
   Ref<AnimatorController> controller_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Console.h"
+#include "engine/Journal.h"
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/WorldLocal.h"
@@ -47,7 +48,7 @@ void AudioSource::Journal(AudioPlayKind kind, const AudioClip* clip, float volum
   r.mute = mute_;
   r.realTime = Time::RealtimeSinceStartupAsDouble();
   r.frame = Time::FrameCountSafe();
-  WorldLocal<AudioSystem>::Get().journal.push_back(std::move(r));
+  AppendBounded(WorldLocal<AudioSystem>::Get().journal, std::move(r));
 }
 
 void AudioSource::Play() {

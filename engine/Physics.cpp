@@ -6,6 +6,7 @@
 
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
+#include "engine/Journal.h"
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -184,7 +185,7 @@ Rigidbody* Collider::AttachedRigidbody() const { return Owner().GetComponentInPa
 // --- Rigidbody ------------------------------------------------------------------------
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
-  forces_.push_back({force, mode});
+  AppendBounded(forces_, {force, mode});
   const float dt = Time::DeltaTime();
   switch (mode) {
     case ForceMode::Impulse:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Journal.h"
 #include "engine/Time.h"
 #include "engine/WorldLocal.h"
 
@@ -51,7 +52,7 @@ void HapticDevice::Play(HapticPattern pattern) {
   if (engine::World::Current() == nullptr) return;
   auto& r = engine::WorldLocal<HapticRecord>::Get();
   if (!r.supported) return;
-  r.pulses.push_back({pattern, engine::Time::RealtimeSinceStartupAsDouble(), engine::Time::FrameCountSafe()});
+  engine::AppendBounded(r.pulses, {pattern, engine::Time::RealtimeSinceStartupAsDouble(), engine::Time::FrameCountSafe()});
 }
 
 std::vector<HapticPulse> HapticDevice::Pulses() {

@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Console.h"
+#include "engine/Journal.h"
 #include "engine/Object.h"
 #include "engine/Particles.h"
 #include "engine/Time.h"
@@ -122,6 +123,19 @@ TEST_F(AudioTest, OneShotsAreJournalledWithPitchVolumeAndMute) {
   s.Play();
   EXPECT_EQ(Audio::Journal().size(), 2u);
   EXPECT_EQ(Console::Count(LogType::Warning), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JournalTest, KeepsTheLatestEntriesAtAFlatCost) {
+  std::vector<int> j;
+  for (int i = 0; i < 100; ++i) engine::AppendBounded(j, i, 10);
+  EXPECT_LE(j.size(), 20u);
+  EXPECT_GE(j.size(), 10u);
+  EXPECT_EQ(j.back(), 99);
+  for (std::size_t k = 1; k < j.size(); ++k) EXPECT_EQ(j[k], j[k - 1] + 1);
 }
 
 }  // namespace
