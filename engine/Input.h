@@ -16,8 +16,8 @@
 // Handlers are components implementing the interfaces below; disabled or
 // inactive ones receive nothing.
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "engine/Math.h"
 
