@@ -19,6 +19,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/Addable.h"
 #include "engine/Component.h"
 #include "engine/Console.h"
 #include "engine/Object.h"
@@ -44,8 +45,8 @@ class BrioBehaviour : public engine::Component {
       return ref;
     }
     if (!createNew) return {};
-    if constexpr (std::is_base_of_v<engine::Component, T> && !std::is_abstract_v<T> &&
-                  std::is_default_constructible_v<T>) {
+    // Some types exist only as authored (text labels, layout group bases).
+    if constexpr (std::is_base_of_v<engine::Component, T> && engine::CanAddAtRunTime<T>()) {
       return engine::Ref<T>(&Owner().template AddComponent<T>());
     } else {
       engine::Console::LogWarning("Cannot add a component of type " + std::string(engine::TypeName<T>()), this);
