@@ -22,59 +22,10 @@ using engine::LogType;
 using engine::Object;
 using engine::Vector3;
 
-constexpr double kDt = 0.05;
-constexpr float kTol = 2e-4f;
 const float kBackOutHalf = EZCurve::BackOut(0.5f);  // 1.0877
 const Vector3 kMidBounce{1.f + 0.25f / 3.f, 0.875f, 1.f + 0.25f / 3.f};
 
-class TweenBindingsTest : public ViewStateFixture {
- public:
-  struct Step {
-    std::function<void(TweenBindingsTest&)> act;  // none: only time passes
-    int frames;                                   // of 50 ms, after the act
-    std::optional<Vector3> pos, euler, scale;     // local pose expected then
-    std::optional<std::size_t> running = {};      // queues ticking then
-  };
-  struct Case {
-    const char* name;
-    std::function<void(TweenBindingsTest&, Object*)> setup;
-    std::vector<Step> steps;
-  };
-
-  void Play(const Case& c) {
-    SCOPED_TRACE(c.name);
-    target = World().CreateObject(c.name, model);
-    c.setup(*this, target);
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      SCOPED_TRACE("step " + std::to_string(i));
-      const Step& s = c.steps[i];
-      if (s.act) s.act(*this);
-      Run(s.frames, kDt);
-      const engine::Transform& tf = target->Tf();
-      if (s.pos) ExpectNear(tf.LocalPosition(), *s.pos, kTol, "position");
-      if (s.euler) ExpectAngles(tf.LocalEulerAngles(), *s.euler, 0.02f);
-      if (s.scale) ExpectNear(tf.LocalScale(), *s.scale, kTol, "scale");
-      if (s.running) {
-        EXPECT_EQ(EZTickAccess::RunningCount(), *s.running);
-      }
-    }
-    World().DestroyNow(target);
-    EXPECT_EQ(EZTickAccess::RunningCount(), 0u) << "every case ends at rest";
-  }
-
-  static void Add(TweenBindingsTest& t) { t.vm->Added.Emit(); }
-  static std::function<void(TweenBindingsTest&)> Pick(int v) {
-    return [v](TweenBindingsTest& t) { t.vm->Picked.Emit(v); };
-  }
-  static std::function<void(TweenBindingsTest&)> Toggle(bool v) {
-    return [v](TweenBindingsTest& t) { t.vm->Toggled.Emit(v); };
-  }
-  static std::function<void(TweenBindingsTest&)> Flag(bool v) {
-    return [v](TweenBindingsTest& t) { t.vm->Flag.SetValue(v); };
-  }
-
-  Object* target = nullptr;
-};
+using TweenBindingsTest = ViewStateFixture;
 
 TEST_F(TweenBindingsTest, BouncesRestartOnEveryMatchingCommandAndSettleAtUnitScale) {
   const float b = (1.f / 3.f) * (2.f / 3.f);  // a third of the way in
@@ -186,7 +137,7 @@ TEST_F(TweenBindingsTest, CurveTweensClearOrForwardTheirQueueOnEveryCommand) {
            {Add, 3, Vector3(2, 0, 0), Vector3(0, 45, 0), Vector3(2, 1, 1), 1u},
            {Add, 0, Vector3(4, 0, 0), Vector3(0, 90, 0), Vector3(3, 1, 1), 1u},
            {{}, 1, Vector3(4 * sixth, 0, 0), Vector3(0, 90 * sixth, 0), Vector3(1 + 2 * sixth, 1, 1), 1u},
-           {[](TweenBindingsTest& t) { t.target->GetComponent<BindTweenTRS>()->SetEnabled(false); }, 0,
+           {[](ViewStateFixture& t) { t.target->GetComponent<BindTweenTRS>()->SetEnabled(false); }, 0,
             Vector3(4, 0, 0), Vector3(0, 90, 0), Vector3(3, 1, 1), 0u},
        }},
       {"BindTweenTRS with its default curves rests at the identity pose",

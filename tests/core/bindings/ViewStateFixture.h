@@ -1,10 +1,14 @@
 #pragma once
 // A view model with one observable and one command of each kind the binding
-// tests need, and a view object below it that bindings go on.
+// tests need, a view object below it that bindings go on, and a runner for
+// timelines of acts, frames and the pose expected after them.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/mvvm/AViewModel.h"
 #include "core/tween/EZQueue.h"
@@ -29,6 +33,16 @@ class ViewState : public Core::MVVM::AViewModel {
   ViewState() { BRIO_EXPOSE(Flag, Count, Share, Added, Picked, Toggled); }
 };
 
+// Counts how often its object was switched off.
+class DisableProbe : public engine::Component {
+  BRIO_COMPONENT(DisableProbe, engine::Component)
+ public:
+  int disables = 0;
+
+ protected:
+  void OnDisable() override { ++disables; }
+};
+
 // Vectors within `tol` per component.
 inline void ExpectNear(const engine::Vector3& actual, const engine::Vector3& expected, float tol, const char* what) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tol) << what << " component " << i;
@@ -42,6 +56,9 @@ inline void ExpectAngles(const engine::Vector3& actual, const engine::Vector3& e
 
 class ViewStateFixture : public brio::testing::EngineTest {
  public:
+  static constexpr double kDt = 0.05;
+  static constexpr float kTol = 2e-4f;
+
   void SetUp() override {
     EngineTest::SetUp();
     model = World().CreateObject("Model");
@@ -66,9 +83,67 @@ class ViewStateFixture : public brio::testing::EngineTest {
 
   engine::Transform& Tf() { return view->Tf(); }
 
+  // --- timelines -------------------------------------------------------------
+  using Act = std::function<void(ViewStateFixture&)>;
+  struct Step {
+    Act act;                                   // none: only time passes
+    int frames;                                // of kDt, after the act
+    std::optional<engine::Vector3> pos, euler, scale;  // local pose expected then
+    std::optional<std::size_t> running = {};   // tween queues ticking then
+    std::optional<bool> active = {};           // the object's own flag then
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ViewStateFixture&, engine::Object*)> setup;  // adds the binding
+    std::vector<Step> steps;
+  };
+
+  // Each case on a fresh object under the model; every case must end at rest.
+  void Play(const Case& c) {
+    SCOPED_TRACE(c.name);
+    target = World().CreateObject(c.name, model);
+    c.setup(*this, target);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      const Step& s = c.steps[i];
+      if (s.act) s.act(*this);
+      Run(s.frames, kDt);
+      const engine::Transform& tf = target->Tf();
+      if (s.pos) ExpectNear(tf.LocalPosition(), *s.pos, kTol, "position");
+      if (s.euler) ExpectAngles(tf.LocalEulerAngles(), *s.euler, 0.02f);
+      if (s.scale) ExpectNear(tf.LocalScale(), *s.scale, kTol, "scale");
+      if (s.running) {
+        EXPECT_EQ(Core::Tween::EZTickAccess::RunningCount(), *s.running);
+      }
+      if (s.active) {
+        EXPECT_EQ(target->ActiveSelf(), *s.active);
+      }
+    }
+    World().DestroyNow(target);
+    EXPECT_EQ(Core::Tween::EZTickAccess::RunningCount(), 0u) << "the case ended at rest";
+  }
+
+  static void Add(ViewStateFixture& t) { t.vm->Added.Emit(); }
+  static Act Pick(int v) {
+    return [v](ViewStateFixture& t) { t.vm->Picked.Emit(v); };
+  }
+  static Act Toggle(bool v) {
+    return [v](ViewStateFixture& t) { t.vm->Toggled.Emit(v); };
+  }
+  static Act Flag(bool v) {
+    return [v](ViewStateFixture& t) { t.vm->Flag.SetValue(v); };
+  }
+  static Act Count(int v) {
+    return [v](ViewStateFixture& t) { t.vm->Count.SetValue(v); };
+  }
+  static Act Share(float v) {
+    return [v](ViewStateFixture& t) { t.vm->Share.SetValue(v); };
+  }
+
   engine::Object* model = nullptr;
   ViewState* vm = nullptr;
   engine::Object* view = nullptr;
+  engine::Object* target = nullptr;  // of the case being played
 };
 
 }  // namespace view_state_test
