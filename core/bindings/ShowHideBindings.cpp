@@ -1,5 +1,7 @@
 #include "core/bindings/ShowHideBindings.h"
 
+#include <optional>
+
 #include "core/pooling/PoolingExt.h"
 #include "core/tween/EZCurve.h"
 #include "engine/Console.h"
@@ -31,12 +33,12 @@ V Lerp(const V& from, const V& to, float k) {
 
 // From the scale read now to 1 or 0, after an optional wait, then the final
 // active state. `tf` was made active and `from` read by the caller.
-ShowHideQueue ScaleTo(ShowHideQueue& running, const TfRef& tf, const Vector3& from, bool target, const float* delay,
-                      float duration) {
+ShowHideQueue ScaleTo(const ShowHideQueue& running, const TfRef& tf, const Vector3& from, bool target,
+                      std::optional<float> delay, float duration) {
   if (running) running->Clear();
   const Vector3 to = target ? Vector3(1) : Vector3(0);
   auto q = EZ::Spawn();
-  if (delay != nullptr) q->Delay(*delay);
+  if (delay) q->Delay(*delay);
   q->Tween(duration, [tf, from, to](const EZData& d) {
     tf->SetLocalScale(Lerp(from, to, EZCurve::Clamp01(d.Linear)));
   });
@@ -50,7 +52,7 @@ void ScaleByRange(Binding& b, ShowHideQueue& sequence, T value) {
   const bool target = b.condition.Contains(value);
   tf->Owner().SetActive(true);
   const Vector3 from = tf->LocalScale();
-  sequence = ScaleTo(sequence, tf, from, target, &b.delay, b.duration);
+  sequence = ScaleTo(sequence, tf, from, target, b.delay, b.duration);
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ void BindActiveScale::OnValue(const bool& value) {
   tf->Owner().SetActive(true);
   const Vector3 from = tf->LocalScale();
   PlayAt(target ? fxShow : fxHide, tf);
-  _sequence = ScaleTo(_sequence, tf, from, target, nullptr, duration);
+  _sequence = ScaleTo(_sequence, tf, from, target, std::nullopt, duration);
 }
 
 void BindActiveScaleIntRange::OnValue(const int& value) { ScaleByRange(*this, _sequence, value); }

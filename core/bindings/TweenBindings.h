@@ -66,8 +66,9 @@ class BindTweenBounceScaleRotate : public ABindingCommand<> {
   void OnCommand() override;
 };
 
-// Jumps 2 up and 45 degrees about z, grows in from 0 while easing back up
-// (0.3 s), falls back (0.15 s), plays `fx`, then bounces.
+// Pops 2 units up at once; then rises from its place to there while turning 45
+// degrees about z and growing in from scale 0 with an overshoot (0.3 s), falls
+// back (0.15 s), plays `fx`, and bounces.
 class BindTweenDrop : public ABindingCommand<> {
   BRIO_COMPONENT(BindTweenDrop, ABindingCommand<>)
 
