@@ -80,8 +80,16 @@ std::string PropertyPath::ToString() const {
         if (!out.empty()) out += '.';
         out += p.name;
         break;
-      case Part::Kind::Index: out += "[" + std::to_string(p.index) + "]"; break;
-      case Part::Kind::Key: out += "[\"" + (p.key.is_string() ? p.key.get<std::string>() : p.key.dump()) + "\"]"; break;
+      case Part::Kind::Index:
+        out += '[';
+        out += std::to_string(p.index);
+        out += ']';
+        break;
+      case Part::Kind::Key:
+        out += "[\"";
+        out += p.key.is_string() ? p.key.get<std::string>() : p.key.dump();
+        out += "\"]";
+        break;
     }
   }
   return out;
@@ -152,7 +160,8 @@ CompletePatchData::CompletePatchData(Patch patch, std::shared_ptr<IPatchSource> 
 std::string CompletePatchData::SourceName() const {
   if (!source_) return {};
   if (const auto* t = ReflectionUtility::GetTypeOf(*source_)) return t->Name();
-  return engine::ShortTypeName(typeid(*source_));
+  const IPatchSource& source = *source_;
+  return engine::ShortTypeName(typeid(source));
 }
 
 void PatchingReport::LogFailedOperation(const IPatchOperation* operation, const CompletePatchData* patch,
@@ -160,7 +169,8 @@ void PatchingReport::LogFailedOperation(const IPatchOperation* operation, const 
   std::string name, id;
   if (operation != nullptr) {
     const auto* t = ReflectionUtility::GetTypeOf(*operation);
-    name = t ? t->Name() : engine::ShortTypeName(typeid(*operation));
+    const IPatchOperation& op = *operation;
+    name = t ? t->Name() : engine::ShortTypeName(typeid(op));
     id = operation->TargetConfigId();
   }
   engine::Console::LogError("Failed to apply patch operation '" + name + "'\nConfig Id: " + id +

@@ -177,12 +177,15 @@ class MemberList {
   MemberList& Field(std::string name, V C::*field, MemberOptions options = {}) {
     MemberDescriptor<Owner> d{std::move(name), MemberTypeOf<V>(), {}, {}};
     d.Write = [field](const Owner& o, Json& out) { out = WriteValue(o.*field); };
-    d.Read = [field, options](const Json& j, Owner& o) {
+    const bool replace = options.Collection == CollectionHandling::Replace;
+    d.Read = [field, replace](const Json& j, Owner& o) {
       // Read into a copy so that a failure leaves the member as it was; nested
       // objects still contain their own members' failures (they never throw but for a non-object).
       V copy = o.*field;
       if constexpr (requires { copy.clear(); }) {
-        if (options.Collection == CollectionHandling::Replace) copy.clear();
+        if (replace) copy.clear();
+      } else {
+        (void)replace;
       }
       ReadValue(j, copy);
       o.*field = std::move(copy);
@@ -516,7 +519,8 @@ struct JsonRule<std::shared_ptr<V>> {
   static Json Write(const std::shared_ptr<V>& v) {
     if (!v) return nullptr;
     if constexpr (std::is_polymorphic_v<V>) {
-      std::type_index dynamic = typeid(*v);
+      const V& value = *v;
+      std::type_index dynamic = typeid(value);
       if (dynamic != std::type_index(typeid(V))) {
         const Foundation::TypeInfo* info = Foundation::ReflectionUtility::GetType(dynamic);
         const JsonContractFacet* facet = info ? info->GetFacet<JsonContractFacet>() : nullptr;
@@ -532,7 +536,8 @@ struct JsonRule<std::shared_ptr<V>> {
     if constexpr (DescribedClass<V>) {
       return WriteObject(*v);
     } else {
-      throw JsonSerializationException("No JSON form for " + Foundation::ReflectionUtility::FullNameOf(typeid(*v)) + ".");
+      const V& value = *v;
+      throw JsonSerializationException("No JSON form for " + Foundation::ReflectionUtility::FullNameOf(typeid(value)) + ".");
     }
   }
 
@@ -557,7 +562,8 @@ struct JsonRule<std::shared_ptr<V>> {
       }
     }
     if constexpr (std::is_polymorphic_v<V>) {
-      std::type_index dynamic = typeid(*v);
+      const V& value = *v;
+      std::type_index dynamic = typeid(value);
       if (dynamic != std::type_index(typeid(V))) {
         const Foundation::TypeInfo* info = Foundation::ReflectionUtility::GetType(dynamic);
         if (const JsonContractFacet* facet = info ? info->GetFacet<JsonContractFacet>() : nullptr) {

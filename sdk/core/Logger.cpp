@@ -32,7 +32,7 @@ std::string ToString(LogLevel level) {
 }
 
 void FallbackLogger::Log(LogLevel level, std::string_view message, const engine::Instance*,
-                         std::exception_ptr exception, const std::source_location&) {
+                         std::exception_ptr exception, const CallSite&) {
   if (!message.empty()) {
     engine::LogType type = level == LogLevel::Error     ? engine::LogType::Error
                            : level == LogLevel::Warning ? engine::LogType::Warning

@@ -6,7 +6,6 @@
 
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,19 @@ class Instance;
 }
 
 namespace Zephyr::Sdk::Logging {
+
+// Where a logging call was made. Built from the compiler's builtins, which follow
+// default arguments to the caller (clang 14 with this standard library has no
+// std::source_location): the convenience forms below record their caller's position.
+struct CallSite {
+  const char* File = "";
+  unsigned Line = 0;
+  const char* Function = "";
+  static constexpr CallSite Current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                    const char* function = __builtin_FUNCTION()) {
+    return CallSite{file, line, function};
+  }
+};
 
 enum class LogLevel : int { Trace = 0, Info = 1000, Warning = 2000, Error = 3000 };
 
@@ -40,26 +52,26 @@ class ILogger {
   // `where` is the caller's position; the convenience forms below pass theirs.
   virtual void Log(LogLevel level, std::string_view message, const engine::Instance* context,
                    std::exception_ptr exception,
-                   const std::source_location& where = std::source_location::current()) = 0;
+                   const CallSite& where = CallSite::Current()) = 0;
 
-  void LogTrace(std::string_view message, const std::source_location& where = std::source_location::current()) {
+  void LogTrace(std::string_view message, const CallSite& where = CallSite::Current()) {
     Log(LogLevel::Trace, message, nullptr, nullptr, where);
   }
-  void LogInfo(std::string_view message, const std::source_location& where = std::source_location::current()) {
+  void LogInfo(std::string_view message, const CallSite& where = CallSite::Current()) {
     Log(LogLevel::Info, message, nullptr, nullptr, where);
   }
-  void LogWarning(std::string_view message, const std::source_location& where = std::source_location::current()) {
+  void LogWarning(std::string_view message, const CallSite& where = CallSite::Current()) {
     Log(LogLevel::Warning, message, nullptr, nullptr, where);
   }
-  void LogError(std::string_view message, const std::source_location& where = std::source_location::current()) {
+  void LogError(std::string_view message, const CallSite& where = CallSite::Current()) {
     Log(LogLevel::Error, message, nullptr, nullptr, where);
   }
   void LogError(std::exception_ptr exception, const engine::Instance* context = nullptr,
-                const std::source_location& where = std::source_location::current()) {
+                const CallSite& where = CallSite::Current()) {
     Log(LogLevel::Error, {}, context, std::move(exception), where);
   }
   void LogError(std::string_view message, std::exception_ptr exception,
-                const std::source_location& where = std::source_location::current()) {
+                const CallSite& where = CallSite::Current()) {
     Log(LogLevel::Error, message, nullptr, std::move(exception), where);
   }
 };
@@ -74,7 +86,7 @@ class ILoggerFactory {
 class FallbackLogger final : public ILogger {
  public:
   void Log(LogLevel level, std::string_view message, const engine::Instance* context, std::exception_ptr exception,
-           const std::source_location& where = std::source_location::current()) override;
+           const CallSite& where = CallSite::Current()) override;
 };
 
 class FallbackLoggerFactory final : public ILoggerFactory {

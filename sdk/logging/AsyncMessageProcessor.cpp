@@ -16,7 +16,8 @@ bool AsyncMessageProcessor::Add(LogMessage&& message) {
     std::lock_guard lock(_bufferLock);
     if (_stopping || _stopped) return false;
     _buffer.push_back(std::move(message));
-    wake = _buffer.size() > kWakeAbove;
+    // Once is enough: a worker that is busy flushing finds the buffer full when it comes back.
+    wake = _buffer.size() == kWakeAbove + 1;
   }
   if (wake) _wake.notify_one();
   return true;
@@ -63,12 +64,13 @@ void AsyncMessageProcessor::Flush(std::vector<LogMessage>& batch) {
   auto outputs = _logOutputs->Snapshot();
   for (std::size_t i = outputs->size(); i-- > 0;) {
     const auto& output = (*outputs)[i];
+    const ILogOutput& target = *output;
     try {
       output->Push(batch);
     } catch (const LogOutputUnusableException&) {
       _logOutputs->Remove(output.get());
       if (_logger)
-        _logger->LogError("Log output of type " + Foundation::ReflectionUtility::FullNameOf(typeid(*output)) +
+        _logger->LogError("Log output of type " + Foundation::ReflectionUtility::FullNameOf(typeid(target)) +
                               " threw a LogOutputUnusableException, removing it from log output list.",
                           std::current_exception());
     } catch (const std::exception& e) {

@@ -145,23 +145,26 @@ std::string StackTraceText(const StackTrace& trace, bool hideLoggerFrames) {
     const StackFrame& f = trace.Frames[i];
     if (!out.empty()) out += '\n';
     out += MethodCall(f);
-    if (!f.File.empty() && !f.IsLoggerFrame) out += " " + Foundation::Format("(at {0}:{1})", f.File, f.Line);
+    if (!f.File.empty() && !f.IsLoggerFrame) {
+      out += ' ';
+      out += Foundation::Format("(at {0}:{1})", f.File, f.Line);
+    }
   }
   return out;
 }
 
-std::shared_ptr<const StackTrace> CaptureStackTrace(const std::source_location& where, bool fileInfo) {
+std::shared_ptr<const StackTrace> CaptureStackTrace(const CallSite& where, bool fileInfo) {
   auto trace = std::make_shared<StackTrace>();
-  const char* function = where.function_name();
+  const char* function = where.Function;
   if (function == nullptr || *function == '\0') {
     StackFrame unknown;
     unknown.HasMethod = false;
     trace->Frames.push_back(unknown);
   } else {
     StackFrame f = ParseFunction(function);
-    if (fileInfo && where.file_name() != nullptr && *where.file_name() != '\0') {
-      f.File = where.file_name();
-      f.Line = static_cast<int>(where.line());
+    if (fileInfo && where.File != nullptr && *where.File != '\0') {
+      f.File = where.File;
+      f.Line = static_cast<int>(where.Line);
     }
     trace->Frames.push_back(std::move(f));
   }

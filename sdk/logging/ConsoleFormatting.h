@@ -3,7 +3,6 @@
 
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <string>
 
 #include "engine/Console.h"
@@ -23,9 +22,9 @@ std::string ExceptionText(const std::exception_ptr& exception);
 std::string StackTraceText(const StackTrace& trace, bool hideLoggerFrames);
 
 // The captured stack of a logging call. There is no symbolised unwinder on this
-// platform: the trace is the calling function's frame, with its file and line
-// when `fileInfo` is set.
-std::shared_ptr<const StackTrace> CaptureStackTrace(const std::source_location& where, bool fileInfo);
+// platform: the trace is the calling function's frame (its name only), with its
+// file and line when `fileInfo` is set.
+std::shared_ptr<const StackTrace> CaptureStackTrace(const CallSite& where, bool fileInfo);
 
 // The message, the exception's text and (when the current stack is not usable)
 // the captured stack, each on its own line.

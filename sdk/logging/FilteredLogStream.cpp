@@ -118,11 +118,12 @@ void FilteredLogStream::Initialize() {
     auto outputs = _logOutputs->Snapshot();
     for (std::size_t i = outputs->size(); i-- > 0;) {
       const auto& output = (*outputs)[i];
+      const ILogOutput& target = *output;
       try {
         output->Initialize();
       } catch (const LogOutputUnusableException&) {
         _logger->LogError("Cannot initialize log output of type " +
-                              Foundation::ReflectionUtility::FullNameOf(typeid(*output)),
+                              Foundation::ReflectionUtility::FullNameOf(typeid(target)),
                           std::current_exception());
         _logOutputs->Remove(output.get());
       }

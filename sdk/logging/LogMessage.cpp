@@ -4,7 +4,7 @@ namespace Zephyr::Sdk::Logging {
 
 LogMessage::LogMessage(std::string message, LogLevel level, const engine::Instance* context,
                        std::shared_ptr<const std::vector<std::string>> sourceCategories, std::exception_ptr exception,
-                       const std::source_location& where)
+                       const CallSite& where)
     : message_(std::move(message)),
       level_(level),
       context_(const_cast<engine::Instance*>(context)),

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ class LogMessage {
  public:
   LogMessage(std::string message, LogLevel level, const engine::Instance* context,
              std::shared_ptr<const std::vector<std::string>> sourceCategories, std::exception_ptr exception,
-             const std::source_location& where = std::source_location::current());
+             const CallSite& where = CallSite::Current());
 
   const std::string& Message() const { return message_; }
   LogLevel Level() const { return level_; }
@@ -41,7 +40,7 @@ class LogMessage {
   const engine::Ref<engine::Instance>& Context() const { return context_; }
   const std::exception_ptr& Exception() const { return exception_; }
   std::chrono::system_clock::time_point Timestamp() const { return timestamp_; }
-  const std::source_location& Where() const { return where_; }
+  const CallSite& Where() const { return where_; }
 
   const std::shared_ptr<const Logging::StackTrace>& GetStackTrace() const { return stackTrace_; }
   void SetStackTrace(std::shared_ptr<const Logging::StackTrace> trace) { stackTrace_ = std::move(trace); }
@@ -53,7 +52,7 @@ class LogMessage {
   std::shared_ptr<const std::vector<std::string>> categories_;
   std::exception_ptr exception_;
   std::chrono::system_clock::time_point timestamp_;
-  std::source_location where_;
+  CallSite where_;
   std::shared_ptr<const Logging::StackTrace> stackTrace_;
 };
 

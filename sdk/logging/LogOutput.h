@@ -2,6 +2,7 @@
 // Where processed log messages go. Outputs are plug-ins: every registered class
 // implementing ILogOutput is created when the stream logger factory is made.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,7 +39,8 @@ class LogMessageProcessingException : public Foundation::SdkException {
 class LogOutputList {
  public:
   using List = std::vector<std::shared_ptr<ILogOutput>>;
-  explicit LogOutputList(List outputs = {}) : list_(std::make_shared<const List>(std::move(outputs))) {}
+  explicit LogOutputList(List outputs = {})
+      : list_(std::make_shared<const List>(std::move(outputs))), size_(list_->size()) {}
 
   std::shared_ptr<const List> Snapshot() const {
     std::lock_guard lock(mutex_);
@@ -48,18 +50,22 @@ class LogOutputList {
     auto fresh = std::make_shared<const List>(std::move(outputs));
     std::lock_guard lock(mutex_);
     list_ = std::move(fresh);
+    size_.store(list_->size());
   }
   void Remove(const ILogOutput* output) {
     std::lock_guard lock(mutex_);
     List copy = *list_;
     std::erase_if(copy, [output](const auto& o) { return o.get() == output; });
     list_ = std::make_shared<const List>(std::move(copy));
+    size_.store(list_->size());
   }
-  bool Empty() const { return Snapshot()->empty(); }
+  // Read on every routed message: no lock.
+  bool Empty() const { return size_.load(std::memory_order_relaxed) == 0; }
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const List> list_;
+  std::atomic<std::size_t> size_;
 };
 
 }  // namespace Zephyr::Sdk::Logging

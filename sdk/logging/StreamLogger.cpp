@@ -16,7 +16,7 @@ StreamLogger::StreamLogger(std::shared_ptr<ILogStream> stream, std::string_view 
       _sourceCategories(std::make_shared<const std::vector<std::string>>(CategoriesOf(category))) {}
 
 void StreamLogger::Log(LogLevel level, std::string_view message, const engine::Instance* context,
-                       std::exception_ptr exception, const std::source_location& where) {
+                       std::exception_ptr exception, const CallSite& where) {
   _logStream->Log(LogMessage(std::string(message), level, context, _sourceCategories, std::move(exception), where));
 }
 

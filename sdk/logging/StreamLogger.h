@@ -17,7 +17,7 @@ class StreamLogger final : public ILogger {
  public:
   StreamLogger(std::shared_ptr<ILogStream> stream, std::string_view category);
   void Log(LogLevel level, std::string_view message, const engine::Instance* context, std::exception_ptr exception,
-           const std::source_location& where = std::source_location::current()) override;
+           const CallSite& where = CallSite::Current()) override;
   const std::vector<std::string>& SourceCategories() const { return *_sourceCategories; }
 
  private:

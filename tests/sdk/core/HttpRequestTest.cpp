@@ -170,16 +170,20 @@ TEST_F(HttpRequestTest, WaitsBetweenAttemptsUseTheRealConstants) {
   auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(2).Build().ExecuteAsync();
   Drive(task, dt);
   EXPECT_EQ(task.Result().StatusCode, 200);
-  // The attempts' trace lines carry their frames: the gaps are the waits plus the time of one attempt.
-  std::vector<std::int64_t> frames;
-  for (auto& e : engine::Console::Entries())
-    if (e.text.find("HTTP request to 127.0.0.1/api/v2/config. Attempt") == 0) frames.push_back(e.frame);
-  ASSERT_EQ(frames.size(), 3u);
-  double first = (frames[1] - frames[0]) * dt, second = (frames[2] - frames[1]) * dt;
-  EXPECT_GE(first, 3.25 - dt);
-  EXPECT_LT(first, 3.25 + 0.5);
-  EXPECT_GE(second, 4.5 - dt);
-  EXPECT_LT(second, 4.5 + 0.5);
+  // Trace lines carry their frames: from each 5xx answer to the next attempt is the wait alone.
+  std::vector<std::int64_t> answers, attempts;
+  for (auto& e : engine::Console::Entries()) {
+    if (e.text.find("HTTP request to 127.0.0.1/api/v2/config. Attempt") == 0) attempts.push_back(e.frame);
+    if (e.text == "HTTP response from 127.0.0.1/api/v2/config: 503") answers.push_back(e.frame);
+  }
+  ASSERT_EQ(attempts.size(), 3u);
+  ASSERT_EQ(answers.size(), 2u);
+  const double waits[] = {3.25, 4.5};
+  for (int i = 0; i < 2; ++i) {
+    double waited = static_cast<double>(attempts[i + 1] - answers[i]) * dt;
+    EXPECT_GE(waited, waits[i] - dt) << i;
+    EXPECT_LE(waited, waits[i] + 2 * dt) << i;
+  }
   EXPECT_DOUBLE_EQ(HttpRequestRunner::DefaultRetryDelay(3), 5.75);
 }
 

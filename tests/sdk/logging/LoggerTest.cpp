@@ -148,13 +148,13 @@ TEST(ConsoleFormattingTest, ExceptionAndStackTexts) {
 }
 
 TEST(ConsoleFormattingTest, CapturedStackIsTheCallSite) {
-  auto trace = CaptureStackTrace(std::source_location::current(), true);
+  auto trace = CaptureStackTrace(CallSite::Current(), true);
   ASSERT_EQ(trace->Frames.size(), 1u);
   const StackFrame& f = trace->Frames[0];
   EXPECT_NE(f.Method.find("TestBody"), std::string::npos) << f.Method;
   EXPECT_NE(f.File.find("LoggerTest.cpp"), std::string::npos);
   EXPECT_GT(f.Line, 0);
-  EXPECT_TRUE(CaptureStackTrace(std::source_location::current(), false)->Frames[0].File.empty());
+  EXPECT_TRUE(CaptureStackTrace(CallSite::Current(), false)->Frames[0].File.empty());
 }
 
 }  // namespace
