@@ -239,51 +239,31 @@ void World::AdvanceReal(double seconds) {
   }
 }
 
-void World::PauseFor(double seconds) {
-  {
-    DispatchGuard guard(*this);
-    for (Object* o : AllObjects(false))
-      for (std::size_t i = 0; i < o->components_.size(); ++i) {
-        Component* c = o->components_[i].get();
-        if (!c->enableCalled_ || c->pendingDestroy_) continue;
-        try {
-          c->OnApplicationPause(true);
-        } catch (const std::exception& e) {
-          Console::LogException(e, c);
-        }
-      }
-    Application::NotifyPause(true);
-  }
-  clock_.unscaledSinceStart += std::max(0.0, seconds);
-  AdvanceReal(seconds);
-  {
-    DispatchGuard guard(*this);
-    for (Object* o : AllObjects(false))
-      for (std::size_t i = 0; i < o->components_.size(); ++i) {
-        Component* c = o->components_[i].get();
-        if (!c->enableCalled_ || c->pendingDestroy_) continue;
-        try {
-          c->OnApplicationPause(false);
-        } catch (const std::exception& e) {
-          Console::LogException(e, c);
-        }
-      }
-    Application::NotifyPause(false);
-  }
-}
-
-void World::SetFocus(bool focused) {
+void World::NotifyEnabledComponents(void (*notify)(Component&, bool), bool flag) {
   DispatchGuard guard(*this);
   for (Object* o : AllObjects(false))
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
       if (!c->enableCalled_ || c->pendingDestroy_) continue;
       try {
-        c->OnApplicationFocus(focused);
+        notify(*c, flag);
       } catch (const std::exception& e) {
         Console::LogException(e, c);
       }
     }
+}
+
+void World::PauseFor(double seconds) {
+  NotifyEnabledComponents([](Component& c, bool paused) { c.OnApplicationPause(paused); }, true);
+  Application::NotifyPause(true);
+  clock_.unscaledSinceStart += std::max(0.0, seconds);
+  AdvanceReal(seconds);
+  NotifyEnabledComponents([](Component& c, bool paused) { c.OnApplicationPause(paused); }, false);
+  Application::NotifyPause(false);
+}
+
+void World::SetFocus(bool focused) {
+  NotifyEnabledComponents([](Component& c, bool f) { c.OnApplicationFocus(f); }, focused);
   Application::NotifyFocus(focused);
 }
 
@@ -434,7 +414,7 @@ void World::CloneTree(const Object* src, Object* dstParent, CloneMap& map,
   }
 }
 
-Object* World::Instantiate(const Object* original, Object* parent, bool worldPositionStays) {
+Object* World::InstantiateTree(const Object* original, Object* parent, const Pose* pose, bool worldPositionStays) {
   if (original == nullptr || !original->IsAlive()) throw DeadObjectError("The object to instantiate is none.");
   DispatchGuard guard(*this);
   Object* root = nullptr;
@@ -444,7 +424,10 @@ Object* World::Instantiate(const Object* original, Object* parent, bool worldPos
     std::vector<std::pair<const Component*, Component*>> pairs;
     CloneTree(original, parent, map, pairs, root);
     for (auto& [s, d] : pairs) d->CopySettingsFrom(*s, map);
-    if (worldPositionStays && parent != nullptr) {
+    if (pose != nullptr) {
+      root->Tf().SetPosition(pose->position);
+      root->Tf().SetRotation(pose->rotation);
+    } else if (worldPositionStays && parent != nullptr) {
       root->Tf().SetPosition(original->Tf().Position());
       root->Tf().SetRotation(original->Tf().Rotation());
     }
@@ -453,22 +436,14 @@ Object* World::Instantiate(const Object* original, Object* parent, bool worldPos
   return root;
 }
 
+Object* World::Instantiate(const Object* original, Object* parent, bool worldPositionStays) {
+  return InstantiateTree(original, parent, nullptr, worldPositionStays);
+}
+
 Object* World::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
                            Object* parent) {
-  if (original == nullptr || !original->IsAlive()) throw DeadObjectError("The object to instantiate is none.");
-  DispatchGuard guard(*this);
-  Object* root = nullptr;
-  {
-    ConstructionScope scope(*this);
-    CloneMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    CloneTree(original, parent, map, pairs, root);
-    for (auto& [s, d] : pairs) d->CopySettingsFrom(*s, map);
-    root->Tf().SetPosition(position);
-    root->Tf().SetRotation(rotation);
-    RecordForBatch(root);
-  }
-  return root;
+  const Pose pose{position, rotation};
+  return InstantiateTree(original, parent, &pose, false);
 }
 
 void World::RecordForBatch(Object* o) { batch_.push_back(o); }
@@ -680,10 +655,7 @@ void World::DestroyNow(Object* o) {
     MarkPendingDestroy(o);
     pendingDestroy_.push_back(o);
   }
-  bool wasFlushing = flushing_;
-  flushing_ = false;
-  FlushDestroys();
-  flushing_ = wasFlushing;
+  FlushNow();
 }
 
 void World::DestroyNow(Component* c) {
@@ -696,10 +668,7 @@ void World::DestroyNow(Component* c) {
     c->pendingDestroy_ = true;
     pendingDestroy_.push_back(c);
   }
-  bool wasFlushing = flushing_;
-  flushing_ = false;
-  FlushDestroys();
-  flushing_ = wasFlushing;
+  FlushNow();
 }
 
 void World::DestroyAfter(Object* o, double scaledSeconds) {
@@ -716,6 +685,14 @@ void World::DetachFromParent(Object* o) {
     auto& roots = o->scene_->roots_;
     roots.erase(std::remove(roots.begin(), roots.end(), o), roots.end());
   }
+}
+
+// Applies pending destroys inside the current call, even from within a flush.
+void World::FlushNow() {
+  bool wasFlushing = flushing_;
+  flushing_ = false;
+  FlushDestroys();
+  flushing_ = wasFlushing;
 }
 
 void World::FlushDestroys() {
@@ -830,10 +807,7 @@ void World::TeardownObjects(const std::vector<Object*>& roots) {
     MarkPendingDestroy(r);
     pendingDestroy_.push_back(r);
   }
-  bool wasFlushing = flushing_;
-  flushing_ = false;
-  FlushDestroys();
-  flushing_ = wasFlushing;
+  FlushNow();
 }
 
 // ---------------------------------------------------------------------------

@@ -122,7 +122,7 @@ class World {
   void DestroyNow(Component* component);
   void DestroyAfter(Object* object, double scaledSeconds);
   void KeepAcrossLoads(Object* object);
-  // Every live object, scene by scene, each tree in pre-order.
+  // Every live object of the loaded scenes, in creation order.
   std::vector<Object*> AllObjects(bool includeInactive) const;
   std::vector<Object*> Templates() const;
   std::size_t ObjectCount() const { return objects_.size(); }
@@ -234,8 +234,6 @@ class World {
   void RecordForBatch(Object* o);
   void EndConstruction();
   void ActivateTrees(const std::vector<Object*>& roots);
-  void CreatePass(Object* root);
-  void EnablePass(Object* root);
   void CreateComponent(Component* c);
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);
@@ -244,6 +242,13 @@ class World {
   void OnSetEnabled(Component* c);
   void MarkPendingDestroy(Object* o);
   void FlushDestroys();
+  void FlushNow();
+  struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+  };
+  Object* InstantiateTree(const Object* original, Object* parent, const Pose* pose, bool worldPositionStays);
+  void NotifyEnabledComponents(void (*notify)(Component&, bool), bool flag);
   void FreeDead();
   void RunStartPass();
   void RunUpdate(bool late);
