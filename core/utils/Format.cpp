@@ -418,6 +418,12 @@ std::string FormatValue(const FormatArg& value, std::string_view format) {
 std::string FormatComposite(std::string_view f, std::span<const FormatArg> args) {
   std::string out;
   out.reserve(f.size() + 16);
+  FormatCompositeInto(out, f, args);
+  return out;
+}
+
+void FormatCompositeInto(std::string& out, std::string_view f, std::span<const FormatArg> args) {
+  out.clear();
   std::size_t i = 0;
   while (i < f.size()) {
     const char c = f[i];
@@ -484,7 +490,16 @@ std::string FormatComposite(std::string_view f, std::span<const FormatArg> args)
     ++i;
     if (index >= args.size())
       throw FormatError("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
-    std::string text = FormatValue(args[index], spec);
+    // Text arguments ignore the specifier; they are copied straight in, so a
+    // long one costs no temporary.
+    std::string formatted;
+    std::string_view text;
+    if (args[index].GetKind() == FormatArg::Kind::String) {
+      text = args[index].Text();
+    } else {
+      formatted = FormatValue(args[index], spec);
+      text = formatted;
+    }
     const std::size_t width = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);
     if (text.size() < width) {
       if (alignment > 0) out.append(width - text.size(), ' ');
@@ -494,7 +509,6 @@ std::string FormatComposite(std::string_view f, std::span<const FormatArg> args)
       out += text;
     }
   }
-  return out;
 }
 
 }  // namespace Core::Utils

@@ -74,11 +74,22 @@ class FormatArg {
 std::string FormatValue(const FormatArg& value, std::string_view format);
 
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args);
+// The same text written into `out`, which is cleared first and keeps its
+// capacity: a caller that formats again and again into one buffer allocates
+// nothing once the buffer is large enough (short numbers never allocate). On
+// a FormatError `out` holds a partial text.
+void FormatCompositeInto(std::string& out, std::string_view format, std::span<const FormatArg> args);
 
 template <class... A>
 std::string Format(std::string_view format, const A&... args) {
   const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
   return FormatComposite(format, std::span<const FormatArg>(list.data(), list.size()));
+}
+
+template <class... A>
+void FormatInto(std::string& out, std::string_view format, const A&... args) {
+  const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
+  FormatCompositeInto(out, format, std::span<const FormatArg>(list.data(), list.size()));
 }
 
 }  // namespace Core::Utils
