@@ -188,8 +188,21 @@ struct Section {
   bool hasDigits = false;
 };
 
-std::vector<std::string_view> SplitSections(std::string_view f) {
-  std::vector<std::string_view> out;
+// At most three sections are valid; a fourth is only counted, so that the
+// caller can refuse it. No heap: labels format on every change.
+struct Sections {
+  std::array<std::string_view, 4> items;
+  std::size_t count = 0;
+  void push_back(std::string_view v) {
+    if (count < items.size()) items[count] = v;
+    ++count;
+  }
+  std::size_t size() const { return count; }
+  std::string_view operator[](std::size_t i) const { return items[i]; }
+};
+
+Sections SplitSections(std::string_view f) {
+  Sections out;
   std::size_t start = 0;
   char quote = 0;
   for (std::size_t i = 0; i < f.size(); ++i) {
