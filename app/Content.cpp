@@ -21,6 +21,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "sdk/logging/SdkFoundation.h"
 
 namespace brio::app {
 namespace {
@@ -139,6 +140,9 @@ std::filesystem::path ProgramFolder() {
 }
 
 void Boot(engine::World& world, RunReport& report, std::ostream& out) {
+  // The SDK's foundation first: its typed configuration from the shipped
+  // catalog, then its stream logger (a failure is logged and the game goes on).
+  engine::Spawn(Zephyr::Sdk::StartFoundationAsync());
   // The balancing variable exists with its declared default until the SDK
   // brings a remote value.
   Core::Remote::DVR::RestaurantBalancing();
