@@ -1,6 +1,7 @@
 #include "sdk/logging/SdkFoundation.h"
 
 #include "sdk/config/Config.h"
+#include "sdk/core/ApplicationInfo.h"
 #include "sdk/core/ThreadInfo.h"
 #include "sdk/logging/LoggingTypes.h"
 
@@ -21,6 +22,7 @@ std::shared_ptr<Logging::StreamLoggerFactory> InstallStreamLoggerFactory(
 
 engine::Task<> StartFoundationAsync() {
   Foundation::ThreadInfo::PinMainThread();
+  Foundation::ApplicationInfo::Refresh();  // a new start may run on other folders
   Logging::RegisterLoggingTypes();
   try {
     auto init = Configuration::Config::Initialize();

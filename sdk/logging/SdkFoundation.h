@@ -17,8 +17,9 @@ namespace Zephyr::Sdk {
 std::shared_ptr<Logging::StreamLoggerFactory> InstallStreamLoggerFactory(
     std::shared_ptr<Configuration::IConfigService> configService);
 
-// Pins the main thread, registers the foundation's classes, initialises the
-// typed configuration and installs the stream logger. A failure is logged and
+// Pins the main thread, takes the application facts afresh, registers the
+// foundation's classes, initialises the typed configuration and installs the
+// stream logger. A failure is logged and
 // rethrown; logging then stays on the console.
 engine::Task<> StartFoundationAsync();
 
