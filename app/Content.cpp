@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "core/analytics/ServiceBrioAnalytics.h"
+#include "core/bindings/BindActive.h"
+#include "core/bindings/BindImage.h"
+#include "core/bindings/BindLabel.h"
 #include "core/bindings/ScriptableBool.h"
 #include "core/remote/DVR.h"
 #include "core/remote/ServiceRemoteConfig.h"
@@ -16,10 +19,12 @@
 #include "core/services/ScreenFadeModel.h"
 #include "core/services/ServiceBrioHaptic.h"
 #include "core/services/ServiceSceneManager.h"
+#include "engine/Curve.h"
 #include "engine/Prefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/UI.h"
 #include "engine/World.h"
 #include "sdk/logging/SdkFoundation.h"
 
@@ -27,7 +32,65 @@ namespace brio::app {
 namespace {
 
 using Core::MVVM::Bindings::Sounds::ScriptableBool;
+using Core::Services::ScreenFadeModel;
 using Core::Services::ServiceSceneManager;
+
+// The splash's view: a screen shown while the splash is visible, with the
+// message and a bar that fills with the progress.
+void BuildSplashView(engine::World& world, engine::Object* splash) {
+  auto* screen = world.CreateTemplateChild(splash, "Screen");
+  screen->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.SetSortingOrder(100); });
+  screen->AddComponent<Core::MVVM::ViewModels::BindActive>([](auto& b) { b.property = "Visible"; });
+  auto* message = world.CreateTemplateChild(screen, "Message");
+  message->AddComponent<engine::TextLabel>();
+  message->AddComponent<Core::MVVM::ViewModels::Label::BindLabelString>([](auto& b) { b.property = "Message"; });
+  auto* bar = world.CreateTemplateChild(screen, "Bar");
+  bar->AddComponent<engine::Image>();
+  bar->AddComponent<Core::MVVM::ViewModels::Images::BindImageFill>([](auto& b) { b.property = "Progress"; });
+}
+
+// The fade's view: a black curtain, there only while the fade is not clear,
+// whose alpha is the fade.
+void BuildFadeView(engine::World& world, engine::Object* fade) {
+  auto* curtain = world.CreateTemplateChild(fade, "Curtain");
+  curtain->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.SetSortingOrder(200); });
+  curtain->AddComponent<Core::MVVM::ViewModels::BindActiveFloatRange>([](auto& b) {
+    b.property = "Fade";
+    b.condition = {0.f, 0.f, true};
+  });
+  auto* image = world.CreateTemplateChild(curtain, "Image");
+  image->AddComponent<engine::Image>();
+  image->AddComponent<Core::MVVM::ViewModels::Images::BindImageColorGradient>([](auto& b) {
+    b.property = "Fade";
+    b.gradient = engine::Gradient({{engine::Color::Black(), 0.f}, {engine::Color::Black(), 1.f}}, {{0.f, 0.f}, {1.f, 1.f}});
+  });
+}
+
+engine::Object* ChildNamed(engine::Object* parent, const char* name) {
+  if (parent != nullptr)
+    for (engine::Object* c : parent->Children())
+      if (c->Name() == name) return c;
+  return nullptr;
+}
+
+// What the views show, for the run's report: "screen on, label "PLEASE
+// WAIT", bar 43%" and "curtain at 0.50".
+std::string SplashViewText(engine::Object* splash) {
+  engine::Object* screen = ChildNamed(splash, "Screen");
+  if (screen == nullptr) return "none";
+  std::ostringstream s;
+  s << "screen " << (screen->ActiveSelf() ? "on" : "off");
+  if (auto* label = ChildNamed(screen, "Message"); label != nullptr && label->GetComponent<engine::TextLabel>())
+    s << ", label \"" << label->GetComponent<engine::TextLabel>()->GetText() << "\"";
+  if (auto* bar = ChildNamed(screen, "Bar"); bar != nullptr && bar->GetComponent<engine::Image>())
+    s << ", bar " << static_cast<int>(bar->GetComponent<engine::Image>()->FillAmount() * 100.f + 0.5f) << "%";
+  return s.str();
+}
+
+struct FadeView {
+  bool shown = false;
+};
+FadeView g_fadeView;
 
 // Start scene: counts the runs on this data folder.
 class RunCounter : public engine::Component {
@@ -131,6 +194,23 @@ void ReportScenes(RunReport& report, std::ostream& out) {
   out << Stamp() << "scenes loaded: " << names << "\n";
 }
 
+// The curtain appears and goes with the fade.
+void ReportFade(std::ostream& out) {
+  auto* fade = ScreenFadeModel::Container().Resolve(true);
+  engine::Object* curtain = fade != nullptr ? ChildNamed(&fade->Owner(), "Curtain") : nullptr;
+  if (curtain == nullptr || curtain->ActiveSelf() == g_fadeView.shown) return;
+  g_fadeView.shown = curtain->ActiveSelf();
+  if (!g_fadeView.shown) {
+    out << Stamp() << "fade curtain gone\n";
+    return;
+  }
+  const engine::Object* image = ChildNamed(curtain, "Image");
+  const engine::Image* shown = image != nullptr ? image->GetComponent<engine::Image>() : nullptr;
+  std::ostringstream alpha;
+  alpha << std::fixed << std::setprecision(2) << (shown != nullptr ? shown->GetColor().a : 0.f);
+  out << Stamp() << "fade curtain up (alpha " << alpha.str() << ")\n";
+}
+
 }  // namespace
 
 std::filesystem::path ProgramFolder() {
@@ -159,8 +239,11 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   // manager, which resolves it when created and starts the first load.
   auto* splash = world.CreateTemplate("Splash");
   splash->AddComponent<Core::Services::ModelSplashscreen>();
+  BuildSplashView(world, splash);
   auto* fade = world.CreateTemplate("ScreenFade");
   fade->AddComponent<Core::Services::ScreenFadeModel>();
+  BuildFadeView(world, fade);
+  g_fadeView = {};
   auto* analytics = world.CreateTemplate("Analytics");
   analytics->AddComponent<Core::Analytics::ServiceBrioAnalytics>();
   auto* haptic = world.CreateTemplate("Haptics");
@@ -222,10 +305,12 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     if (visible != report.lastSplash || (visible && message != report.lastMessage)) {
       if (visible) out << Stamp() << "splash shown: \"" << message << "\"\n";
       else out << Stamp() << "splash hidden\n";
+      out << Stamp() << "splash view: " << SplashViewText(&splash->Owner()) << "\n";
       report.lastSplash = visible;
       report.lastMessage = message;
     }
   }
+  ReportFade(out);
 
   const float scale = engine::Time::TimeScale();
   if (scale != report.lastTimeScale) {
@@ -246,14 +331,23 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
         out << "; its oven baked " << oven->Loaves() << " loaves in " << seconds.str() << " s of game time";
       }
       out << "\n";
+      // Back from a travel: the curtain lifts.
+      if (auto* fade = ScreenFadeModel::Container().Resolve(true); fade != nullptr && fade->Fade.Value() > 0.f)
+        fade->FadeOut();
     } else {
       out << Stamp() << "loading\n";
     }
   }
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
-    out << Stamp() << "travel: ChangeLevel(" << *report.travelTo << ")\n";
-    sm->ChangeLevel(*report.travelTo);
+    // The curtain comes down over the level first; the load starts once it is dark.
+    const int level = *report.travelTo;
+    auto travel = [level, &out] {
+      out << Stamp() << "travel: ChangeLevel(" << level << ")\n";
+      if (auto* manager = ServiceSceneManager::Container().Resolve(true)) manager->ChangeLevel(level);
+    };
+    if (auto* fade = ScreenFadeModel::Container().Resolve(true)) fade->FadeIn(std::nullopt, travel);
+    else travel();
   }
 }
 
