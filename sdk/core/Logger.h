@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "sdk/core/ReflectionUtility.h"
 
 namespace engine {
 class Instance;
@@ -76,10 +79,34 @@ class ILogger {
   }
 };
 
+// The category of a class: its kFullTypeName when it declares one, else its
+// registered full name, else its C++ name with "::" written as ".".
+template <class T>
+std::string CategoryOf() {
+  if constexpr (requires { T::kFullTypeName; }) {
+    return std::string(T::kFullTypeName);
+  } else {
+    return Foundation::ReflectionUtility::FullNameOf(typeid(T));
+  }
+}
+
 class ILoggerFactory {
  public:
   virtual ~ILoggerFactory() = default;
   virtual std::shared_ptr<ILogger> Create(std::string_view category) = 0;
+  template <class T>
+  std::shared_ptr<ILogger> Create() {
+    return Create(CategoryOf<T>());
+  }
+  // By an object: the category of its class (the dynamic one when it is polymorphic).
+  template <class T>
+  std::shared_ptr<ILogger> CreateFor(const T& object) {
+    if constexpr (std::is_polymorphic_v<T>) {
+      return Create(Foundation::ReflectionUtility::FullNameOf(typeid(object)));
+    } else {
+      return Create(CategoryOf<T>());
+    }
+  }
 };
 
 // Writes to the engine console at once, unfiltered; the category is not kept.
@@ -102,10 +129,13 @@ class LoggerFactory {
   // None installs a new FallbackLoggerFactory.
   static void SetInstance(std::shared_ptr<ILoggerFactory> factory);
   static std::shared_ptr<ILogger> Create(std::string_view category);
-  // By class: its kFullTypeName.
   template <class T>
   static std::shared_ptr<ILogger> Create() {
-    return Create(T::kFullTypeName);
+    return Create(CategoryOf<T>());
+  }
+  template <class T>
+  static std::shared_ptr<ILogger> CreateFor(const T& object) {
+    return Instance()->CreateFor(object);
   }
 };
 

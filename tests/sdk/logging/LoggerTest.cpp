@@ -121,6 +121,32 @@ TEST(LoggerFactoryTest, ALoggerKeepsTheFactoryThatMadeIt) {
   EXPECT_NE(dynamic_cast<FallbackLoggerFactory*>(LoggerFactory::Instance().get()), nullptr);
 }
 
+struct Named {
+  static constexpr std::string_view kFullTypeName = "Zephyr.Sdk.Configuration.Config";
+};
+struct Base {
+  virtual ~Base() = default;
+};
+struct Derived : Base {};
+
+TEST(LoggerFactoryTest, CategoriesOfClasses) {
+  Zephyr::Sdk::Foundation::ReflectionUtility::Register<Derived, Base>("Game.Derived");
+  EXPECT_EQ(CategoryOf<Named>(), "Zephyr.Sdk.Configuration.Config");
+  EXPECT_EQ(CategoryOf<Derived>(), "Game.Derived");
+  struct Recording : ILoggerFactory {
+    std::shared_ptr<ILogger> Create(std::string_view c) override {
+      categories.emplace_back(c);
+      return std::make_shared<FallbackLogger>();
+    }
+    std::vector<std::string> categories;
+  } factory;
+  Derived d;
+  const Base& asBase = d;
+  factory.CreateFor(asBase);
+  factory.ILoggerFactory::Create<Named>();
+  EXPECT_EQ(factory.categories, (std::vector<std::string>{"Game.Derived", "Zephyr.Sdk.Configuration.Config"}));
+}
+
 TEST(ConsoleFormattingTest, ExceptionAndStackTexts) {
   auto inner = std::make_exception_ptr(SdkException("inner problem"));
   auto outer = std::make_exception_ptr(SdkException("outer problem", inner));
