@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "sdk/core/Logger.h"
+#include "sdk/tessera/DynamicVariable.h"
 
 namespace ZephyrGames::Tessera {
 
@@ -129,18 +130,23 @@ void DvrDatabase::SetParameter(const std::string& name, const nlohmann::ordered_
     const int value = ToInt32(token);
     Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
     Ints.AddOrSet(name, value);
+    DynamicVariable<int>::Set(name, value);
   } else if (token.is_number_float()) {
     Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
     Doubles.AddOrSet(name, token.get<double>());
+    DynamicVariable<double>::Set(name, token.get<double>());
   } else if (token.is_string()) {
     Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
     Strings.AddOrSet(name, token.get<std::string>());
+    DynamicVariable<std::string>::Set(name, token.get<std::string>());
   } else if (token.is_boolean()) {
     Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
     Booleans.AddOrSet(name, token.get<bool>());
+    DynamicVariable<bool>::Set(name, token.get<bool>());
   } else {
     std::string text = token.dump(2);
     Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
+    DynamicVariable<std::string>::Set(name, text);
     Strings.AddOrSet(name, std::move(text));
   }
 }

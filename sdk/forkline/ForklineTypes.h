@@ -1,0 +1,125 @@
+#pragma once
+// The experiment client's records: the live-ops wire shapes, the processed
+// response (also the format of the cache and of the shipped default file), the
+// segmentation and the event predicates of the refresh relay.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/core/Exceptions.h"
+
+namespace Zephyr::Sdk::Forkline {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON text whose shape is not the one expected.
+class JsonPayloadException : public Foundation::SdkException {
+ public:
+  using SdkException::SdkException;
+  std::string_view TypeName() const override { return "JsonSerializationException"; }
+};
+
+// "*" in either part matches anything; comparison is ordinal.
+class AnalyticsEventPredicate {
+ public:
+  AnalyticsEventPredicate() = default;
+  AnalyticsEventPredicate(std::string eventName, std::string categoryName = "*")
+      : _eventName(std::move(eventName)), _categoryName(std::move(categoryName)) {}
+  const std::string& EventName() const { return _eventName; }
+  const std::string& CategoryName() const { return _categoryName; }
+  bool Match(std::string_view eventName, std::string_view categoryName) const {
+    return (_eventName == "*" || _eventName == eventName) && (_categoryName == "*" || _categoryName == categoryName);
+  }
+  friend bool operator==(const AnalyticsEventPredicate&, const AnalyticsEventPredicate&) = default;
+
+ private:
+  std::string _eventName = "*";
+  std::string _categoryName = "*";
+};
+
+struct SegmentationInfo {
+  std::vector<std::string> VariantIds;
+  std::vector<std::string> SegmentNames;
+  std::string SegmentBitArray;
+  std::vector<AnalyticsEventPredicate> SegmentationEventPredicates;
+  friend bool operator==(const SegmentationInfo&, const SegmentationInfo&) = default;
+};
+
+// The service's current configuration: hash and parameters (a JSON object).
+struct ForklineConfig {
+  std::string Hash;
+  std::shared_ptr<const Json> Parameters = std::make_shared<const Json>(Json::object());
+};
+
+struct ForklineResponseData {
+  std::vector<std::string> VariantIds;
+  std::vector<std::string> SegmentNames;
+  std::string SegmentBitArray;
+  std::vector<AnalyticsEventPredicate> SegmentationEventPredicates;
+  std::string ConfigHash;
+  std::shared_ptr<const Json> Config;  // none: no parameters
+
+  Json ToJson() const;
+  // JsonPayloadException (or a parse error) for a text of another shape.
+  static ForklineResponseData FromJson(const Json& json);
+};
+
+struct ForklineEnvironment {
+  std::optional<std::string> Name;
+};
+
+struct DebugOptions {
+  bool ForceConfigRefresh = false;
+  bool ShowUserAttributesWarnings = false;
+};
+
+// Request and response of "/api/v2/config".
+struct PostConfigRequestBody {
+  std::string UserAgent, AppVersion, SdkVersion, TokenId, DebugParameter;
+  std::optional<std::string> ConfigHash;
+  std::string UserId;
+  Json Attributes = Json::object();
+  std::optional<std::string> EnvironmentName;
+  Json ToJson() const;
+};
+
+struct SegmentationConfig {
+  std::vector<std::string> segment_names;
+  std::string segment_bit_array;
+  std::vector<std::string> segmentation_event_names;
+};
+
+struct LiveOpsConfiguration {
+  std::vector<std::string> variant_ids;
+  std::optional<SegmentationConfig> segmentation;
+  std::string config_hash;
+  std::optional<Json> conf;
+};
+
+struct LiveOpsConfigResponse {
+  std::vector<std::string> warnings;
+  std::optional<LiveOpsConfiguration> config;
+  static LiveOpsConfigResponse FromJson(const Json& json);
+};
+
+struct LiveOpsErrorResponse {
+  int status = 0;
+  std::string message;
+  // None when the body has other members or other types.
+  static std::optional<LiveOpsErrorResponse> TryParse(std::string_view text);
+};
+
+// "a:b" gives (category a, event b), "b" gives (event b, category "*"); more
+// parts, or an empty part, give nothing.
+std::optional<AnalyticsEventPredicate> ParseSegmentationEventName(std::string_view text);
+
+std::string Base64Encode(std::string_view bytes);
+// Base64 of {"force_config_refresh":..,"show_validation_details":..}.
+std::string DebugParameterOf(const DebugOptions& options);
+
+}  // namespace Zephyr::Sdk::Forkline

@@ -1,0 +1,76 @@
+#include "sdk/forkline/LiveOpsClient.h"
+
+#include "sdk/core/Format.h"
+
+namespace Zephyr::Sdk::Forkline {
+
+using Foundation::HttpRequestExecutionException;
+using Foundation::HttpRequestFailureCause;
+
+namespace {
+constexpr const char* kInternal = "Internal operation failed.";
+
+[[noreturn]] void Fail(HttpRequestExecutionException http, std::optional<LiveOpsErrorResponse> error = std::nullopt) {
+  std::string message = error && !error->message.empty() ? error->message : std::string(http.what());
+  if (message.empty()) message = kInternal;
+  throw LiveOpsRequestException(message, std::move(error), std::make_exception_ptr(std::move(http)));
+}
+}  // namespace
+
+HttpRequestFailureCause LiveOpsRequestException::Cause() const {
+  if (!Inner()) return HttpRequestFailureCause::Other;
+  try {
+    std::rethrow_exception(Inner());
+  } catch (const HttpRequestExecutionException& e) {
+    return e.Cause();
+  } catch (...) {
+  }
+  return HttpRequestFailureCause::Other;
+}
+
+engine::Task<LiveOpsConfigResponse> LiveOpsClient::GetConfig(PostConfigRequestBody body,
+                                                             engine::CancelToken token) const {
+  if (config_.LiveOpsHost.empty())
+    Fail(HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError, "No live-ops host is set."));
+
+  Foundation::HttpResponse<std::string> response;
+  try {
+    auto request = Foundation::HttpRequestBuilder::Post<std::string>(config_.LiveOpsHost + config_.ConfigRequestPath)
+                       .SetSingleRequestTimeout(config_.SingleRequestTimeout)
+                       .SetRetries(config_.RequestRetryCount)
+                       .SetJsonPayload(body.ToJson().dump(-1, ' ', false, Json::error_handler_t::replace))
+                       .Build();
+    auto running = request.ExecuteAsync(std::move(token));
+    response = co_await running;
+  } catch (const HttpRequestExecutionException& e) {
+    Fail(e);
+  } catch (const engine::OperationCancelledError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(HttpRequestExecutionException(HttpRequestFailureCause::Other, e.what()));
+  }
+
+  const Foundation::HttpResponse<>& plain = response;
+  if (!response.IsSuccessStatusCode()) {
+    HttpRequestExecutionException http(
+        HttpRequestFailureCause::NonSuccessStatusCode,
+        Foundation::Format("Status code: {0} ({1})", response.StatusCode, Foundation::HttpStatusName(response.StatusCode)),
+        plain);
+    Fail(std::move(http), LiveOpsErrorResponse::TryParse(response.Content));
+  }
+  if (!Foundation::detail::IsJsonContentType(response.ContentType))
+    Fail(HttpRequestExecutionException(
+        HttpRequestFailureCause::UnsupportedResponsePayload,
+        "Could not find a suitable deserializer for content type '" + response.ContentType + "'", plain));
+  try {
+    co_return LiveOpsConfigResponse::FromJson(Json::parse(response.Content));
+  } catch (const JsonPayloadException& e) {
+    Fail(HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload, e.what(), plain));
+  } catch (const std::exception&) {
+    // The parser's own text quotes the body, which may hold keys: never log it.
+    Fail(HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload,
+                                       "The response body is not valid JSON.", plain));
+  }
+}
+
+}  // namespace Zephyr::Sdk::Forkline

@@ -1,0 +1,83 @@
+// A second process starts from the cache the first one wrote.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "sdk/forkline/ForklineService.h"
+#include "tests/sdk/forkline/ForklineFixture.h"
+#include "tests/sdk/forkline/LiveOpsTestServer.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace Zephyr::Sdk::Forkline;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kDirVariable = "BRIO_FORKLINE_FIRST_PROCESS_DIR";
+constexpr const char* kHostVariable = "BRIO_FORKLINE_FIRST_PROCESS_HOST";
+
+class RestartTest : public brio::testing::ForklineFixture {
+ protected:
+  static void UseFolder(const std::filesystem::path& dir) {
+    engine::Application::UseFolders(dir);
+    Zephyr::Sdk::Foundation::ApplicationInfo::Refresh();
+  }
+};
+
+// The first process: run only by the test below, in a process of its own.
+TEST_F(RestartTest, FirstProcess) {
+  const char* dir = std::getenv(kDirVariable);
+  const char* host = std::getenv(kHostVariable);
+  if (!dir || !host) GTEST_SKIP() << "started by SecondProcessStartsFromTheFirstOnesCache";
+  UseFolder(dir);
+  auto& service = ForklineService::Instance();
+  LiveOpsClientConfig config;
+  config.LiveOpsHost = host;
+  service.SetClientConfig(config);
+  auto init = service.Initialize("token");
+  Run(init);
+  auto fetch = service.FetchConfig("u");
+  Run(fetch);
+  ASSERT_TRUE(service.IsSynchronized());
+}
+
+TEST_F(RestartTest, SecondProcessStartsFromTheFirstOnesCache) {
+  brio::testing::LiveOpsTestServer server;
+  server.Script({{200, R"({"config":{"variant_ids":["vR"],"config_hash":"hR","conf":{"X":42,"Y":"y"}}})"}});
+
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=RestartTest.FirstProcess";
+  std::string dirVar = std::string(kDirVariable) + "=" + Folder().string();
+  std::string hostVar = std::string(kHostVariable) + "=" + server.Host();
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(dirVar.data());
+  env.push_back(hostVar.data());
+  env.push_back(nullptr);
+  std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), env.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  server.Stop();
+
+  UseFolder(Folder());
+  ASSERT_TRUE(std::filesystem::exists(CacheFile()));
+  auto& service = ForklineService::Instance();
+  auto init = service.Initialize("token");
+  Run(init);
+  EXPECT_EQ(service.Config().Hash, "hR");
+  EXPECT_EQ(*service.Config().Parameters, (Json{{"X", 42}, {"Y", "y"}}));
+  EXPECT_EQ(service.GetSegmentationInfo().VariantIds, (std::vector<std::string>{"vR"}));
+}
+
+}  // namespace
