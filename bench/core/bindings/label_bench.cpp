@@ -72,7 +72,8 @@ void BM_LabelValueChangePerFrame(benchmark::State& state) {
   const auto change = [&] {
     frame += c.textChanges ? 1 : 1000;
     if (!c.textChanges && frame >= 1'500'000) frame = 1'000'000;
-    for (int i = 0; i < count; ++i) labels.counters[static_cast<std::size_t>(i)]->Value.SetValue(frame + (c.textChanges ? i : 0));
+    for (int i = 0; i < count; ++i)
+      labels.counters[static_cast<std::size_t>(i)]->Value.SetValue(frame + (c.textChanges ? i : 0));
   };
   change();
   world.Frames(3);

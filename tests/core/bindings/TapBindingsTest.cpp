@@ -37,7 +37,8 @@ class TapBindingsTest : public LookFixture {
     button->AddComponent<engine::Image>();
     vm->Flag.AddListener(Core::MVVM::Listener<bool>([this](const bool& v) { heard.push_back(v ? "true" : "false"); }));
     vm->Fired.AddListener(Core::MVVM::Listener<>([this] { heard.push_back("fired"); }));
-    vm->Picked.AddListener(Core::MVVM::Listener<int>([this](const int& v) { heard.push_back("picked " + std::to_string(v)); }));
+    vm->Picked.AddListener(
+        Core::MVVM::Listener<int>([this](const int& v) { heard.push_back("picked " + std::to_string(v)); }));
     heard.clear();
   }
 
