@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Content.h"
+#include "app/SdkBoot.h"
 #include "engine/Application.h"
 #include "engine/Prefs.h"
 #include "engine/Scene.h"
@@ -34,6 +35,7 @@ std::string Usage() {
          "  --log-level L     log, warning, error or none (default log)\n"
          "  --seed N          seed of the random generators\n"
          "  --travel N        once the level is ready, travel to level N (the next run starts there)\n"
+         "  --liveops URL     fetch the SDK's experiments from this live-ops server (default: offline)\n"
          "  --help            this text\n";
 }
 
@@ -71,6 +73,10 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& args, 
       if (!value(v) || !ParseNumber(v, d) || !(d >= -1e9 && d <= 1e9) || d != std::floor(d))
         return "--travel needs a level index";
       out.travel = static_cast<int>(d);
+    } else if (a == "--liveops") {
+      if (!value(v)) return "--liveops needs a server address";
+      if (auto error = CheckLiveOpsHost(v)) return *error;
+      out.liveops = v;
     } else if (a == "--log-level") {
       if (!value(v)) return "--log-level needs log, warning, error or none";
       if (v == "log") out.logLevel = engine::LogType::Log;
@@ -111,7 +117,9 @@ int Run(const RunOptions& options, std::ostream& out) {
   RunReport report;
   report.travelTo = options.travel;
   out << "brio: headless run, data in " << data.string() << "\n";
+  PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration
   Boot(world, report, out);
+  StartSdk(world, options.liveops, out);  // the SDK's two start-up phases
 
   const long maxFrames = options.frames ? *options.frames : (options.seconds ? -1 : 600);
   long frames = 0;

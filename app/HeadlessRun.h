@@ -22,6 +22,7 @@ struct RunOptions {
   bool logNone = false;
   std::uint64_t seed = 12345;
   std::optional<int> travel;  // level to travel to once the first level is ready
+  std::optional<std::string> liveops;  // live-ops server of the SDK's experiments
   bool help = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/Console.h"
 #include "engine/Scene.h"
+#include "sdk/config/Config.h"
 #include "sdk/core/Events.h"
 #include "sdk/core/Format.h"
 #include "sdk/core/Logger.h"
@@ -58,8 +59,12 @@ engine::Task<> ZephyrBridge::RunFirstPhase() {
   RegisterKitTypes();
   Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes();
   try {
-    auto foundation = Zephyr::Sdk::StartFoundationAsync();
-    co_await foundation;
+    // The application may have started the foundation itself (its configuration
+    // and logger); starting it twice would install a second logger.
+    if (!Zephyr::Sdk::Configuration::Config::IsInitialized()) {
+      auto foundation = Zephyr::Sdk::StartFoundationAsync();
+      co_await foundation;
+    }
   } catch (const std::exception& e) {
     engine::Console::LogException(e);
   } catch (...) {

@@ -1,0 +1,25 @@
+#pragma once
+// The headless run's SDK start: the SDK's classes are registered before the
+// game boots (so the configuration finds the experiment bindings), then the
+// SDK starts its two phases, offline from the shipped default response unless
+// a live-ops server is given. Once it has started, the game's remote variables
+// are printed as the game reads them.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace brio::app {
+
+void PrepareSdk();
+// `liveOpsHost`: base address of a live-ops server ("https://...", or plain
+// "http://" to a loopback address); none keeps the build's setting (offline here).
+void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out);
+// The check of --liveops: an error text, or none.
+std::optional<std::string> CheckLiveOpsHost(const std::string& url);
+
+}  // namespace brio::app
