@@ -7,6 +7,7 @@
 #include "core/remote/DvrReference.h"
 #include "engine/Scene.h"
 #include "sdk/config/Config.h"
+#include "sdk/core/ReflectionUtility.h"
 #include "sdk/core/Analytics.h"
 #include "sdk/core/Events.h"
 #include "sdk/core/startup/ZephyrBridge.h"
@@ -132,6 +133,47 @@ TEST_F(StartupTest, ALiveFetchPatchesBoundConfigsAndMatchingEventsRefresh) {
   PumpFor(0.5);
   EXPECT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(server.Requests()[1].Json()["ch"], "h9");
+}
+
+struct FailingSemaphore : ZephyrKit::ISdkInitializationSemaphore {
+  engine::Task<> WaitUntilReady() override {
+    throw std::runtime_error("semaphore broke");
+    co_return;
+  }
+};
+
+struct FailingConsent : ZephyrKit::Privacy::IConsentProvider {
+  bool Supports(ZephyrKit::Privacy::ConsentKind) const override { return true; }
+  bool IsApplicable(ZephyrKit::Privacy::ConsentKind) const override { return true; }
+  ZephyrKit::Privacy::ConsentStatus GetStatus(ZephyrKit::Privacy::ConsentKind) const override {
+    return ZephyrKit::Privacy::ConsentStatus::Denied;
+  }
+  engine::Task<> RequestConsentAsync() override {
+    throw std::runtime_error("consent screen broke");
+    co_return;
+  }
+};
+
+TEST_F(StartupTest, AFailingSemaphoreIsLoggedButAFailedFirstPhaseStopsTheStart) {
+  Zephyr::Sdk::Foundation::ReflectionUtility::RegisterInterface<ZephyrKit::ISdkInitializationSemaphore>(
+      "ZephyrGames.ZephyrKit.ISdkInitializationSemaphore");
+  Zephyr::Sdk::Foundation::ReflectionUtility::Register<FailingSemaphore, ZephyrKit::ISdkInitializationSemaphore>(
+      "Tests.FailingSemaphore");
+  brio::testing::LiveOpsTestServer server;
+  WriteFile(DefaultFile(), kDefault);
+  Tessera::Config::Instance().SetClientConfig({server.Host()});
+  ZephyrKit::Privacy::PrivacyService::Instance().AddProvider(std::make_shared<FailingConsent>());
+
+  StartAndWait();
+  PumpFor(0.3);  // the SDK logger writes on its workers
+  EXPECT_TRUE(Logged(engine::LogType::Error, "One of the semaphores failed while executing. Zephyr SDK will initialize now."));
+  EXPECT_TRUE(Logged(engine::LogType::Error, "Zephyr SDK first phase of initialization failed."));
+  EXPECT_TRUE(order.empty());  // neither the privacy flow nor the start completed
+  EXPECT_FALSE(Tessera::Config::Initialized());
+  EXPECT_TRUE(server.Requests().empty());  // no experiment fetch
+  EXPECT_EQ(DVR::FirstInterstitial()->Value(), 240);  // local defaults stay
+  EXPECT_FALSE(ZephyrKit::ZephyrKit::Initialization()->IsInitialized());
+  EXPECT_EQ(ZephyrKit::ZephyrKit::Ads(), nullptr);
 }
 
 }  // namespace
