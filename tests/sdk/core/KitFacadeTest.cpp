@@ -5,10 +5,12 @@
 
 #include <thread>
 
+#include "engine/Camera.h"
 #include "engine/Console.h"
 #include "engine/Resources.h"
 #include "engine/Task.h"
 #include "sdk/core/Analytics.h"
+#include "sdk/core/BannerSafeAreaHelper.h"
 #include "sdk/core/Events.h"
 #include "sdk/core/Privacy.h"
 #include "sdk/core/ZephyrKit.h"
@@ -181,6 +183,34 @@ TEST_F(KitFacadeTest, TheUserIdIsKeptAcrossRestarts) {
   EXPECT_EQ(first.size(), 36u);
   RestartWorld();
   EXPECT_EQ(Identifiers::GetUserId(), first);
+}
+
+TEST_F(KitFacadeTest, TheShownBannerIsTakenOffTheSafeAreaOnceTheSdkRuns) {
+  struct Init : IZephyrKitInitialization {
+    bool done = false;
+    MulticastEvent<> event;
+    bool IsInitialized() const override { return done; }
+    MulticastEvent<>& Initialized() override { return event; }
+    engine::Task<> InitializeAsync() override { co_return; }
+  } init;
+  engine::Screen::SetSize(1080, 1920);
+  engine::Screen::SetSafeArea(engine::Rect(0, 0, 1080, 1920));
+  std::optional<BannerSpace> banner = BannerSpace{false, 150};
+  BannerSafeAreaHelper::SetBannerSpaceProvider([&] { return banner; });
+  EXPECT_EQ(BannerSafeAreaHelper::GetBannerAdjustedSafeArea(), engine::Rect(0, 0, 1080, 1920));  // no SDK yet
+
+  int layer = 0;  // stands for the ad layer, which this module only points at
+  ZephyrKit::SetAds(std::shared_ptr<IAdverts>(std::shared_ptr<void>(), reinterpret_cast<IAdverts*>(&layer)));
+  ZephyrKit::SetBridge(nullptr, &init);
+  EXPECT_EQ(BannerSafeAreaHelper::GetBannerAdjustedSafeArea(), engine::Rect(0, 0, 1080, 1920));  // not initialised
+  init.done = true;
+  EXPECT_EQ(BannerSafeAreaHelper::GetBannerAdjustedSafeArea(), engine::Rect(0, 150, 1080, 1770));
+  banner = BannerSpace{true, 100};
+  EXPECT_EQ(BannerSafeAreaHelper::GetBannerAdjustedSafeArea(), engine::Rect(0, 0, 1080, 1820));
+  banner.reset();
+  EXPECT_EQ(BannerSafeAreaHelper::GetBannerAdjustedSafeArea(), engine::Rect(0, 0, 1080, 1920));
+  ZephyrKit::SetBridge(nullptr, nullptr);
+  engine::Screen::Reset();
 }
 
 }  // namespace
