@@ -96,7 +96,7 @@ TEST_F(FetchOrderTest, UserAttributesGoOutOnceAndAreNeverLost) {
   EXPECT_FALSE(AnyLogContains("coins"));
 }
 
-TEST_F(FetchOrderTest, RealTimeOutAndWaitsBetweenAttempts) {
+TEST_F(FetchOrderTest, TheRealConstantsWaitThreeAndAQuarterThenFourAndAHalfSeconds) {
   Zephyr::Sdk::Foundation::HttpRequestRunner::SetRetryDelayForTests(nullptr);
   LiveOpsTestServer server;
   server.Script({{503, "{}"}});
