@@ -50,7 +50,7 @@ function(brio_test module)
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST ${props})
 endfunction()
 
-# brio_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable.
+# brio_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable (add bench_support to count allocations).
 function(brio_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(bench_${name} ${B_SOURCES})

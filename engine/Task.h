@@ -92,13 +92,19 @@ struct PromiseBase {
 
 template <class T>
 class [[nodiscard]] Task {
- public:
-  struct promise_type : detail::PromiseBase<T> {
-    Task get_return_object() { return Task(this->state); }
+  struct ValuePromise : detail::PromiseBase<T> {
     template <class U>
     void return_value(U&& v) {
       this->state->value.emplace(std::forward<U>(v));
     }
+  };
+  struct VoidPromise : detail::PromiseBase<T> {
+    void return_void() {}
+  };
+
+ public:
+  struct promise_type : std::conditional_t<std::is_void_v<T>, VoidPromise, ValuePromise> {
+    Task get_return_object() { return Task(this->state); }
   };
 
   Task() = default;
@@ -118,7 +124,7 @@ class [[nodiscard]] Task {
     if (!IsCompleted()) throw InvalidOperationError("The task has not completed.");
     state_->observed = true;
     if (state_->exception) std::rethrow_exception(state_->exception);
-    return *state_->value;
+    if constexpr (!std::is_void_v<T>) return *state_->value;
   }
 
   struct Awaiter {
@@ -128,7 +134,7 @@ class [[nodiscard]] Task {
     T await_resume() {
       state->observed = true;
       if (state->exception) std::rethrow_exception(state->exception);
-      return std::move(*state->value);
+      if constexpr (!std::is_void_v<T>) return std::move(*state->value);
     }
     ~Awaiter() {
       if (state && !state->done) state->continuation = nullptr;
@@ -142,54 +148,6 @@ class [[nodiscard]] Task {
 
  private:
   std::shared_ptr<detail::TaskState<T>> state_;
-};
-
-template <>
-class [[nodiscard]] Task<void> {
- public:
-  struct promise_type : detail::PromiseBase<void> {
-    Task get_return_object() { return Task(this->state); }
-    void return_void() {}
-  };
-
-  Task() = default;
-  explicit Task(std::shared_ptr<detail::TaskState<void>> s) : state_(std::move(s)) {}
-
-  bool IsValid() const { return state_ != nullptr; }
-  bool IsCompleted() const { return state_ && state_->done; }
-  bool IsFaulted() const { return IsCompleted() && state_->exception != nullptr; }
-  bool IsCancelled() const { return IsFaulted() && detail::IsCancellation(state_->exception); }
-  bool IsCompletedSuccessfully() const { return IsCompleted() && !state_->exception; }
-  std::exception_ptr Exception() const {
-    if (state_) state_->observed = true;
-    return state_ ? state_->exception : nullptr;
-  }
-  void Result() const {
-    if (!IsCompleted()) throw InvalidOperationError("The task has not completed.");
-    state_->observed = true;
-    if (state_->exception) std::rethrow_exception(state_->exception);
-  }
-
-  struct Awaiter {
-    std::shared_ptr<detail::TaskState<void>> state;
-    bool await_ready() const noexcept { return state->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { state->continuation = h; }
-    void await_resume() {
-      state->observed = true;
-      if (state->exception) std::rethrow_exception(state->exception);
-    }
-    ~Awaiter() {
-      if (state && !state->done) state->continuation = nullptr;
-    }
-  };
-  Awaiter operator co_await() const {
-    if (!state_) throw InvalidOperationError("Awaiting an empty task.");
-    if (state_->continuation) throw InvalidOperationError("The task is already awaited.");
-    return Awaiter{state_};
-  }
-
- private:
-  std::shared_ptr<detail::TaskState<void>> state_;
 };
 
 // Lets a task run on with nobody awaiting it (its failure is logged).

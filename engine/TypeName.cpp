@@ -8,17 +8,15 @@
 namespace engine {
 
 // "Core::Services::ServiceInventory" -> "ServiceInventory";
-// "Core::ObservableData<int>" -> "ObservableData<int>" (namespaces dropped inside too).
-std::string ShortTypeName(const std::type_info& info) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),
-                                                   std::free);
-  std::string full = status == 0 && demangled ? demangled.get() : info.name();
+// "Core::ObservableData<Core::X>" -> "ObservableData<X>" (namespaces dropped inside too).
+std::string StripNamespaces(std::string_view qualified) {
   std::string out;
   std::string token;
-  for (char c : full) {
-    if (c == ':') {
+  for (std::size_t i = 0; i < qualified.size(); ++i) {
+    char c = qualified[i];
+    if (c == ':' && i + 1 < qualified.size() && qualified[i + 1] == ':') {
       token.clear();
+      ++i;
       continue;
     }
     if (c == '<' || c == '>' || c == ',' || c == ' ' || c == '*' || c == '&') {
@@ -31,6 +29,13 @@ std::string ShortTypeName(const std::type_info& info) {
   }
   out += token;
   return out;
+}
+
+std::string ShortTypeName(const std::type_info& info) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),
+                                                   std::free);
+  return StripNamespaces(status == 0 && demangled ? demangled.get() : info.name());
 }
 
 }  // namespace engine

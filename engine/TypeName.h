@@ -10,6 +10,8 @@
 namespace engine {
 
 std::string ShortTypeName(const std::type_info& info);
+// Drops every namespace qualifier, also inside template arguments.
+std::string StripNamespaces(std::string_view qualified);
 
 template <class T>
 std::string_view TypeName() {

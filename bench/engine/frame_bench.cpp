@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -12,7 +14,6 @@
 
 namespace {
 
-std::atomic<long> g_allocations{0};
 
 class Ticker : public engine::Component {
   BRIO_COMPONENT(Ticker, engine::Component)
@@ -41,25 +42,15 @@ void BM_PendingDelays(benchmark::State& state) {
   engine::World world;
   for (int i = 0; i < count; ++i) engine::Spawn(LongDelay());
   world.Frame();
-  long before = g_allocations.load();
+  long before = brio::bench::Allocations();
   long frames = 0;
   for (auto _ : state) {
     world.Frame();
     ++frames;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(frames);
   state.counters["pending"] = static_cast<double>(world.PendingWaitCount());
 }
 BENCHMARK(BM_PendingDelays)->Arg(100000);
 
 }  // namespace
-
-// Counting allocator for the no-allocation check.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

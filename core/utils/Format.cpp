@@ -116,7 +116,7 @@ std::string Group(const std::string& intDigits) {
 std::string Fixed(Decimal d, int decimals, bool grouped) {
   RoundTo(d, decimals);
   std::string intPart = IntegerDigits(d);
-  if (intPart.empty()) intPart = "0";
+  if (intPart.empty()) intPart.push_back('0');  // not = "0": GCC 12 warns falsely (-Wrestrict)
   std::string out = d.negative && !d.IsZero() ? "-" : "";
   out += grouped ? Group(intPart) : intPart;
   if (decimals > 0) {
@@ -353,7 +353,7 @@ std::string FormatInteger(const FormatArg& a, std::string_view spec) {
     case 'D':
     case 'd': {
       std::string digits = IntegerDigits(d);
-      if (digits.empty()) digits = "0";
+      if (digits.empty()) digits.push_back('0');  // not = "0": GCC 12 warns falsely (-Wrestrict)
       while (precision > 0 && static_cast<int>(digits.size()) < precision) digits.insert(digits.begin(), '0');
       return (d.negative ? "-" : "") + digits;
     }

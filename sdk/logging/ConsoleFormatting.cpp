@@ -1,6 +1,7 @@
 #include "sdk/logging/ConsoleFormatting.h"
 
 #include "engine/Errors.h"
+#include "engine/TypeName.h"
 #include "sdk/core/Exceptions.h"
 #include "sdk/core/Format.h"
 #include "sdk/core/ThreadInfo.h"
@@ -41,28 +42,6 @@ std::string MethodCall(const StackFrame& f) {
   if (!params.empty()) params.resize(params.size() - 2);
   return Foundation::Format("{0}:{1}(", f.DeclaringType.empty() ? std::string("Unknown") : f.DeclaringType, f.Method) +
          params + ")";
-}
-
-// "ns::Type<a::B>" -> "Type<B>"
-std::string WithoutNamespaces(std::string_view s) {
-  std::string out, token;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == ':' && i + 1 < s.size() && s[i + 1] == ':') {
-      token.clear();
-      ++i;
-      continue;
-    }
-    if (c == '<' || c == '>' || c == ',' || c == ' ' || c == '*' || c == '&') {
-      out += token;
-      out += c;
-      token.clear();
-      continue;
-    }
-    token += c;
-  }
-  out += token;
-  return out;
 }
 
 // "void Zephyr::Sdk::X::Run(int, const std::string&)" -> Zephyr.Sdk.X, Run, [int, const string&]
@@ -127,7 +106,7 @@ StackFrame ParseFunction(std::string_view signature) {
     else if (i == params.size() || (params[i] == ',' && depth == 0)) {
       std::string_view p = params.substr(start, i - start);
       while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
-      if (!p.empty()) f.ParameterTypes.push_back(WithoutNamespaces(p));
+      if (!p.empty()) f.ParameterTypes.push_back(engine::StripNamespaces(p));
       start = i + 1;
     }
   }

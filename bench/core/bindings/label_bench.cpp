@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -18,7 +20,6 @@
 
 namespace {
 
-std::atomic<long> g_allocations{0};
 
 using Core::MVVM::ViewModels::Label::BindLabelInt;
 
@@ -81,7 +82,7 @@ void BM_LabelValueChangePerFrame(benchmark::State& state) {
     state.SkipWithError(("unexpected text: " + labels.texts.front()->GetText()).c_str());
     return;
   }
-  const long before = g_allocations.load();
+  const long before = brio::bench::Allocations();
   long frames = 0;
   for (auto _ : state) {
     change();
@@ -90,7 +91,7 @@ void BM_LabelValueChangePerFrame(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(labels.texts.front()->GetText().data());
   state.SetLabel(c.mask);
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(frames);
 }
 BENCHMARK(BM_LabelValueChangePerFrame)->Args({5000, 0})->Args({5000, 1})->Args({5000, 2})->Unit(benchmark::kMicrosecond);
 
@@ -101,25 +102,15 @@ void BM_LabelTouchPerFrame(benchmark::State& state) {
   Labels labels = MakeLabels(count, "{0:N0} coins");
   for (int i = 0; i < count; ++i) labels.counters[static_cast<std::size_t>(i)]->Value.SetValue(1'234'567 + i);
   world.Frames(3);
-  const long before = g_allocations.load();
+  const long before = brio::bench::Allocations();
   long frames = 0;
   for (auto _ : state) {
     for (Counter* counter : labels.counters) counter->Value.Touch();
     world.Frame();
     ++frames;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(frames);
 }
 BENCHMARK(BM_LabelTouchPerFrame)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Counting allocator for the no-allocation check.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

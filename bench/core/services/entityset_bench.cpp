@@ -2,28 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "core/services/locator/EntitySet.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced new above allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -37,14 +19,14 @@ void BM_EnumerateTenThousand(benchmark::State& state) {
   Core::DependencyManagement::EntitySet<Customer> set;
   for (auto& c : customers) set.Add(&c);
 
-  const long before = g_allocations.load();
+  const long before = brio::bench::Allocations();
   for (auto _ : state) {
     int sum = 0;
     for (Customer* c : set) sum += c->patience;
     benchmark::DoNotOptimize(sum);
   }
   state.counters["allocs_per_loop"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EnumerateTenThousand)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

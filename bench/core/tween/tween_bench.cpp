@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -14,7 +16,6 @@
 
 namespace {
 
-std::atomic<long> g_allocations{0};
 
 using Core::Tween::EZ;
 using Core::Tween::EZData;
@@ -39,7 +40,7 @@ void BM_TweenTick(benchmark::State& state) {
   float sink = 0;
   auto queues = FillQueues(count, &sink);
   world.Frames(3);  // warm up: every cycle has been through the pool once
-  const long before = g_allocations.load();
+  const long before = brio::bench::Allocations();
   long ticks = 0;
   for (auto _ : state) {
     world.AdvanceReal(1.0 / 60.0);
@@ -47,7 +48,7 @@ void BM_TweenTick(benchmark::State& state) {
     ++ticks;
   }
   benchmark::DoNotOptimize(sink);
-  state.counters["allocs_per_tick"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(ticks);
+  state.counters["allocs_per_tick"] = static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(ticks);
   state.counters["running"] = static_cast<double>(EZTickAccess::RunningCount());
 }
 BENCHMARK(BM_TweenTick)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -59,25 +60,15 @@ void BM_FrameWithTweens(benchmark::State& state) {
   float sink = 0;
   auto queues = FillQueues(count, &sink);
   world.Frames(3);
-  const long before = g_allocations.load();
+  const long before = brio::bench::Allocations();
   long frames = 0;
   for (auto _ : state) {
     world.Frame();
     ++frames;
   }
   benchmark::DoNotOptimize(sink);
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(frames);
 }
 BENCHMARK(BM_FrameWithTweens)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Counting allocator for the no-allocation check.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
