@@ -4,8 +4,6 @@
 
 namespace Core::MVVM::detail {
 
-bool OwnerAlive(engine::InstanceId id) { return engine::detail::IsAlive(id); }
-
 void LogListenerException(const std::exception& e, engine::InstanceId owner) {
   engine::Console::LogException(e, engine::detail::Lookup(owner));
 }

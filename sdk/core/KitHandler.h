@@ -16,51 +16,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Delegate.h"
+
 namespace ZephyrGames::ZephyrKit {
 
+// Handler<Args...>: the engine's Delegate (see engine/Delegate.h).
+template <class... Args>
+using Handler = engine::Delegate<Args...>;
+
 namespace detail {
-template <auto Method>
-struct HandlerTag {
-  static inline char id = 0;
-};
-inline char closureHandlerTag = 0;
 void LogHandlerFailure(std::exception_ptr error);
 }  // namespace detail
-
-template <class... Args>
-class Handler {
- public:
-  Handler() = default;
-
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Handler> && std::is_invocable_v<std::remove_cvref_t<F>&, Args...>)
-  Handler(F&& f) {  // NOLINT: implicit, so Add([](...) {...}) reads naturally
-    auto fn = std::make_shared<std::function<void(Args...)>>(std::forward<F>(f));
-    if (!*fn) return;
-    target_ = fn.get();
-    tag_ = &detail::closureHandlerTag;
-    call_ = std::move(fn);
-  }
-
-  template <auto Method, class C>
-  static Handler Member(C* owner) {
-    Handler h;
-    if (owner == nullptr) return h;
-    h.target_ = owner;
-    h.tag_ = &detail::HandlerTag<Method>::id;
-    h.call_ = std::make_shared<std::function<void(Args...)>>([owner](Args... a) { (owner->*Method)(a...); });
-    return h;
-  }
-
-  explicit operator bool() const { return call_ != nullptr; }
-  void operator()(Args... a) const { (*call_)(a...); }
-  friend bool operator==(const Handler& a, const Handler& b) { return a.target_ == b.target_ && a.tag_ == b.tag_; }
-
- private:
-  const void* target_ = nullptr;
-  const void* tag_ = nullptr;
-  std::shared_ptr<std::function<void(Args...)>> call_;
-};
 
 template <class... Args>
 class MulticastEvent {
@@ -85,6 +51,7 @@ class MulticastEvent {
   void Raise(Args... a) const {
     const auto snapshot = items_;
     for (const auto& h : snapshot) {
+      if (!h.OwnerAlive()) continue;  // its owner was destroyed without removing it
       try {
         h(a...);
       } catch (...) {

@@ -32,7 +32,7 @@ class SingleContainer {
 
   void Attach(T* service) {
     attached_ = service;
-    attachedId_ = Core::MVVM::detail::InstanceIdOf(service);
+    attachedId_ = engine::detail::InstanceIdOf(service);
     Observable.SetValue(service);
   }
 
