@@ -6,12 +6,12 @@
 #include "engine/Console.h"
 #include "engine/World.h"
 #include "sdk/core/Http.h"
-#include "tests/sdk/core/HttpTestServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/sdk/core/TestSupport.h"
 #include "tests/support/EngineTest.h"
 
 using namespace Zephyr::Sdk::Foundation;
-using brio::testing::HttpTestServer;
+using brio::testing::LoopbackHttpServer;
 using brio::testing::Reply;
 using Json = nlohmann::ordered_json;
 
@@ -50,7 +50,7 @@ class HttpRequestTest : public brio::testing::EngineTest {
     return HttpRequestExecutionException(HttpRequestFailureCause::Other, "none");
   }
 
-  HttpTestServer server_;
+  LoopbackHttpServer server_;
 };
 
 struct OutcomeCase {
@@ -238,7 +238,7 @@ TEST_F(HttpRequestTest, OnlyHttpsUnlessTheLoopbackTestSettingIsOn) {
 }
 
 TEST_F(HttpRequestTest, RedirectsAreNotFollowed) {
-  server_.Script({{302, "", "text/plain", 0, "", server_.Url("/elsewhere")}});
+  server_.Script({{302, "", "text/plain", 0, "", 0, server_.Url("/elsewhere")}});
   auto task = HttpRequestBuilder::Post<std::string>(server_.Url()).Build().ExecuteAsync();
   Drive(task);
   EXPECT_EQ(task.Result().StatusCode, 302);

@@ -6,13 +6,13 @@
 
 #include "sdk/forkline/ForklineService.h"
 #include "tests/sdk/forkline/ForklineFixture.h"
-#include "tests/sdk/forkline/LiveOpsTestServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace {
 
 using namespace Zephyr::Sdk::Forkline;
-using brio::testing::Behaviour;
-using brio::testing::LiveOpsTestServer;
+using brio::testing::Reply;
+using brio::testing::LoopbackHttpServer;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kToken = "lab-token-7f3a";
@@ -49,7 +49,7 @@ class ExchangeTest : public brio::testing::ForklineFixture {
 
 struct ExchangeCase {
   const char* name;
-  std::vector<Behaviour> script;
+  std::vector<Reply> script;
   int attempts;           // requests the server sees; -1: nothing listens
   bool synchronized;
   std::string hash;       // the service's hash afterwards
@@ -73,7 +73,7 @@ TEST_F(ExchangeTest, ScriptedBehavioursOfTheLiveOpsServer) {
        "Failed to fetch config. The response body is not valid JSON."},
       {"wrong content type", {{200, kFull, "text/html"}}, 1, false, "h0", R"({"A":1})", false, engine::LogType::Error,
        "Failed to fetch config. Could not find a suitable deserializer for content type 'text/html'"},
-      {"gzip", {{200, kFull, "application/json", 0, true}}, 1, true, "h1", R"({"A":2,"B":"x"})", true,
+      {"gzip", {{200, kFull, "application/json", 0, "gzip"}}, 1, true, "h1", R"({"A":2,"B":"x"})", true,
        engine::LogType::Log, ""},
       {"4xx with error body", {{404, R"({"status":404,"message":"Unknown application token"})"}}, 1, false, "h0",
        R"({"A":1})", false, engine::LogType::Error, "Failed to fetch config. Unknown application token"},
@@ -83,7 +83,7 @@ TEST_F(ExchangeTest, ScriptedBehavioursOfTheLiveOpsServer) {
        engine::LogType::Log, ""},
       {"slow past the time-out", {{200, kFull, "application/json", 0.6}}, 3, false, "h0", R"({"A":1})", false,
        engine::LogType::Warning, "Failed to fetch config due to network error: Client side timeout."},
-      {"body trickling past the time-out", {{200, kFull, "application/json", 0, false, 1.5}}, 3, false, "h0",
+      {"body trickling past the time-out", {{200, kFull, "application/json", 0, "", 1.5}}, 3, false, "h0",
        R"({"A":1})", false, engine::LogType::Warning, "Failed to fetch config due to network error: Client side timeout."},
       {"closed port", {}, -1, false, "h0", R"({"A":1})", false, engine::LogType::Warning,
        "Failed to fetch config due to network error: "},
@@ -93,7 +93,7 @@ TEST_F(ExchangeTest, ScriptedBehavioursOfTheLiveOpsServer) {
     TearDown();  // a fresh world and folders per row
     SetUp();
     {
-      LiveOpsTestServer server;
+      LoopbackHttpServer server{"/api/v2/config"};
       server.Script(c.script);
       const std::string host = server.Host();
       if (c.attempts < 0) server.Stop();
@@ -132,7 +132,7 @@ TEST_F(ExchangeTest, ScriptedBehavioursOfTheLiveOpsServer) {
 }
 
 TEST_F(ExchangeTest, SuccessAppliesSegmentationAfterTheConfiguration) {
-  LiveOpsTestServer server;
+  LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{200, kFull}});
   auto& service = StartService(server.Host());
   auto fetch = service.FetchConfig("user-1");
@@ -157,7 +157,7 @@ TEST_F(ExchangeTest, SuccessAppliesSegmentationAfterTheConfiguration) {
 TEST_F(ExchangeTest, FirstStartFromTheShippedDefaultSendsItsHash) {
   WriteFile(DefaultFile(), R"({"VariantIds":["d1"],"SegmentNames":["new"],"SegmentBitArray":"1",)"
                            R"("SegmentationEventPredicates":[{"eventName":"x","categoryName":"*"}],"ConfigHash":"hd","Config":{"P":true}})");
-  LiveOpsTestServer server;
+  LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{200, R"({"config":null})"}});
   auto& service = ForklineService::Instance();
   LiveOpsClientConfig config;

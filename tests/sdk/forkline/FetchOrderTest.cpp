@@ -4,16 +4,15 @@
 
 #include "sdk/forkline/ForklineService.h"
 #include "tests/sdk/forkline/ForklineFixture.h"
-#include "tests/sdk/forkline/LiveOpsTestServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace {
 
 using namespace Zephyr::Sdk::Forkline;
-using brio::testing::Behaviour;
-using brio::testing::LiveOpsTestServer;
+using brio::testing::LoopbackHttpServer;
 using Json = nlohmann::ordered_json;
 
-std::string Reply(const std::string& hash) {
+std::string ConfigBody(const std::string& hash) {
   return R"({"config":{"variant_ids":["v"],"config_hash":")" + hash + R"(","conf":{"H":")" + hash + R"("}}})";
 }
 
@@ -30,15 +29,15 @@ class FetchOrderTest : public brio::testing::ForklineFixture {
     Run(init);
     return service;
   }
-  void WaitForRequests(const LiveOpsTestServer& server, std::size_t n) {
+  void WaitForRequests(const LoopbackHttpServer& server, std::size_t n) {
     ASSERT_TRUE(Pump([&] { return server.Requests().size() >= n; }));
   }
   std::vector<std::string> hashes;
 };
 
 TEST_F(FetchOrderTest, FetchesNeverOverlapAndLaterCallersJoinTheQueuedOne) {
-  LiveOpsTestServer server;
-  server.Script({{200, Reply("hA"), "application/json", 0.4}, {200, Reply("hB")}, {200, Reply("hC")}});
+  LoopbackHttpServer server{"/api/v2/config"};
+  server.Script({{200, ConfigBody("hA"), "application/json", 0.4}, {200, ConfigBody("hB")}, {200, ConfigBody("hC")}});
   auto& service = Start(server.Host());
   auto first = service.FetchConfig("u");
   WaitForRequests(server, 1);
@@ -58,11 +57,11 @@ TEST_F(FetchOrderTest, FetchesNeverOverlapAndLaterCallersJoinTheQueuedOne) {
 }
 
 TEST_F(FetchOrderTest, UserAttributesGoOutOnceAndAreNeverLost) {
-  LiveOpsTestServer server;
-  server.Script({{200, Reply("h1"), "application/json", 0.4},  // in flight while "level" is pushed again
-                 {200, Reply("h2")},
+  LoopbackHttpServer server{"/api/v2/config"};
+  server.Script({{200, ConfigBody("h1"), "application/json", 0.4},  // in flight while "level" is pushed again
+                 {200, ConfigBody("h2")},
                  {404, R"({"status":404,"message":"gone"})"},  // the push made while "offline"
-                 {200, Reply("h3")}});
+                 {200, ConfigBody("h3")}});
   auto& service = Start(server.Host());
 
   // Before the first success attributes wait for the next fetch.
@@ -98,7 +97,7 @@ TEST_F(FetchOrderTest, UserAttributesGoOutOnceAndAreNeverLost) {
 
 TEST_F(FetchOrderTest, TheRealConstantsWaitThreeAndAQuarterThenFourAndAHalfSeconds) {
   Zephyr::Sdk::Foundation::HttpRequestRunner::SetRetryDelayForTests(nullptr);
-  LiveOpsTestServer server;
+  LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{503, "{}"}});
   auto& service = ForklineService::Instance();
   LiveOpsClientConfig config;  // 2 s per attempt, 2 retries

@@ -10,7 +10,7 @@
 
 #include "sdk/forkline/ForklineService.h"
 #include "tests/sdk/forkline/ForklineFixture.h"
-#include "tests/sdk/forkline/LiveOpsTestServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 extern char** environ;
 
@@ -48,7 +48,7 @@ TEST_F(RestartTest, FirstProcess) {
 }
 
 TEST_F(RestartTest, SecondProcessStartsFromTheFirstOnesCache) {
-  brio::testing::LiveOpsTestServer server;
+  brio::testing::LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{200, R"({"config":{"variant_ids":["vR"],"config_hash":"hR","conf":{"X":42,"Y":"y"}}})"}});
 
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -14,7 +14,7 @@
 #include "sdk/tessera/Config.h"
 #include "sdk/tessera/ForklinePatchSource.h"
 #include "tests/sdk/forkline/ForklineFixture.h"
-#include "tests/sdk/forkline/LiveOpsTestServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(StartupTest, ThePrivacySceneMovesOnToTheNextScene) {
 }
 
 TEST_F(StartupTest, ALiveFetchPatchesBoundConfigsAndMatchingEventsRefresh) {
-  brio::testing::LiveOpsTestServer server;
+  brio::testing::LoopbackHttpServer server{"/api/v2/config"};
   const std::string reply =
       R"({"config":{"variant_ids":["v9"],"segmentation":{"segment_names":[],"segment_bit_array":"1",)"
       R"("segmentation_event_names":["progression:level_started"]},"config_hash":"h9","conf":{"FIRST_INTERSTITIAL":45,"TAB":"from-experiment"}}})";
@@ -159,7 +159,7 @@ TEST_F(StartupTest, AFailingSemaphoreIsLoggedButAFailedFirstPhaseStopsTheStart) 
       "ZephyrGames.ZephyrKit.ISdkInitializationSemaphore");
   Zephyr::Sdk::Foundation::ReflectionUtility::Register<FailingSemaphore, ZephyrKit::ISdkInitializationSemaphore>(
       "Tests.FailingSemaphore");
-  brio::testing::LiveOpsTestServer server;
+  brio::testing::LoopbackHttpServer server{"/api/v2/config"};
   WriteFile(DefaultFile(), kDefault);
   Tessera::Config::Instance().SetClientConfig({server.Host()});
   ZephyrKit::Privacy::PrivacyService::Instance().AddProvider(std::make_shared<FailingConsent>());

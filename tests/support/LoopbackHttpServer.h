@@ -1,35 +1,35 @@
 #pragma once
-// A loopback HTTP server for the request runner's tests: each request takes the
-// next scripted reply (the last one repeats), and every request is recorded.
+// A loopback HTTP server for tests that talk to a peer: each request takes the
+// next scripted reply (the last one repeats) and is recorded with its arrival
+// time. Delays and trickled bodies end early when the server stops. Link the
+// test with cpp-httplib and zlib.
 
 #include <httplib.h>
+#include <strings.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace brio::testing {
 
 struct Reply {
-  Reply(int status_ = 200, std::string body_ = R"({"ok":true})", std::string contentType_ = "application/json",
-        double delaySeconds_ = 0, std::string encoding_ = "", std::string location_ = "")
-      : status(status_),
-        body(std::move(body_)),
-        contentType(std::move(contentType_)),
-        delaySeconds(delaySeconds_),
-        encoding(std::move(encoding_)),
-        location(std::move(location_)) {}
-  int status;
-  std::string body;
-  std::string contentType;
-  double delaySeconds;  // before answering
-  std::string encoding;  // "", "gzip", "deflate" or "broken-gzip"
-  std::string location;  // a Location header
+  int status = 200;
+  std::string body = R"({"ok":true})";
+  std::string contentType = "application/json";
+  double delaySeconds = 0;    // before the headers
+  std::string encoding;       // "", "gzip", "deflate" or "broken-gzip"
+  double trickleSeconds = 0;  // headers at once, then the body a byte at a time over this long
+  std::string location;       // a Location header
 };
 
 struct RecordedRequest {
@@ -38,6 +38,13 @@ struct RecordedRequest {
   std::multimap<std::string, std::string> headers;
   std::multimap<std::string, std::string> query;
   std::chrono::steady_clock::time_point at;
+
+  nlohmann::ordered_json Json() const { return nlohmann::ordered_json::parse(body, nullptr, false); }
+  std::string Header(const std::string& name) const {
+    for (auto& [k, v] : headers)
+      if (strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+    return {};
+  }
 };
 
 inline std::string Compress(const std::string& text, bool gzip) {
@@ -54,16 +61,18 @@ inline std::string Compress(const std::string& text, bool gzip) {
   return out;
 }
 
-class HttpTestServer {
+class LoopbackHttpServer {
  public:
-  HttpTestServer() {
+  // Answers POST requests to paths matching `pattern`.
+  explicit LoopbackHttpServer(const std::string& pattern = R"(/.*)") {
     server_.set_keep_alive_max_count(1);  // stop() would wait for idle kept-alive connections
-    server_.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+    server_.Post(pattern, [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ~HttpTestServer() { Stop(); }
+  ~LoopbackHttpServer() { Stop(); }
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
 
   void Stop() {
     {
@@ -76,9 +85,8 @@ class HttpTestServer {
   }
 
   int Port() const { return port_; }
-  std::string Url(const std::string& path = "/api/v2/config") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Url(const std::string& path = "/api/v2/config") const { return Host() + path; }
   void Script(std::vector<Reply> replies) {
     std::lock_guard lock(mutex_);
     script_.assign(replies.begin(), replies.end());
@@ -89,10 +97,16 @@ class HttpTestServer {
   }
 
  private:
+  // True when the server stopped meanwhile.
+  bool Sleep(double seconds) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
+  }
+
   void Handle(const httplib::Request& req, httplib::Response& res) {
     Reply reply;
     {
-      std::unique_lock lock(mutex_);
+      std::lock_guard lock(mutex_);
       RecordedRequest r;
       r.path = req.path;
       r.body = req.body;
@@ -104,11 +118,23 @@ class HttpTestServer {
         reply = script_.front();
         if (script_.size() > 1) script_.pop_front();
       }
-      if (reply.delaySeconds > 0)  // woken early when the server stops
-        wake_.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds), [this] { return stopping_; });
     }
+    if (reply.delaySeconds > 0 && Sleep(reply.delaySeconds)) return;
     res.status = reply.status;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
+    if (reply.trickleSeconds > 0) {
+      const double step = reply.trickleSeconds / static_cast<double>(std::max<std::size_t>(reply.body.size(), 1));
+      res.set_chunked_content_provider(reply.contentType,
+                                       [this, body = reply.body, step](std::size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= body.size()) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         if (Sleep(step)) return false;
+                                         return sink.write(body.data() + offset, 1);
+                                       });
+      return;
+    }
     std::string body = reply.body;
     if (reply.encoding == "gzip" || reply.encoding == "deflate") {
       body = Compress(body, reply.encoding == "gzip");
