@@ -386,7 +386,7 @@ void Animator::Advance(float dt) {
     L.elapsed += step;
     L.fresh = false;
     const float to = len > 0.f ? L.elapsed / len : 1.f;
-    // The spec lives in the controller, so a handler switching states leaves it valid.
+    // The state's description lives in the controller, so a handler switching states leaves it valid.
     FireEvents(*spec, from, to, includeFrom);
   }
   if (!IsActiveAndEnabled()) return;

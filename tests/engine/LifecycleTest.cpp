@@ -421,17 +421,17 @@ TEST_F(ApplicationEventsTest, PauseLetsRealAndUnscaledTimePassWithoutFramesAndNo
   auto& events = World().CreateObject("A")->AddComponent<AppEvents>();
   std::vector<bool> heard;
   auto id = engine::Application::AddPauseListener([&](bool p) { heard.push_back(p); });
-  World().Frame(0.5);
+  World().Frame(0.25);
   World().PauseFor(60);
   World().SetFocus(false);
   engine::Application::RemoveListener(id);
   EXPECT_EQ(events.seen, (std::vector<std::string>{"pause", "resume", "blur"}));
   EXPECT_EQ(heard, (std::vector<bool>{true, false}));
   EXPECT_EQ(engine::Time::FrameCount(), 1);
-  EXPECT_DOUBLE_EQ(engine::Time::RealtimeSinceStartupAsDouble(), 60.5);
-  EXPECT_DOUBLE_EQ(engine::Time::UnscaledTimeAsDouble(), 60.5);
-  EXPECT_DOUBLE_EQ(engine::Time::GameTimeAsDouble(), 0.5);
-  EXPECT_DOUBLE_EQ(engine::WallClock::UtcNowSeconds() - World().GetClock().wallUtcAtZero, 60.5);
+  EXPECT_DOUBLE_EQ(engine::Time::RealtimeSinceStartupAsDouble(), 60.25);
+  EXPECT_DOUBLE_EQ(engine::Time::UnscaledTimeAsDouble(), 60.25);
+  EXPECT_DOUBLE_EQ(engine::Time::GameTimeAsDouble(), 0.25);
+  EXPECT_DOUBLE_EQ(engine::WallClock::UtcNowSeconds() - World().GetClock().wallUtcAtZero, 60.25);
 }
 
 }  // namespace
