@@ -340,6 +340,23 @@ std::string Hex(std::uint64_t bits, bool upper, int minDigits) {
   return out;
 }
 
+// The fixed-point standard formats shared by integers and reals: N (grouped),
+// F (plain) and P (percent, grouped); two decimals unless a precision is given.
+std::string FixedFamily(Decimal d, char format, int precision) {
+  const int decimals = precision < 0 ? 2 : precision;
+  switch (format) {
+    case 'N':
+    case 'n':
+      return Fixed(d, decimals, true);
+    case 'F':
+    case 'f':
+      return Fixed(d, decimals, false);
+    default:  // 'P' / 'p'
+      Scale(d, 2);
+      return Fixed(d, decimals, true) + " %";
+  }
+}
+
 std::string FormatInteger(const FormatArg& a, std::string_view spec) {
   const bool isUnsigned = a.GetKind() == FormatArg::Kind::UInt64;
   const Decimal d = isUnsigned ? FromUnsigned(a.UInt(), false) : FromInt(a.Int());
@@ -359,16 +376,11 @@ std::string FormatInteger(const FormatArg& a, std::string_view spec) {
     }
     case 'N':
     case 'n':
-      return Fixed(d, precision < 0 ? 2 : precision, true);
     case 'F':
     case 'f':
-      return Fixed(d, precision < 0 ? 2 : precision, false);
     case 'P':
-    case 'p': {
-      Decimal p = d;
-      Scale(p, 2);
-      return Fixed(p, precision < 0 ? 2 : precision, true) + " %";
-    }
+    case 'p':
+      return FixedFamily(d, c, precision);
     case 'X':
     case 'x': {
       std::uint64_t bits = isUnsigned ? a.UInt() : static_cast<std::uint64_t>(a.Int());
@@ -397,16 +409,11 @@ std::string FormatReal(const FormatArg& a, std::string_view spec) {
       return General(d, precision <= 0 ? digits : precision);
     case 'N':
     case 'n':
-      return Fixed(d, precision < 0 ? 2 : precision, true);
     case 'F':
     case 'f':
-      return Fixed(d, precision < 0 ? 2 : precision, false);
     case 'P':
-    case 'p': {
-      Decimal p = d;
-      Scale(p, 2);
-      return Fixed(p, precision < 0 ? 2 : precision, true) + " %";
-    }
+    case 'p':
+      return FixedFamily(d, c, precision);
     default:
       Bad();
   }
