@@ -2,8 +2,8 @@
 
 #include "engine/Application.h"
 #include "sdk/config/ConfigurationTypes.h"
-#include "sdk/core/FileSystem.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/files/FileSystem.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace Zephyr::Sdk::Configuration {
 namespace {

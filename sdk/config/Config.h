@@ -17,7 +17,7 @@
 #include "sdk/config/ConfigInfo.h"
 #include "sdk/config/ConfigService.h"
 #include "sdk/config/Serialization.h"
-#include "sdk/core/Event.h"
+#include "sdk/core/foundation/Event.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -12,9 +12,9 @@
 #include "sdk/config/ConfigInfo.h"
 #include "sdk/config/Json.h"
 #include "sdk/config/Patching.h"
-#include "sdk/core/FileSystem.h"
-#include "sdk/core/Guid.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/files/FileSystem.h"
+#include "sdk/core/foundation/Guid.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace Zephyr::Sdk::Configuration {
 

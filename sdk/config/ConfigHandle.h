@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/Console.h"
-#include "sdk/core/Event.h"
-#include "sdk/core/Exceptions.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/Event.h"
+#include "sdk/core/foundation/Exceptions.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "sdk/config/Json.h"
-#include "sdk/core/Exceptions.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/Exceptions.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -1,7 +1,7 @@
 #include "sdk/config/ConfigService.h"
 
 #include "engine/Console.h"
-#include "sdk/core/Format.h"
+#include "sdk/core/foundation/Format.h"
 
 namespace Zephyr::Sdk::Configuration {
 

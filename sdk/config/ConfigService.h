@@ -11,7 +11,7 @@
 #include "sdk/config/ConfigCatalog.h"
 #include "sdk/config/ConfigHandle.h"
 #include "sdk/config/ConfigInfo.h"
-#include "sdk/core/Event.h"
+#include "sdk/core/foundation/Event.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -12,7 +12,7 @@
 #include "engine/Math.h"
 #include "sdk/config/EngineValueTypes.h"
 #include "sdk/config/Json.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -5,7 +5,7 @@
 
 #include "engine/Console.h"
 #include "engine/TypeName.h"
-#include "sdk/core/Format.h"
+#include "sdk/core/foundation/Format.h"
 
 namespace Zephyr::Sdk::Configuration {
 

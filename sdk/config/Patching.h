@@ -15,7 +15,7 @@
 #include "sdk/config/Converters.h"
 #include "sdk/config/Json.h"
 #include "sdk/config/Serialization.h"
-#include "sdk/core/Guid.h"
+#include "sdk/core/foundation/Guid.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -4,7 +4,7 @@
 
 #include "engine/Console.h"
 #include "sdk/config/ConfigurationTypes.h"
-#include "sdk/core/Format.h"
+#include "sdk/core/foundation/Format.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -42,8 +42,8 @@
 #include "sdk/config/Converters.h"
 #include "sdk/config/EngineValueTypes.h"
 #include "sdk/config/Json.h"
-#include "sdk/core/Exceptions.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/Exceptions.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 
 namespace Zephyr::Sdk::Configuration {
 

@@ -1,8 +1,8 @@
 #include "sdk/forkline/ForklineClient.h"
 
-#include "sdk/core/ApplicationInfo.h"
-#include "sdk/core/Logger.h"
-#include "sdk/core/SdkInfo.h"
+#include "sdk/core/foundation/ApplicationInfo.h"
+#include "sdk/core/foundation/Logger.h"
+#include "sdk/core/foundation/SdkInfo.h"
 
 namespace Zephyr::Sdk::Forkline {
 

@@ -1,7 +1,7 @@
 #include "sdk/forkline/ForklineConfigRefreshRelay.h"
 
 #include "engine/Task.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace ZephyrGames::Tessera {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/Cancel.h"
-#include "sdk/core/AnalyticsEvent.h"
-#include "sdk/core/Event.h"
+#include "sdk/core/facades/AnalyticsEvent.h"
+#include "sdk/core/foundation/Event.h"
 #include "sdk/forkline/ForklineTypes.h"
 
 namespace ZephyrGames::Tessera {

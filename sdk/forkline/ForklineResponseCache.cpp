@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "sdk/core/FileSystem.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/files/FileSystem.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace Zephyr::Sdk::Forkline {
 

@@ -2,7 +2,7 @@
 
 #include "engine/Resources.h"
 #include "engine/World.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace Zephyr::Sdk::Forkline {
 

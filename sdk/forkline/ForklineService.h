@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/Task.h"
-#include "sdk/core/Event.h"
+#include "sdk/core/foundation/Event.h"
 #include "sdk/forkline/ForklineClient.h"
 
 namespace Zephyr::Sdk::Forkline {

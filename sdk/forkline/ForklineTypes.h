@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sdk/core/Exceptions.h"
+#include "sdk/core/foundation/Exceptions.h"
 
 namespace Zephyr::Sdk::Forkline {
 

@@ -1,6 +1,6 @@
 #include "sdk/forkline/LiveOpsClient.h"
 
-#include "sdk/core/Format.h"
+#include "sdk/core/foundation/Format.h"
 
 namespace Zephyr::Sdk::Forkline {
 

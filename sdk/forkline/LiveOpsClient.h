@@ -10,7 +10,7 @@
 
 #include "engine/Cancel.h"
 #include "engine/Task.h"
-#include "sdk/core/Http.h"
+#include "sdk/core/http/Http.h"
 #include "sdk/forkline/ForklineTypes.h"
 
 namespace Zephyr::Sdk::Forkline {

@@ -1,7 +1,7 @@
 #include "sdk/logging/AsyncMessageProcessor.h"
 
 #include "engine/Console.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 
 namespace Zephyr::Sdk::Logging {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 #include "sdk/logging/LogOutput.h"
 
 namespace Zephyr::Sdk::Logging {

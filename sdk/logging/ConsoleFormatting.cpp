@@ -2,9 +2,9 @@
 
 #include "engine/Errors.h"
 #include "engine/TypeName.h"
-#include "sdk/core/Exceptions.h"
-#include "sdk/core/Format.h"
-#include "sdk/core/ThreadInfo.h"
+#include "sdk/core/foundation/Exceptions.h"
+#include "sdk/core/foundation/Format.h"
+#include "sdk/core/foundation/ThreadInfo.h"
 
 namespace Zephyr::Sdk::Logging {
 

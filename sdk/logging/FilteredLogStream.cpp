@@ -1,8 +1,8 @@
 #include "sdk/logging/FilteredLogStream.h"
 
 #include "engine/Console.h"
-#include "sdk/core/Format.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/Format.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 #include "sdk/logging/ConsoleFormatting.h"
 #include "sdk/logging/StreamLogger.h"
 

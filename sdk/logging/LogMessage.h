@@ -9,7 +9,7 @@
 
 #include "engine/Instance.h"
 #include "engine/Ref.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace Zephyr::Sdk::Logging {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "sdk/core/Exceptions.h"
+#include "sdk/core/foundation/Exceptions.h"
 #include "sdk/logging/LogMessage.h"
 
 namespace Zephyr::Sdk::Logging {

@@ -12,7 +12,7 @@
 
 #include "sdk/config/Converters.h"
 #include "sdk/config/Serialization.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 
 namespace Zephyr::Sdk::Configuration {
 template <>

@@ -1,8 +1,8 @@
 #include "sdk/logging/SdkFoundation.h"
 
 #include "sdk/config/Config.h"
-#include "sdk/core/ApplicationInfo.h"
-#include "sdk/core/ThreadInfo.h"
+#include "sdk/core/foundation/ApplicationInfo.h"
+#include "sdk/core/foundation/ThreadInfo.h"
 #include "sdk/logging/LoggingTypes.h"
 
 namespace Zephyr::Sdk {

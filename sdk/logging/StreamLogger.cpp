@@ -3,7 +3,7 @@
 #include <any>
 
 #include "sdk/config/ConfigInfo.h"
-#include "sdk/core/ReflectionUtility.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
 #include "sdk/logging/LoggingTypes.h"
 
 namespace Zephyr::Sdk::Logging {

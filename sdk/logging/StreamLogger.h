@@ -8,7 +8,7 @@
 
 #include "engine/Application.h"
 #include "sdk/config/ConfigService.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 #include "sdk/logging/FilteredLogStream.h"
 
 namespace Zephyr::Sdk::Logging {

@@ -35,8 +35,8 @@ class DvrDatabase& Config::DvrDatabase() {
 
 #include "engine/Application.h"
 #include "sdk/config/Config.h"
-#include "sdk/core/Logger.h"
-#include "sdk/core/ZephyrKitManifest.h"
+#include "sdk/core/foundation/Logger.h"
+#include "sdk/core/facades/ZephyrKitManifest.h"
 #include "sdk/tessera/DynamicVariable.h"
 #include "sdk/tessera/ForklinePatchSource.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/Task.h"
-#include "sdk/core/Event.h"
+#include "sdk/core/foundation/Event.h"
 #include "sdk/forkline/ForklineConfigRefreshRelay.h"
 #include "sdk/forkline/ForklineService.h"
 #include "sdk/tessera/DvrDatabase.h"

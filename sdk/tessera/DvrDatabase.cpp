@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Logger.h"
 #include "sdk/tessera/DynamicVariable.h"
 
 namespace ZephyrGames::Tessera {

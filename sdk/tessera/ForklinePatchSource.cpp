@@ -8,8 +8,8 @@
 #include "sdk/config/Config.h"
 #include "sdk/config/ConfigIds.h"
 #include "sdk/config/ConfigurationTypes.h"
-#include "sdk/core/Format.h"
-#include "sdk/core/Logger.h"
+#include "sdk/core/foundation/Format.h"
+#include "sdk/core/foundation/Logger.h"
 #include "sdk/tessera/Config.h"
 
 namespace Zephyr::Sdk::TesseraConfiguration {

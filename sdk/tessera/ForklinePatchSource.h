@@ -12,7 +12,7 @@
 
 #include "sdk/config/Patching.h"
 #include "sdk/config/Serialization.h"
-#include "sdk/core/Event.h"
+#include "sdk/core/foundation/Event.h"
 
 namespace Zephyr::Sdk::TesseraConfiguration {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/Event.h"
+#include "sdk/core/foundation/Event.h"
 
 namespace ZephyrGames::ZephyrKit {
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "engine/Task.h"
-#include "sdk/core/ZephyrKit.h"
+#include "sdk/core/facades/ZephyrKit.h"
 
 namespace ZephyrGames::ZephyrKit {
 

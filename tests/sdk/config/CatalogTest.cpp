@@ -6,7 +6,7 @@
 #include "engine/Console.h"
 #include "sdk/config/Config.h"
 #include "sdk/config/ConfigurationTypes.h"
-#include "sdk/core/ApplicationInfo.h"
+#include "sdk/core/foundation/ApplicationInfo.h"
 #include "tests/sdk/core/TestSupport.h"
 #include "tests/support/EngineTest.h"
 

@@ -14,8 +14,8 @@
 #include "engine/Application.h"
 #include "engine/Console.h"
 #include "engine/Task.h"
-#include "sdk/core/ApplicationInfo.h"
-#include "sdk/core/Http.h"
+#include "sdk/core/foundation/ApplicationInfo.h"
+#include "sdk/core/http/Http.h"
 #include "tests/support/EngineTest.h"
 
 namespace brio::testing {

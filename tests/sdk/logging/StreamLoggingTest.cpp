@@ -9,7 +9,7 @@
 #include "engine/Errors.h"
 #include "sdk/config/Config.h"
 #include "sdk/config/ConfigurationTypes.h"
-#include "sdk/core/ThreadInfo.h"
+#include "sdk/core/foundation/ThreadInfo.h"
 #include "sdk/logging/ConsoleLogOutput.h"
 #include "sdk/logging/LoggingTypes.h"
 #include "sdk/logging/SdkFoundation.h"

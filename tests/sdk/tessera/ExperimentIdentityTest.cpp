@@ -8,7 +8,7 @@
 #include "engine/Application.h"
 #include "engine/Console.h"
 #include "sdk/config/ConfigurationTypes.h"
-#include "sdk/core/ApplicationInfo.h"
+#include "sdk/core/foundation/ApplicationInfo.h"
 #include "sdk/tessera/Config.h"
 #include "sdk/tessera/DynamicVariable.h"
 #include "sdk/tessera/ForklinePatchSource.h"

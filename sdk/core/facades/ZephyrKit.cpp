@@ -1,0 +1,32 @@
+#include "sdk/core/facades/ZephyrKit.h"
+
+#include "engine/World.h"
+
+namespace ZephyrGames::ZephyrKit {
+
+namespace {
+struct KitState {
+  std::shared_ptr<IAdverts> ads;
+  std::shared_ptr<ZephyrBridge> bridge;
+  IZephyrKitInitialization* initialization = nullptr;
+};
+KitState& K() {
+  static auto* k = new KitState();
+  return *k;
+}
+const bool registered = [] {
+  engine::World::AddResetHook([] { K() = KitState{}; });
+  return true;
+}();
+}  // namespace
+
+std::shared_ptr<IAdverts> ZephyrKit::Ads() { return (void)registered, K().ads; }
+IZephyrKitInitialization* ZephyrKit::Initialization() { return K().initialization; }
+std::shared_ptr<ZephyrBridge> ZephyrKit::Bridge() { return K().bridge; }
+void ZephyrKit::SetAds(std::shared_ptr<IAdverts> ads) { K().ads = std::move(ads); }
+void ZephyrKit::SetBridge(std::shared_ptr<ZephyrBridge> bridge, IZephyrKitInitialization* initialization) {
+  K().bridge = std::move(bridge);
+  K().initialization = initialization;
+}
+
+}  // namespace ZephyrGames::ZephyrKit

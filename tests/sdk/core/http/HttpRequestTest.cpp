@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Console.h"
+#include "engine/World.h"
+#include "sdk/core/http/Http.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/sdk/core/TestSupport.h"
+#include "tests/support/EngineTest.h"
+
+using namespace Zephyr::Sdk::Foundation;
+using brio::testing::LoopbackHttpServer;
+using brio::testing::Reply;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class HttpRequestTest : public brio::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    HttpRequestRunner::SetAllowInsecureLoopbackForTests(true);
+    // A tenth of the real waits keeps the retry tests short.
+    HttpRequestRunner::SetRetryDelayForTests([](int n) { return HttpRequestRunner::DefaultRetryDelay(n) / 10; });
+  }
+  void TearDown() override {
+    HttpRequestRunner::SetRetryDelayForTests(nullptr);
+    HttpRequestRunner::SetAllowInsecureLoopbackForTests(false);
+    EngineTest::TearDown();
+  }
+
+  // Runs frames of `dt` real seconds until the task ends (the transfer runs on a worker meanwhile).
+  template <class T>
+  void Drive(const engine::Task<T>& task, double dt = 1.0 / 60.0) {
+    ASSERT_TRUE(brio::testing::DriveUntil(World(), [&] { return task.IsCompleted(); }, dt, 60)) << "request did not finish";
+  }
+
+  template <class T>
+  static HttpRequestExecutionException Failure(const engine::Task<T>& task) {
+    try {
+      task.Result();
+    } catch (const HttpRequestExecutionException& e) {
+      return e;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "unexpected " << e.what();
+    }
+    ADD_FAILURE() << "the request succeeded";
+    return HttpRequestExecutionException(HttpRequestFailureCause::Other, "none");
+  }
+
+  LoopbackHttpServer server_;
+};
+
+struct OutcomeCase {
+  const char* name;
+  std::vector<Reply> script;
+  int retries;
+  int expectedAttempts;
+  int expectedStatus;  // 0: the request fails
+  std::optional<HttpRequestFailureCause> cause;
+  std::string messagePart;
+};
+
+TEST_F(HttpRequestTest, TypedRequestOutcomes) {
+  const std::vector<OutcomeCase> cases = {
+      {"plain success", {{}}, 2, 1, 200, {}, ""},
+      {"5xx then success", {{503}, {503}, {200}}, 2, 3, 200, {}, ""},
+      {"4xx ends the attempts and is returned", {{404, R"({"status":404,"message":"no"})"}}, 2, 1, 404, {}, ""},
+      {"5xx then 4xx", {{503}, {404}}, 2, 2, 404, {}, ""},
+      {"5xx on every attempt returns the last", {{500}, {502}, {503}}, 2, 3, 503, {}, ""},
+      {"gzip body", {{200, R"({"ok":true})", "application/json", 0, "gzip"}}, 0, 1, 200, {}, ""},
+      {"deflate body", {{200, R"({"ok":true})", "application/json", 0, "deflate"}}, 0, 1, 200, {}, ""},
+      {"malformed JSON", {{200, R"({"ok":tr)"}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
+       "Payload deserialization error: "},
+      {"not JSON at all", {{200, "<html/>", "text/html"}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
+       "Could not find a suitable deserializer for content type 'text/html"},
+      {"broken gzip is retried as a transport failure", {{200, "", "application/json", 0, "broken-gzip"}}, 1, 2, 0,
+       HttpRequestFailureCause::ConnectionError, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Script(c.script);
+    auto before = server_.Requests().size();
+    auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(c.retries).Build().ExecuteAsync();
+    Drive(task);
+    EXPECT_EQ(server_.Requests().size() - before, static_cast<std::size_t>(c.expectedAttempts));
+    if (c.expectedStatus != 0) {
+      auto r = task.Result();
+      EXPECT_EQ(r.StatusCode, c.expectedStatus);
+      EXPECT_EQ(r.Response, Json::parse(c.script.back().body));
+    } else {
+      auto e = Failure(task);
+      EXPECT_EQ(e.Cause(), *c.cause);
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+      EXPECT_EQ(e.Attempts(), c.expectedAttempts);
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, UntypedRequestRaisesNonSuccessStatusWithTheResponse) {
+  struct Case {
+    std::vector<Reply> script;
+    int attempts;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{404, "missing"}}, 1, "Response finished with status code other than 2xx. Status code: 404 (NotFound)"},
+      {{{503}, {503}, {503}}, 3, "Response finished with status code other than 2xx. Status code: 503 (ServiceUnavailable)"},
+      {{{599}}, 1 + 2, "Response finished with status code other than 2xx. Status code: 599 (599)"},
+  };
+  for (const auto& c : cases) {
+    server_.Script(c.script);
+    auto task = HttpRequestBuilder::Post(server_.Url()).SetRetries(2).Build().ExecuteAsync();
+    Drive(task);
+    auto e = Failure(task);
+    EXPECT_EQ(e.Cause(), HttpRequestFailureCause::NonSuccessStatusCode);
+    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(e.Attempts(), c.attempts);
+    ASSERT_TRUE(e.Response().has_value());
+    EXPECT_EQ(e.StatusCode(), c.script.back().status);
+    EXPECT_EQ(e.Response()->Content, c.script.back().body);
+  }
+  server_.Script({{204, ""}});
+  auto ok = HttpRequestBuilder::Post(server_.Url()).Build().ExecuteAsync();
+  Drive(ok);
+  EXPECT_EQ(ok.Result().StatusCode, 204);
+}
+
+TEST_F(HttpRequestTest, PerAttemptTimeout) {
+  // Every attempt outlasts its time-out: three attempts, then a client-side timeout.
+  server_.Script({{200, R"({"ok":true})", "application/json", 1.5}});
+  auto slow = HttpRequestBuilder::Post<Json>(server_.Url()).SetSingleRequestTimeout(0.25).SetRetries(2).Build();
+  auto task = slow.ExecuteAsync();
+  Drive(task);
+  auto e = Failure(task);
+  EXPECT_EQ(e.Cause(), HttpRequestFailureCause::Timeout);
+  EXPECT_EQ(std::string(e.what()), "Client side timeout.");
+  EXPECT_EQ(e.Attempts(), 3);
+
+  // The time-out is per attempt: one slow answer, then a quick one.
+  server_.Script({{200, R"({"ok":true})", "application/json", 1.5}, {200}});
+  auto retried = HttpRequestBuilder::Post<Json>(server_.Url()).SetSingleRequestTimeout(0.25).SetRetries(1).Build();
+  auto second = retried.ExecuteAsync();
+  Drive(second);
+  EXPECT_EQ(second.Result().StatusCode, 200);
+}
+
+TEST_F(HttpRequestTest, ClosedPortIsAConnectionErrorAfterEveryAttempt) {
+  int port = server_.Port();
+  server_.Stop();
+  auto task = HttpRequestBuilder::Post<Json>("http://127.0.0.1:" + std::to_string(port) + "/x")
+                  .SetRetries(2)
+                  .Build()
+                  .ExecuteAsync();
+  Drive(task);
+  auto e = Failure(task);
+  EXPECT_EQ(e.Cause(), HttpRequestFailureCause::ConnectionError);
+  EXPECT_EQ(std::string(e.what()), "ConnectFailure");
+  EXPECT_EQ(e.Attempts(), 3);
+  EXPECT_FALSE(e.Response().has_value());
+}
+
+TEST_F(HttpRequestTest, WaitsBetweenAttemptsUseTheRealConstants) {
+  HttpRequestRunner::SetRetryDelayForTests(nullptr);
+  server_.Script({{503}, {503}, {200}});
+  engine::Console::Clear();
+  const double dt = 1.0 / 60.0;
+  auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(2).Build().ExecuteAsync();
+  Drive(task, dt);
+  EXPECT_EQ(task.Result().StatusCode, 200);
+  // Trace lines carry their frames: from each 5xx answer to the next attempt is the wait alone.
+  std::vector<std::int64_t> answers, attempts;
+  for (auto& e : engine::Console::Entries()) {
+    if (e.text.find("HTTP request to 127.0.0.1/api/v2/config. Attempt") == 0) attempts.push_back(e.frame);
+    if (e.text == "HTTP response from 127.0.0.1/api/v2/config: 503") answers.push_back(e.frame);
+  }
+  ASSERT_EQ(attempts.size(), 3u);
+  ASSERT_EQ(answers.size(), 2u);
+  const double waits[] = {3.25, 4.5};
+  for (int i = 0; i < 2; ++i) {
+    double waited = static_cast<double>(attempts[i + 1] - answers[i]) * dt;
+    EXPECT_GE(waited, waits[i] - dt) << i;
+    EXPECT_LE(waited, waits[i] + 2 * dt) << i;
+  }
+  EXPECT_DOUBLE_EQ(HttpRequestRunner::DefaultRetryDelay(3), 5.75);
+}
+
+TEST_F(HttpRequestTest, SendsTheBodyAsJsonAndNeverLogsIt) {
+  server_.Script({{200}});
+  Json body = {{"ti", "secret-lab-token"}, {"attrs", Json::object()}};
+  auto task = HttpRequestBuilder::Post<std::string>(server_.Url())
+                  .AddQueryParameter("q", "a b&c")
+                  .AddHeader("X-Custom", "1")
+                  .SetJsonPayload(body)
+                  .Build()
+                  .ExecuteAsync();
+  Drive(task);
+  EXPECT_EQ(task.Result().Response, R"({"ok":true})");
+  auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& r = requests[0];
+  EXPECT_EQ(r.body, R"({"ti":"secret-lab-token","attrs":{}})");
+  EXPECT_EQ(r.headers.find("Content-Type")->second, "application/json; charset=utf-8");
+  std::string accept = r.headers.find("Accept-Encoding")->second;
+  EXPECT_NE(accept.find("gzip"), std::string::npos);
+  EXPECT_NE(accept.find("deflate"), std::string::npos);
+  EXPECT_EQ(r.headers.find("X-Custom")->second, "1");
+  EXPECT_EQ(r.query.find("q")->second, "a b&c");
+  for (auto& e : engine::Console::Entries()) EXPECT_EQ(e.text.find("secret-lab-token"), std::string::npos) << e.text;
+}
+
+TEST_F(HttpRequestTest, OnlyHttpsUnlessTheLoopbackTestSettingIsOn) {
+  struct Case {
+    bool allowLoopback;
+    std::string url;
+    bool reachesServer;
+  };
+  const std::vector<Case> cases = {
+      {false, server_.Url(), false},
+      {true, server_.Url(), true},
+      {true, "http://example.invalid/api", false},  // the setting covers loopback hosts only
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    HttpRequestRunner::SetAllowInsecureLoopbackForTests(c.allowLoopback);
+    auto before = server_.Requests().size();
+    auto task = HttpRequestBuilder::Post<Json>(c.url).SetRetries(2).Build().ExecuteAsync();
+    Drive(task);
+    EXPECT_EQ(server_.Requests().size() - before, c.reachesServer ? 1u : 0u);
+    if (!c.reachesServer) {
+      auto e = Failure(task);
+      EXPECT_EQ(e.Cause(), HttpRequestFailureCause::Other);
+      EXPECT_EQ(e.Attempts(), 0);
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, RedirectsAreNotFollowed) {
+  server_.Script({{302, "", "text/plain", 0, "", 0, server_.Url("/elsewhere")}});
+  auto task = HttpRequestBuilder::Post<std::string>(server_.Url()).Build().ExecuteAsync();
+  Drive(task);
+  EXPECT_EQ(task.Result().StatusCode, 302);
+  auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/api/v2/config");
+}
+
+TEST_F(HttpRequestTest, CallerCancellationEndsTheWaitsAndAttempts) {
+  server_.Script({{503}});
+  engine::CancelSource cancel;
+  auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(5).Build().ExecuteAsync(cancel.Token());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server_.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    World().Frame(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  cancel.Cancel();
+  Drive(task);
+  auto e = Failure(task);
+  EXPECT_EQ(e.Cause(), HttpRequestFailureCause::Timeout);
+  EXPECT_EQ(std::string(e.what()), "Client side timeout.");
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(HttpRequestTest, DnsPreResolutionPinsTheAddress) {
+  server_.Script({{200}});
+  auto task = HttpRequestBuilder::Post<Json>("http://localhost:" + std::to_string(server_.Port()) + "/dns")
+                  .SetDnsTimeout(10)
+                  .Build()
+                  .ExecuteAsync();
+  Drive(task);
+  EXPECT_EQ(task.Result().StatusCode, 200);
+  EXPECT_TRUE(engine::Console::Contains(engine::LogType::Log, "DNS resolution for localhost finished."));
+}
+
+TEST_F(HttpRequestTest, BuilderIsSingleUse) {
+  auto builder = HttpRequestBuilder::Post(server_.Url());
+  (void)builder.Build();
+  auto expectBuilt = [](auto&& f) {
+    try {
+      f();
+      ADD_FAILURE() << "no failure";
+    } catch (const engine::InvalidOperationError& e) {
+      EXPECT_STREQ(e.what(), "The builder has already been built!");
+    }
+  };
+  expectBuilt([&] { (void)builder.Build(); });
+  expectBuilt([&] { builder.SetRetries(1); });
+  EXPECT_THROW(HttpRequestBuilder::Post("not a url").Build(), ArgumentException);
+}
+
+}  // namespace
