@@ -186,6 +186,17 @@ TEST_F(TriggersTest, ADestroyedAreaExitsOnItsCommandWhileTheViewModelLivesAndIsN
   EXPECT_EQ(TakeLog(), Log{"none:Exit:Player"});
   EXPECT_TRUE(walker->PendingBoxes().empty());
 
+  // Long after the area's memory is gone (the walker was off meanwhile).
+  auto* late = Area(owner, "Late", 0);
+  World().Frame();
+  EXPECT_EQ(TakeLog(), Log{"Late:Enter:Player"});
+  walker->SetEnabled(false);
+  World().Destroy(&late->Owner());
+  World().Frames(3);
+  walker->SetEnabled(true);
+  World().Frame();
+  EXPECT_EQ(TakeLog(), Log{"none:Exit:Player"});
+
   // Area and view model gone together: the Exit has nowhere to go, and nothing breaks.
   auto* other = Owner("Other");
   Area(other, "Gone", 0);
