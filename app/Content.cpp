@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/Zones.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
 #include "core/bindings/BindImage.h"
@@ -261,6 +262,8 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.core = core;
       });
 
+  zones::CreateAssets(world, out);
+
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
        [services] {
@@ -276,6 +279,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         engine::CreateObject("Oven")->AddComponent<Oven>(
                             [&](Oven& o) { o.bakeSeconds = level.bakeSeconds; });
                         engine::CreateObject("Turntable")->AddComponent<Turntable>();
+                        zones::BuildLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -349,6 +353,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     if (auto* fade = ScreenFadeModel::Container().Resolve(true)) fade->FadeIn(std::nullopt, travel);
     else travel();
   }
+  zones::Observe(out);
 }
 
 void Summarise(engine::World& world, const RunReport& report, std::ostream& out) {
@@ -367,6 +372,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   if (auto* config = Core::RemoteConfig::ServiceRemoteConfig::Container().Resolve(true)) {
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
+  zones::Summarise(out);
 }
 
 }  // namespace brio::app

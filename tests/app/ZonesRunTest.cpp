@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/HeadlessRun.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+using brio::app::RunOptions;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(HeadlessRunZones, TheCarrierSetsOffTheZonesTheRunUnlocksTheDoorAndPricesItsLevel) {
+  brio::testing::TempDir dir;
+  RunOptions o;
+  o.frames = 300;
+  o.dataFolder = dir.Path();
+  o.readOnlyFolder = dir.Path() / "readonly";
+  o.logNone = true;
+  std::ostringstream first, second;
+  ASSERT_EQ(brio::app::Run(o, first), 0);
+  ASSERT_EQ(brio::app::Run(o, second), 0);
+
+  const std::string a = first.str(), b = second.str();
+  for (const char* line :
+       {"price of the door's level 1: \"12k<sprite name=coin> | 1500<sprite name=gem>\"",
+        "still due with 4500 coins paid in: \"7500<sprite name=coin> | 1500<sprite name=gem>\", paid 33.3%",
+        "toggle Workbench: carrier IsWorking on", "toggle Workbench: carrier IsWorking off",
+        "trigger Counter: Enter (Carrier)", "trigger Counter: Exit (Carrier)", "trigger Door: Enter (Carrier)",
+        "door bubble shown", "raising the door's parent node to 1", "unlock announced: the door (node level 0)",
+        "door bubble hidden", "carrier walked through the zones and back",
+        "trigger reports Counter: Enter 2, Stay 16, Exit 2", "trigger reports Door: Enter 2, Stay 16, Exit 2",
+        "errors: 0"})
+    EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
+  // Walked in order: the workbench, the counter, then the door, where the run unlocks it.
+  EXPECT_LT(a.find("IsWorking on"), a.find("trigger Counter: Enter"));
+  EXPECT_LT(a.find("trigger Counter: Exit"), a.find("trigger Door: Enter"));
+  EXPECT_LT(a.find("trigger Door: Enter"), a.find("raising the door's parent"));
+  EXPECT_LT(a.find("raising the door's parent"), a.find("unlock announced"));
+
+  // The next run finds the door unlocked: it is announced again when the level is created.
+  EXPECT_LT(b.find("unlock announced: the door"), b.find("ready: level 0"));
+  EXPECT_TRUE(Has(b, "the door's node is already unlocked (level 0)")) << b;
+  EXPECT_FALSE(Has(b, "raising the door's parent")) << b;
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "world/triggers/TriggerArea.h"
+
+#include "core/services/locator/BrioLocator.h"
+#include "engine/Console.h"
+#include "engine/Object.h"
+#include "world/triggers/TriggerInvoker.h"
+
+namespace World::Triggers {
+
+const char* ToString(TriggerState state) {
+  switch (state) {
+    case TriggerState::Enter: return "Enter";
+    case TriggerState::Stay: return "Stay";
+    case TriggerState::Exit: return "Exit";
+  }
+  return "?";
+}
+
+Core::DependencyManagement::EntitySet<TriggerArea>& TriggerArea::Set() {
+  return Core::DependencyManagement::BrioLocator::Set<TriggerArea>();
+}
+
+engine::Ref<engine::Collider> TriggerArea::Hitbox() {
+  engine::Ref<engine::Collider> box = ResolveChild<engine::Collider>();
+  if (!hitboxChecked_) {
+    hitboxChecked_ = true;
+    if (box.IsNull()) engine::Console::LogWarning("TriggerArea " + Owner().Path() + " has no collider.", this);
+  }
+  return box;
+}
+
+engine::Bounds TriggerArea::WorldBounds() {
+  engine::Ref<engine::Collider> box = Hitbox();
+  const engine::Collider* c = box.TryGet();
+  return c != nullptr ? c->Bounds() : engine::Bounds::Empty();
+}
+
+void TriggerArea::Emit(TriggerInvoker& invoker, TriggerState state) {
+  if (auto* command = Command()) command->Emit(SignalTrigger(this, &invoker, state));
+}
+
+void TriggerArea::OnEnable() { Set().Add(this); }
+
+void TriggerArea::OnStart() { Owner().SetLayer(kZoneLayer); }
+
+void TriggerArea::OnDisable() { Set().Remove(this); }
+
+}  // namespace World::Triggers
