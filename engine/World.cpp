@@ -48,6 +48,7 @@ World::World() : World(WorldOptions{}) {}
 
 World::World(WorldOptions options) : options_(options) {
   if (g_current != nullptr) throw InvalidOperationError("Only one engine world can exist at a time.");
+  WorldLocalStore::Detached().Clear();  // no world inherits state made between worlds
   g_current = this;
   Init();
 }
@@ -110,6 +111,7 @@ World::~World() {
   prefs_.reset();
   while (!assets_.empty()) assets_.pop_back();  // reverse creation order
   Application::SetPlaying(false);
+  locals_.Clear();
   g_current = nullptr;
   for (auto& hook : ResetHooks()) hook();
 }
