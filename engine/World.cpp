@@ -17,11 +17,6 @@ namespace {
 
 World* g_current = nullptr;
 
-std::vector<std::function<void()>>& ResetHooks() {
-  static auto* hooks = new std::vector<std::function<void()>>();
-  return *hooks;
-}
-
 constexpr double kClockEpsilon = 1e-9;
 
 }  // namespace
@@ -113,7 +108,6 @@ World::~World() {
   Application::SetPlaying(false);
   locals_.Clear();
   g_current = nullptr;
-  for (auto& hook : ResetHooks()) hook();
 }
 
 void World::LoadAsset(Asset* asset) {
@@ -124,8 +118,6 @@ void World::LoadAsset(Asset* asset) {
     Console::LogException(e, asset);
   }
 }
-
-void World::AddResetHook(std::function<void()> fn) { ResetHooks().push_back(std::move(fn)); }
 
 // ---------------------------------------------------------------------------
 // Harness

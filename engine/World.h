@@ -205,8 +205,6 @@ class World {
 
   // The per-world state of this world; reach it through WorldLocal<T>.
   WorldLocalStore& Locals() { return locals_; }
-  // Called when a world is destroyed, after teardown: game-side statics reset here.
-  static void AddResetHook(std::function<void()> fn);
 
   // --- scheduler internals (used by Task.h) -------------------------------------
   void SuspendWait(detail::WaitNode& node, std::coroutine_handle<> h);

@@ -45,8 +45,10 @@ class WorldLocalStore {
   T& FindOrMake(std::size_t index, Make&& make) {
     std::lock_guard lock(mutex_);
     if (void* p = Find(index)) return *static_cast<T*>(p);
-    Reserve(index);
     std::unique_ptr<T> made = make();
+    // After make(): the constructor may have made other objects, which then
+    // come first in creation order and go after this one at teardown.
+    Reserve(index);
     T& object = *made;
     Publish(index, made.release(), [](void* p) noexcept { delete static_cast<T*>(p); });
     return object;

@@ -42,6 +42,15 @@ struct Middle {
   }
 };
 
+// Reaches other state while it is made: that state is made first and goes after it.
+struct Inner {
+  ~Inner() { g_log.push_back("Inner"); }
+};
+struct Outer {
+  Outer() { WorldLocal<Inner>::Get(); }
+  ~Outer() { g_log.push_back("Outer sees Inner " + std::string(WorldLocal<Inner>::Find() ? "alive" : "gone")); }
+};
+
 // Reaches, while torn down, a type that is already gone.
 struct Late {
   int touched = 0;
@@ -89,6 +98,12 @@ TEST_F(WorldLocalTest, TeardownRunsNewestFirstAndFindNeverBringsStateBack) {
   RestartWorld();
   EXPECT_EQ(g_log, (std::vector<std::string>{"Last", "Middle sees First alive, Last gone, itself gone", "First"}));
   EXPECT_EQ(World().Locals().Size(), 0u);
+
+  g_log.clear();
+  WorldLocal<Outer>::Get();
+  EXPECT_NE(WorldLocal<Inner>::Find(), nullptr);
+  RestartWorld();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Outer sees Inner alive", "Inner"}));
 }
 
 TEST_F(WorldLocalTest, StateMadeDuringTeardownIsTornDownInTheSamePass) {
