@@ -17,11 +17,6 @@ namespace {
 
 World* g_current = nullptr;
 
-std::vector<std::function<void()>>& ResetHooks() {
-  static auto* hooks = new std::vector<std::function<void()>>();
-  return *hooks;
-}
-
 constexpr double kClockEpsilon = 1e-9;
 
 }  // namespace
@@ -48,6 +43,7 @@ World::World() : World(WorldOptions{}) {}
 
 World::World(WorldOptions options) : options_(options) {
   if (g_current != nullptr) throw InvalidOperationError("Only one engine world can exist at a time.");
+  WorldLocalStore::Detached().Clear();  // no world inherits state made between worlds
   g_current = this;
   Init();
 }
@@ -110,8 +106,8 @@ World::~World() {
   prefs_.reset();
   while (!assets_.empty()) assets_.pop_back();  // reverse creation order
   Application::SetPlaying(false);
+  locals_.Clear();
   g_current = nullptr;
-  for (auto& hook : ResetHooks()) hook();
 }
 
 void World::LoadAsset(Asset* asset) {
@@ -122,8 +118,6 @@ void World::LoadAsset(Asset* asset) {
     Console::LogException(e, asset);
   }
 }
-
-void World::AddResetHook(std::function<void()> fn) { ResetHooks().push_back(std::move(fn)); }
 
 // ---------------------------------------------------------------------------
 // Harness

@@ -39,6 +39,7 @@
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
+#include "engine/WorldLocalStore.h"
 
 namespace engine {
 
@@ -202,8 +203,8 @@ class World {
   const std::vector<SceneDefinition>& BuildList() const { return buildList_; }
   Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode);
 
-  // Called when a world is destroyed, after teardown: game-side statics reset here.
-  static void AddResetHook(std::function<void()> fn);
+  // The per-world state of this world; reach it through WorldLocal<T>.
+  WorldLocalStore& Locals() { return locals_; }
 
   // --- scheduler internals (used by Task.h) -------------------------------------
   void SuspendWait(detail::WaitNode& node, std::coroutine_handle<> h);
@@ -375,6 +376,7 @@ class World {
 
   std::shared_ptr<PreferenceStore> prefs_;
   std::vector<std::unique_ptr<Asset>> assets_;
+  WorldLocalStore locals_;  // cleared at the end of ~World, while this world is still current
 };
 
 // Short forms on the current world.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace Core::Fsm::detail {
 
@@ -11,42 +11,33 @@ namespace {
 struct Kept {
   std::vector<std::shared_ptr<void>> items;
   std::vector<std::shared_ptr<void>> releasing;
-  engine::World* world = nullptr;
-  bool resetHookAdded = false;
+  bool hooked = false;
 };
 
-Kept& K() {
-  static Kept* k = new Kept();
-  return *k;
-}
-
 void Release() {
-  Kept& k = K();
+  auto* k = engine::WorldLocal<Kept>::Find();
+  if (k == nullptr) return;
   // Destructors may retire more; those wait for the next frame.
-  k.releasing.swap(k.items);
-  k.releasing.clear();
+  k->releasing.swap(k->items);
+  k->releasing.clear();
 }
 
 }  // namespace
 
 void KeepUntilFrameEnd(std::shared_ptr<void> object) {
   if (!object) return;
-  Kept& k = K();
+  Kept& k = engine::WorldLocal<Kept>::Get();
   engine::World* w = engine::World::Current();
-  if (w != nullptr && k.world != w) {
-    if (!k.resetHookAdded) {
-      engine::World::AddResetHook([] {
-        K().world = nullptr;
-        Release();
-      });
-      k.resetHookAdded = true;
-    }
-    k.world = w;
+  if (w != nullptr && !k.hooked) {
+    k.hooked = true;
     w->AddStageHook(engine::Stage::End, [] { Release(); });
   }
   k.items.push_back(std::move(object));
 }
 
-std::size_t KeptCount() { return K().items.size(); }
+std::size_t KeptCount() {
+  auto* k = engine::WorldLocal<Kept>::Find();
+  return k != nullptr ? k->items.size() : 0;
+}
 
 }  // namespace Core::Fsm::detail

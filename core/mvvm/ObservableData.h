@@ -55,13 +55,6 @@ class ObservableData {
 
   std::size_t ListenerCount() const { return listeners_.Size(); }
 
-  // Drops every listener and sets the value without notifying: for
-  // process-wide observables when a world ends.
-  void Reset(T value) {
-    listeners_.Clear();
-    value_ = std::move(value);
-  }
-
  private:
   T value_{};
   ListenerList<T> listeners_;

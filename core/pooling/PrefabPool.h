@@ -16,13 +16,9 @@
 #include "engine/Object.h"
 #include "engine/Ref.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace Core::Pooling {
-
-namespace detail {
-// Pools hold refs into one world; a world's end empties every registry.
-void OnWorldEnd(void (*clear)());
-}  // namespace detail
 
 template <class T>
 class PrefabPool {
@@ -35,7 +31,6 @@ class PrefabPool {
     const std::uint64_t key = static_cast<const engine::Instance*>(prototype)->Id().Packed();
     auto it = pools.find(key);
     if (it == pools.end()) {
-      if (pools.empty()) detail::OnWorldEnd([] { Pools().clear(); });
       it = pools.emplace(key, std::unique_ptr<PrefabPool>(new PrefabPool(prototype))).first;
     }
     return *it->second;
@@ -89,9 +84,12 @@ class PrefabPool {
  private:
   explicit PrefabPool(const T* prototype) : _prototype(const_cast<T*>(prototype)) {}
 
+  // Pools hold refs into one world: they end with it.
+  struct Registry {
+    std::unordered_map<std::uint64_t, std::unique_ptr<PrefabPool>> pools;
+  };
   static std::unordered_map<std::uint64_t, std::unique_ptr<PrefabPool>>& Pools() {
-    static auto* pools = new std::unordered_map<std::uint64_t, std::unique_ptr<PrefabPool>>();
-    return *pools;
+    return engine::WorldLocal<Registry>::Get().pools;
   }
 
   // A holder that died with its scene took the free instances with it.

@@ -8,6 +8,7 @@
 #include "engine/Console.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace Core::Tween {
 
@@ -71,36 +72,24 @@ struct Entry {
 };
 
 struct Ticker {
+  Ticker() = default;
+  Ticker(const Ticker&) = delete;
+  // A world's end drops its running queues.
+  ~Ticker() {
+    std::vector<Entry> entries;
+    entries.swap(running);
+    for (auto& e : entries) e.queue->Clear();
+  }
   std::vector<Entry> running;
   std::vector<Entry> finished;  // scratch: released after compaction
-  engine::World* world = nullptr;
+  bool hooked = false;
   bool ticking = false;
-  bool resetHookAdded = false;
 };
 
-Ticker& TheTicker() {
-  static Ticker* ticker = new Ticker();
-  return *ticker;
-}
-
-void ResetTicker() {
-  Ticker& t = TheTicker();
-  std::vector<Entry> entries;
-  entries.swap(t.running);
-  t.world = nullptr;
-  for (auto& e : entries) e.queue->Clear();
-}
-
-void EnsureHook() {
-  Ticker& t = TheTicker();
+void EnsureHook(Ticker& t) {
   engine::World* w = engine::World::Current();
-  if (w == nullptr || t.world == w) return;
-  if (!t.resetHookAdded) {
-    // A world's end drops its running queues; the next world gets its own hook.
-    engine::World::AddResetHook([] { ResetTicker(); });
-    t.resetHookAdded = true;
-  }
-  t.world = w;
+  if (w == nullptr || t.hooked) return;
+  t.hooked = true;
   w->AddStageHook(engine::Stage::AfterLate, [] { EZTickAccess::TickAll(); });
 }
 
@@ -111,8 +100,9 @@ float SanitizeDuration(float d) { return std::isnan(d) ? 0.f : d; }
 }  // namespace
 
 void EZTickAccess::TickAll() {
-  Ticker& t = TheTicker();
-  if (t.ticking) return;
+  Ticker* ticker = engine::WorldLocal<Ticker>::Find();
+  if (ticker == nullptr || ticker->ticking) return;
+  Ticker& t = *ticker;
   t.ticking = true;
   const std::size_t n = t.running.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -150,7 +140,9 @@ void EZTickAccess::TickAll() {
 
 std::size_t EZTickAccess::RunningCount() {
   std::size_t n = 0;
-  for (auto& e : TheTicker().running)
+  const Ticker* t = engine::WorldLocal<Ticker>::Find();
+  if (t == nullptr) return 0;
+  for (auto& e : t->running)
     if (e.queue->run_ && e.queue->registration_ == e.registration) ++n;
   return n;
 }
@@ -227,8 +219,9 @@ void EZQueue::Start() {
   run_ = true;
   stepOrigin_ = Now();
   ++registration_;
-  EnsureHook();
-  TheTicker().running.push_back(Entry{shared_from_this(), registration_});
+  Ticker& ticker = engine::WorldLocal<Ticker>::Get();
+  EnsureHook(ticker);
+  ticker.running.push_back(Entry{shared_from_this(), registration_});
 }
 
 void EZQueue::Tick(std::uint64_t reg) {

@@ -1,8 +1,9 @@
 #include "sdk/forkline/ForklineService.h"
 
 #include "engine/Resources.h"
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/foundation/Logger.h"
+#include "engine/World.h"
 
 namespace Zephyr::Sdk::Forkline {
 
@@ -10,15 +11,9 @@ namespace {
 
 std::shared_ptr<Logging::ILogger> Log() { return Logging::LoggerFactory::Create(ForklineService::kFullTypeName); }
 
-std::unique_ptr<ForklineService>& Current() {
-  static auto* s = new std::unique_ptr<ForklineService>(std::make_unique<ForklineService>());
-  return *s;
-}
-
-const bool registered = [] {
-  engine::World::AddResetHook([] { Current() = std::make_unique<ForklineService>(); });
-  return true;
-}();
+struct Current {
+  ForklineService service;
+};
 
 void LogConfigError(const std::exception_ptr& e) {
   Log()->LogError("Config error: " + Foundation::ExceptionTypeName(e) + " " + Foundation::ExceptionMessage(e));
@@ -26,7 +21,7 @@ void LogConfigError(const std::exception_ptr& e) {
 
 }  // namespace
 
-ForklineService& ForklineService::Instance() { return (void)registered, *Current(); }
+ForklineService& ForklineService::Instance() { return engine::WorldLocal<Current>::Get().service; }
 
 void ForklineService::RaiseContained(const Foundation::Event<>& event) {
   event.InvokeContained([](std::exception_ptr e) { LogConfigError(e); });

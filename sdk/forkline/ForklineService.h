@@ -10,7 +10,7 @@
 // until a successful fetch has sent them, so a value pushed again while a fetch
 // is in flight, or pushed while offline, goes out with the next fetch.
 // A failing event handler is logged ("Config error: ...") and the others run.
-// Main thread only. The instance is renewed when an engine world ends.
+// Main thread only. Instance() is per-world state: each world has its own.
 
 #include <memory>
 #include <optional>

@@ -1,30 +1,19 @@
 #include "sdk/tessera/Config.h"
 
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace ZephyrGames::Tessera {
 
 namespace {
 
-// Never destroyed: cells may be touched while other statics are torn down.
-class DvrDatabase* Store() {
-  static auto* store = new class DvrDatabase();
-  return store;
-}
-
-// Registered before main, so a first touch from inside another reset hook never
-// adds to the engine's hook list while it runs.
-const bool registered = [] {
-  engine::World::AddResetHook([] { Store()->Clear(); });
-  return true;
-}();
+// Cells handed out are shared: they outlive the store.
+struct Store {
+  class DvrDatabase database;
+};
 
 }  // namespace
 
-class DvrDatabase& Config::DvrDatabase() {
-  (void)registered;
-  return *Store();
-}
+class DvrDatabase& Config::DvrDatabase() { return engine::WorldLocal<Store>::Get().database; }
 
 }  // namespace ZephyrGames::Tessera
 
@@ -59,31 +48,7 @@ struct Identity {
   Zephyr::Sdk::Foundation::SubscriptionId configSub = 0, segmentationSub = 0, refreshSub = 0;
 };
 
-// Renewed with each engine world; cells handed out live until the process ends.
-std::unique_ptr<Identity>& CurrentIdentity() {
-  static auto* id = new std::unique_ptr<Identity>(std::make_unique<Identity>());
-  return *id;
-}
-std::vector<std::unique_ptr<Identity>>& Retired() {
-  static auto* r = new std::vector<std::unique_ptr<Identity>>();
-  return *r;
-}
-
-const bool identityRegistered = [] {
-  engine::World::AddResetHook([] {
-    Retired().push_back(std::exchange(CurrentIdentity(), std::make_unique<Identity>()));
-    DynamicVariable<bool>::Clear();
-    DynamicVariable<int>::Clear();
-    DynamicVariable<double>::Clear();
-    DynamicVariable<std::string>::Clear();
-  });
-  return true;
-}();
-
-Identity& I() {
-  (void)identityRegistered;
-  return *CurrentIdentity();
-}
+Identity& I() { return engine::WorldLocal<Identity>::Get(); }
 
 std::shared_ptr<Zephyr::Sdk::Logging::ILogger> FacadeLogger() {
   return Zephyr::Sdk::Logging::LoggerFactory::Create(Config::kFullTypeName);

@@ -1,10 +1,10 @@
 #pragma once
 // Tessera::Config: the static facade of the remote variables.
 //
-// DvrDatabase() is the process-wide store, made on the first touch, before and
-// without the SDK's start, so reads and creations work at any time. When an
-// engine world ends the store is emptied, as a new process would find it (the
-// SDK refills it from its cache at its next start).
+// DvrDatabase() is the world's store (per-world state), made on the first touch,
+// before and without the SDK's start, so reads and creations work at any time.
+// It ends with the world, so the next world finds it empty, as a new process
+// would (the SDK refills it from its cache at its next start).
 //
 // The experiment identity and the start join this facade with the experiment
 // client: Initialize (called once by the SDK start-up) subscribes to the
@@ -12,8 +12,7 @@
 // sets Initialized. Each new configuration fills the store (when
 // AutomaticallyApplyConfigUpdates) and raises ConfigUpdated; each new
 // segmentation sets FORKLINE_ID, VariantIds and SegmentationIdentifiers.
-// Everything here runs on the main thread. The identity is reset when an
-// engine world ends.
+// Everything here runs on the main thread. The identity is per-world state too.
 
 #include <functional>
 #include <memory>

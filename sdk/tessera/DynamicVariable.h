@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/WorldLocal.h"
 #include "sdk/tessera/DvrCollection.h"
 
 namespace ZephyrGames::Tessera {
@@ -38,10 +39,10 @@ class DynamicVariable {
   static void Clear() { Values().Clear(); }
 
  private:
-  static DvrCollection<T>& Values() {
-    static auto* values = new DvrCollection<T>();
-    return *values;
-  }
+  struct Store {
+    DvrCollection<T> values;
+  };
+  static DvrCollection<T>& Values() { return engine::WorldLocal<Store>::Get().values; }
 };
 
 }  // namespace ZephyrGames::Tessera

@@ -1,21 +1,15 @@
 #pragma once
-// BrioLocator: the process-wide registry by type. Each type T (a class or an
-// interface) has one service slot, Single<T>(), and one entity set, Set<T>(),
-// both made on the first touch of T and kept for the process; a world's end
-// clears them (registrations and listeners) so that a new world starts empty.
+// BrioLocator: the registry by type of the current world. Each type T (a class
+// or an interface) has one service slot, Single<T>(), and one entity set,
+// Set<T>(), both made on the first touch of T; they end with the world
+// (registrations and listeners), so that a new world starts empty.
 // Register an interface with the pointer of that interface type.
-
-#include <functional>
 
 #include "core/services/locator/EntitySet.h"
 #include "core/services/locator/SingleContainer.h"
+#include "engine/WorldLocal.h"
 
 namespace Core::DependencyManagement {
-
-namespace detail {
-// Runs `clear` whenever an engine world ends.
-void OnWorldEnd(std::function<void()> clear);
-}  // namespace detail
 
 class BrioLocator {
  public:
@@ -42,18 +36,7 @@ class BrioLocator {
     SingleContainer<T> single;
     EntitySet<T> set;
 
-    static Storage& Get() {
-      // Never destroyed: registrations may be touched while statics are torn down.
-      static Storage* s = [] {
-        auto* p = new Storage();
-        detail::OnWorldEnd([p] {
-          p->single.ResetForNewWorld();
-          p->set.ResetForNewWorld();
-        });
-        return p;
-      }();
-      return *s;
-    }
+    static Storage& Get() { return engine::WorldLocal<Storage>::Get(); }
   };
 };
 

@@ -25,8 +25,6 @@
 
 namespace Core::DependencyManagement {
 
-class BrioLocator;
-
 template <class T>
 class EntitySet {
  public:
@@ -115,20 +113,11 @@ class EntitySet {
   Sentinel end() { return {}; }
 
  private:
-  friend class BrioLocator;
-
   void Notify() {
     if (listeners_.Empty()) return;
     const auto snapshot = listeners_.Take();
     const Members members = list_;
     listeners_.RunUncaught(*snapshot, members);
-  }
-
-  void ResetForNewWorld() {
-    data_.clear();
-    list_.clear();
-    cursor_ = 0;
-    listeners_.Clear();
   }
 
   std::unordered_set<T*> data_;

@@ -18,8 +18,6 @@
 
 namespace Core::DependencyManagement {
 
-class BrioLocator;
-
 template <class T>
 class SingleContainer {
  public:
@@ -49,13 +47,6 @@ class SingleContainer {
   }
 
  private:
-  friend class BrioLocator;
-  void ResetForNewWorld() {
-    Observable.Reset(nullptr);
-    attached_ = nullptr;
-    attachedId_ = {};
-  }
-
   T* attached_ = nullptr;
   engine::InstanceId attachedId_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/foundation/Logger.h"
 
 namespace ZephyrGames::ZephyrKit {
@@ -18,15 +19,7 @@ struct LevelHistory {
   std::set<int> completed;
 };
 
-LevelHistory& History() {
-  static auto* h = new LevelHistory();
-  return *h;
-}
-
-const bool registered = [] {
-  engine::World::AddResetHook([] { History() = LevelHistory{}; });
-  return true;
-}();
+LevelHistory& History() { return engine::WorldLocal<LevelHistory>::Get(); }
 
 template <class E>
 EventId Track(std::shared_ptr<E> e, const ExtraParameters& extra) {
@@ -74,7 +67,6 @@ std::optional<EventId> Analytics::ResourceFlowEvent(ResourceFlowType flowType, c
 }
 
 EventId Analytics::LevelStarted(int levelId, const ExtraParameters& extra) {
-  (void)registered;
   auto& h = History();
   h.current = levelId;
   h.startedAt = Now();

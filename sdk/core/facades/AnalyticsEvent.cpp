@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "engine/Task.h"
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/foundation/Exceptions.h"
 #include "sdk/core/foundation/Logger.h"
 #include "sdk/core/foundation/ThreadInfo.h"
+#include "engine/World.h"
 
 namespace ZephyrGames::ZephyrKit {
 
@@ -24,18 +25,7 @@ struct TrackerState {
   MulticastEvent<const AnalyticsEvent&> tracked;
 };
 
-TrackerState& State() {
-  static auto* state = new TrackerState();
-  return *state;
-}
-
-const bool registered = [] {
-  engine::World::AddResetHook([] {
-    State().backends.clear();
-    State().tracked.Clear();
-  });
-  return true;
-}();
+TrackerState& State() { return engine::WorldLocal<TrackerState>::Get(); }
 
 void Track(const std::shared_ptr<const AnalyticsEvent>& event) {
   const auto backends = State().backends;
@@ -54,7 +44,6 @@ bool OnMainThread() { return Zephyr::Sdk::Foundation::ThreadInfo::IsMainThread()
 }  // namespace
 
 EventId AnalyticsEventTracker::TrackEvent(std::shared_ptr<const AnalyticsEvent> event) {
-  (void)registered;
   if (!event) throw Zephyr::Sdk::Foundation::ArgumentNullException("analyticsEvent");
   const EventId id = event->GetEventId();
   if (OnMainThread()) {
@@ -93,7 +82,6 @@ void AnalyticsEventTracker::RemoveBackend(const std::shared_ptr<AnalyticsBase>& 
 }
 
 MulticastEvent<const AnalyticsEvent&>& AnalyticsEventTracker::EventTracked() {
-  (void)registered;
   return State().tracked;
 }
 

@@ -3,24 +3,20 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/facades/ZephyrKit.h"
+#include "engine/World.h"
 
 namespace ZephyrGames::ZephyrKit {
 
 namespace {
-std::function<std::optional<BannerSpace>()>& Provider() {
-  static auto* p = new std::function<std::optional<BannerSpace>()>();
-  return *p;
-}
-const bool registered = [] {
-  engine::World::AddResetHook([] { Provider() = nullptr; });
-  return true;
-}();
+struct BannerSpaceProvider {
+  std::function<std::optional<BannerSpace>()> get;
+};
+std::function<std::optional<BannerSpace>()>& Provider() { return engine::WorldLocal<BannerSpaceProvider>::Get().get; }
 }  // namespace
 
 void BannerSafeAreaHelper::SetBannerSpaceProvider(std::function<std::optional<BannerSpace>()> provider) {
-  (void)registered;
   Provider() = std::move(provider);
 }
 

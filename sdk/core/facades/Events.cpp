@@ -1,6 +1,6 @@
 #include "sdk/core/facades/Events.h"
 
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace ZephyrGames::ZephyrKit {
 
@@ -14,19 +14,11 @@ struct Hub {
   MulticastEvent<const VideoAdReward&, const AdInfo&> rvRewarded;
 };
 
-Hub& H() {
-  static auto* hub = new Hub();
-  return *hub;
-}
-
-const bool registered = [] {
-  engine::World::AddResetHook([] { H() = Hub{}; });
-  return true;
-}();
+Hub& H() { return engine::WorldLocal<Hub>::Get(); }
 
 }  // namespace
 
-MulticastEvent<>& Events::onInitialized() { return (void)registered, H().initialized; }
+MulticastEvent<>& Events::onInitialized() { return H().initialized; }
 MulticastEvent<>& Events::OnPrivacyFlowCompleted() { return H().privacy; }
 MulticastEvent<const AdInfo&>& Events::onInterstitialAdReadyEvent() { return H().isReady; }
 MulticastEvent<const AdInfo&>& Events::onInterstitialAdShowSucceededEvent() { return H().isShown; }

@@ -1,24 +1,16 @@
 #include "sdk/core/facades/Privacy.h"
 
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace ZephyrGames::ZephyrKit::Privacy {
 
 namespace {
-PrivacyService*& Current() {
-  static PrivacyService* s = new PrivacyService();
-  return s;
-}
-const bool registered = [] {
-  engine::World::AddResetHook([] {
-    delete Current();
-    Current() = new PrivacyService();
-  });
-  return true;
-}();
+struct Current {
+  PrivacyService service;
+};
 }  // namespace
 
-PrivacyService& PrivacyService::Instance() { return (void)registered, *Current(); }
+PrivacyService& PrivacyService::Instance() { return engine::WorldLocal<Current>::Get().service; }
 
 void PrivacyService::AddProvider(std::shared_ptr<IConsentProvider> provider) {
   if (provider) providers_.push_back(std::move(provider));

@@ -1,6 +1,6 @@
 #include "sdk/core/facades/ZephyrKit.h"
 
-#include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace ZephyrGames::ZephyrKit {
 
@@ -10,17 +10,10 @@ struct KitState {
   std::shared_ptr<ZephyrBridge> bridge;
   IZephyrKitInitialization* initialization = nullptr;
 };
-KitState& K() {
-  static auto* k = new KitState();
-  return *k;
-}
-const bool registered = [] {
-  engine::World::AddResetHook([] { K() = KitState{}; });
-  return true;
-}();
+KitState& K() { return engine::WorldLocal<KitState>::Get(); }
 }  // namespace
 
-std::shared_ptr<IAdverts> ZephyrKit::Ads() { return (void)registered, K().ads; }
+std::shared_ptr<IAdverts> ZephyrKit::Ads() { return K().ads; }
 IZephyrKitInitialization* ZephyrKit::Initialization() { return K().initialization; }
 std::shared_ptr<ZephyrBridge> ZephyrKit::Bridge() { return K().bridge; }
 void ZephyrKit::SetAds(std::shared_ptr<IAdverts> ads) { K().ads = std::move(ads); }

@@ -8,6 +8,7 @@
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/foundation/ApplicationInfo.h"
 #include "sdk/core/foundation/Guid.h"
 #include "sdk/core/foundation/Logger.h"
@@ -24,15 +25,7 @@ struct ManifestState {
   std::string deviceId;
 };
 
-ManifestState& S() {
-  static auto* s = new ManifestState();
-  return *s;
-}
-
-const bool registered = [] {
-  engine::World::AddResetHook([] { S() = ManifestState{}; });
-  return true;
-}();
+ManifestState& S() { return engine::WorldLocal<ManifestState>::Get(); }
 
 std::string Join(std::initializer_list<std::string_view> parts) {
   std::string out;
@@ -46,7 +39,6 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 }  // namespace
 
 void ZephyrKitManifestConfiguration::Load() {
-  (void)registered;
   auto& s = S();
   s.loaded = true;
   s.values.clear();
@@ -96,7 +88,6 @@ std::string ZephyrKitManifestConfiguration::ZephyrLabToken() {
 }
 
 void Identifiers::Initialize() {
-  (void)registered;
   auto& s = S();
   if (!s.userId.empty()) return;
   if (engine::World::Current()) {

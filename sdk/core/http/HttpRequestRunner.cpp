@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/foundation/Format.h"
 #include "sdk/core/http/Http.h"
 #include "sdk/core/foundation/Logger.h"
@@ -75,11 +76,16 @@ class HttpClient {
   std::mutex locks_[kLocks];
 };
 
+// Per world; reached from workers, hence the lock.
+struct HttpClients {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<HttpClient>> byName;
+};
+
 std::shared_ptr<HttpClient> AcquireClient(const std::string& name) {
-  static std::mutex* mutex = new std::mutex();
-  static auto* clients = new std::unordered_map<std::string, std::shared_ptr<HttpClient>>();
-  std::lock_guard lock(*mutex);
-  auto& slot = (*clients)[name];
+  auto& clients = engine::WorldLocal<HttpClients>::Get();
+  std::lock_guard lock(clients.mutex);
+  auto& slot = clients.byName[name];
   if (!slot || slot->Expired(Clock::now())) slot = std::make_shared<HttpClient>();
   return slot;
 }
