@@ -22,8 +22,6 @@ std::vector<std::function<void()>>& ResetHooks() {
   return *hooks;
 }
 
-constexpr double kClockEpsilon = 1e-9;
-
 }  // namespace
 
 // Every engine entry point that runs callbacks holds one; when the outermost
@@ -57,7 +55,6 @@ void World::Init() {
   clock_.maxDelta = options_.maxDeltaTime;
   clock_.wallUtcAtZero = options_.wallClockUtc;
   clock_.localOffset = options_.localOffsetSeconds;
-  waitSlots_.resize(1);  // slot 0 is none
   persistentScene_ = NewScene("KeptAcrossLoads", -1);
   persistentScene_->persistent_ = true;
   persistentScene_->loaded_ = true;
@@ -82,16 +79,8 @@ void World::Init() {
 World::~World() {
   if (!quit_) Quit();
   StopWorkers();
-  {
-    std::vector<MainItem> rest;
-    {
-      std::lock_guard lock(mainMutex_);
-      rest.swap(mainQueue_);
-    }
-    for (auto& item : rest)
-      if (item.dropHandle) item.dropHandle.destroy();
-  }
-  DestroyAllWaits();
+  sceneLoads_.clear();
+  scheduler_.DestroyAll();
   for (auto it = assets_.rbegin(); it != assets_.rend(); ++it) {
     try {
       (*it)->OnAssetUnload();
@@ -162,9 +151,9 @@ void World::Frame(double dt) {
   FlushDestroys();
 
   // F4 Per-frame
-  RunMainQueue();
+  scheduler_.RunPosted();
   RunHooks(Stage::UiEvents);
-  RunDueContinuations();
+  scheduler_.RunDue();
   RunHooks(Stage::Documents);
   RunUpdate(false);
   FlushDestroys();
@@ -180,7 +169,7 @@ void World::Frame(double dt) {
 
   // F7 After-late
   RunHooks(Stage::AfterLate);
-  RunAfterLateContinuations();
+  scheduler_.RunAfterLate();
   FlushDestroys();
 
   // F8 End
@@ -222,21 +211,13 @@ bool World::RunUntil(const std::function<bool()>& pred, int maxFrames, double dt
 
 void World::Pump() {
   DispatchGuard guard(*this);
-  RunMainQueue();
+  scheduler_.RunPosted();
 }
 
 void World::AdvanceReal(double seconds) {
   if (!(seconds > 0)) return;
   clock_.real += seconds;
-  auto& heap = delays_[static_cast<int>(TimeKind::Real)];
-  while (!heap.empty() && heap.top().due <= clock_.real + kClockEpsilon) {
-    DueEntry e = heap.top();
-    heap.pop();
-    if (!SlotMatches(e.slot, e.generation)) continue;
-    PostToMain([this, slot = e.slot, gen = e.generation] {
-      if (SlotMatches(slot, gen)) ResumeSlot(slot);
-    });
-  }
+  scheduler_.PostDueRealDelays();
 }
 
 void World::NotifyEnabledComponents(void (*notify)(Component&, bool), bool flag) {
@@ -946,7 +927,7 @@ Scene* World::LoadSceneNow(int buildIndex, LoadSceneMode mode) {
 
 void World::QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
                            std::coroutine_handle<> h, std::string* error) {
-  AllocWait(node, h);
+  scheduler_.Park(node, h);
   sceneLoads_.push_back(SceneLoad{buildIndex, mode, unload, node.slot, node.generation, error});
 }
 
@@ -955,7 +936,7 @@ void World::ProcessSceneLoads() {
   std::vector<SceneLoad> loads = std::move(sceneLoads_);
   sceneLoads_.clear();
   for (auto& l : loads) {
-    if (!SlotMatches(l.slot, l.generation)) continue;  // the awaiter is gone
+    if (!scheduler_.IsWaiting(l.slot, l.generation)) continue;  // the awaiter is gone
     try {
       if (l.unload != nullptr) {
         TeardownScene(l.unload);
@@ -966,221 +947,8 @@ void World::ProcessSceneLoads() {
       if (l.error != nullptr) *l.error = e.what();
     }
     FlushDestroys();
-    if (SlotMatches(l.slot, l.generation)) ResumeSlot(l.slot);
+    if (scheduler_.IsWaiting(l.slot, l.generation)) scheduler_.Resume(l.slot);
   }
-}
-
-// ---------------------------------------------------------------------------
-// Scheduler
-
-double World::ClockNow(TimeKind kind) const {
-  switch (kind) {
-    case TimeKind::Scaled: return clock_.game;
-    case TimeKind::Unscaled: return clock_.unscaledSinceStart;
-    case TimeKind::Real: return clock_.real;
-  }
-  return clock_.real;
-}
-
-std::uint32_t World::AllocWait(detail::WaitNode& node, std::coroutine_handle<> h) {
-  std::uint32_t slot;
-  if (!freeWaitSlots_.empty()) {
-    slot = freeWaitSlots_.back();
-    freeWaitSlots_.pop_back();
-  } else {
-    slot = static_cast<std::uint32_t>(waitSlots_.size());
-    waitSlots_.emplace_back();
-  }
-  WaitSlot& s = waitSlots_[slot];
-  s.node = &node;
-  s.handle = h;
-  s.seq = nextWaitSeq_++;
-  s.frame = clock_.frame;
-  s.live = true;
-  s.scheduled = false;
-  node.slot = slot;
-  node.generation = s.generation;
-  ++liveWaits_;
-  if (node.token.CanBeCancelled()) {
-    std::weak_ptr<MainQueueAlive> alive = alive_;
-    World* self = this;
-    std::uint32_t gen = s.generation;
-    s.cancelReg = node.token.Register([alive, self, slot, gen] {
-      if (alive.expired()) return;
-      self->PostToMain([self, slot, gen] { self->CancelWait(slot, gen); });
-    });
-  } else {
-    s.cancelReg = 0;
-  }
-  return slot;
-}
-
-void World::ResumeSlot(std::uint32_t slot) {
-  WaitSlot& s = waitSlots_[slot];
-  std::coroutine_handle<> h = s.handle;
-  if (s.cancelReg != 0 && s.node != nullptr) s.node->token.Unregister(s.cancelReg);
-  s.cancelReg = 0;
-  s.live = false;
-  s.scheduled = false;
-  s.node = nullptr;
-  s.handle = nullptr;
-  ++s.generation;
-  freeWaitSlots_.push_back(slot);
-  --liveWaits_;
-  if (h) h.resume();
-}
-
-void World::CancelWait(std::uint32_t slot, std::uint32_t generation) {
-  if (!SlotMatches(slot, generation)) return;
-  WaitSlot& s = waitSlots_[slot];
-  if (s.node != nullptr) s.node->cancelled = true;
-  ResumeSlot(slot);
-}
-
-bool World::ReleaseParked(std::uint32_t slot, std::uint32_t generation, bool cancelled) {
-  if (!SlotMatches(slot, generation)) return false;
-  WaitSlot& s = waitSlots_[slot];
-  if (s.scheduled) return true;
-  s.scheduled = true;
-  PostToMain([this, slot, generation, cancelled] {
-    if (!SlotMatches(slot, generation)) return;
-    if (cancelled && waitSlots_[slot].node != nullptr) waitSlots_[slot].node->cancelled = true;
-    ResumeSlot(slot);
-  });
-  return true;
-}
-
-void World::SuspendWait(detail::WaitNode& node, std::coroutine_handle<> h) {
-  using detail::WaitKind;
-  if (node.kind == WaitKind::Delay && !(node.seconds > 0)) node.kind = WaitKind::NextFrame;
-  std::uint32_t slot = AllocWait(node, h);
-  WaitSlot& s = waitSlots_[slot];
-  switch (node.kind) {
-    case WaitKind::Delay: {
-      s.due = ClockNow(node.clock) + node.seconds;
-      delays_[static_cast<int>(node.clock)].push(DueEntry{s.due, s.seq, slot, s.generation});
-      break;
-    }
-    case WaitKind::NextFrame:
-    case WaitKind::WaitUntil:
-      frameWaits_.push_back(WaitRef{slot, s.generation});
-      break;
-    case WaitKind::AfterLate:
-      afterLateWaits_.push_back(WaitRef{slot, s.generation});
-      break;
-    case WaitKind::Parked:
-      break;
-  }
-}
-
-void World::RunDueContinuations() {
-  resumeScratch_.clear();
-  for (int k = 0; k < 3; ++k) {
-    auto& heap = delays_[k];
-    const double now = ClockNow(static_cast<TimeKind>(k));
-    while (!heap.empty() && heap.top().due <= now + kClockEpsilon) {
-      DueEntry e = heap.top();
-      heap.pop();
-      if (!SlotMatches(e.slot, e.generation)) continue;
-      WaitSlot& s = waitSlots_[e.slot];
-      if (s.scheduled) continue;
-      s.scheduled = true;
-      resumeScratch_.push_back(WaitRef{e.slot, e.generation});
-    }
-  }
-  if (!frameWaits_.empty()) {
-    const std::size_t n = frameWaits_.size();
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      WaitRef r = frameWaits_[i];
-      if (!SlotMatches(r.slot, r.generation)) continue;
-      WaitSlot& s = waitSlots_[r.slot];
-      bool resume = false;
-      if (s.scheduled) {
-        continue;
-      } else if (s.node->kind == detail::WaitKind::NextFrame) {
-        resume = s.frame < clock_.frame;
-      } else {
-        try {
-          resume = s.node->predicate();
-        } catch (const std::exception& e) {
-          Console::LogException(e);
-          resume = true;  // a throwing condition must not hold its task forever
-        }
-      }
-      if (resume) {
-        s.scheduled = true;
-        resumeScratch_.push_back(r);
-      } else {
-        frameWaits_[keep++] = r;
-      }
-    }
-    // Waits added by predicates above sit past n; keep them.
-    for (std::size_t i = n; i < frameWaits_.size(); ++i) frameWaits_[keep++] = frameWaits_[i];
-    frameWaits_.resize(keep);
-  }
-  if (resumeScratch_.empty()) return;
-  std::sort(resumeScratch_.begin(), resumeScratch_.end(), [this](const WaitRef& a, const WaitRef& b) {
-    return waitSlots_[a.slot].seq < waitSlots_[b.slot].seq;
-  });
-  // Resuming may suspend again and reuse scratch space: iterate a copy.
-  std::vector<WaitRef> run;
-  run.swap(resumeScratch_);
-  for (const WaitRef& r : run)
-    if (SlotMatches(r.slot, r.generation)) ResumeSlot(r.slot);
-  run.clear();
-  resumeScratch_.swap(run);
-}
-
-void World::RunAfterLateContinuations() {
-  if (afterLateWaits_.empty()) return;
-  std::vector<WaitRef> run;
-  run.swap(afterLateWaits_);
-  for (const WaitRef& r : run)
-    if (SlotMatches(r.slot, r.generation)) ResumeSlot(r.slot);
-}
-
-void World::PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle) {
-  std::lock_guard lock(mainMutex_);
-  mainQueue_.push_back(MainItem{std::move(fn), dropHandle});
-}
-
-void World::RunMainQueue() {
-  std::vector<MainItem> items;
-  {
-    std::lock_guard lock(mainMutex_);
-    if (mainQueue_.empty()) return;
-    items.swap(mainQueue_);
-  }
-  for (auto& item : items) {
-    try {
-      if (item.fn) item.fn();
-    } catch (const std::exception& e) {
-      Console::LogException(e);
-    } catch (...) {
-      Console::LogUnknownException();
-    }
-  }
-}
-
-void World::DestroyAllWaits() {
-  sceneLoads_.clear();
-  for (std::uint32_t i = 1; i < waitSlots_.size(); ++i) {
-    WaitSlot& s = waitSlots_[i];
-    if (!s.live) continue;
-    if (s.cancelReg != 0 && s.node != nullptr) s.node->token.Unregister(s.cancelReg);
-    std::coroutine_handle<> h = s.handle;
-    s.live = false;
-    s.node = nullptr;
-    s.handle = nullptr;
-    ++s.generation;
-    --liveWaits_;
-    if (h) h.destroy();
-  }
-  for (auto& heap : delays_)
-    while (!heap.empty()) heap.pop();
-  frameWaits_.clear();
-  afterLateWaits_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -35,9 +35,11 @@
 
 #include "engine/Asset.h"
 #include "engine/Cancel.h"
+#include "engine/Clock.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
+#include "engine/Scheduler.h"
 #include "engine/Task.h"
 
 namespace engine {
@@ -175,21 +177,10 @@ class World {
   void RemoveStageHook(HookId id);
 
   // --- clocks -----------------------------------------------------------------
-  struct Clock {
-    double real = 0;
-    double unscaledSinceStart = 0;
-    double game = 0;
-    double unscaledDelta = 0;
-    double scaledDelta = 0;
-    double timeScale = 1;
-    double maxDelta = 1.0 / 3.0;
-    std::int64_t frame = 0;
-    double wallUtcAtZero = 0;  // wall clock = wallUtcAtZero + real
-    std::int64_t localOffset = 0;
-  };
+  using Clock = WorldClock;
   Clock& GetClock() { return clock_; }
   const Clock& GetClock() const { return clock_; }
-  double ClockNow(TimeKind kind) const;
+  double ClockNow(TimeKind kind) const { return clock_.Now(kind); }
 
   PreferenceStore* Preferences() const { return prefs_.get(); }
 
@@ -205,25 +196,22 @@ class World {
   // Called when a world is destroyed, after teardown: game-side statics reset here.
   static void AddResetHook(std::function<void()> fn);
 
-  // --- scheduler internals (used by Task.h) -------------------------------------
-  void SuspendWait(detail::WaitNode& node, std::coroutine_handle<> h);
-  bool ReleaseParked(std::uint32_t slot, std::uint32_t generation, bool cancelled);
-  void PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle = nullptr);
+  // --- runtime services ----------------------------------------------------------
+  Scheduler& GetScheduler() { return scheduler_; }
+  // Runs fn on the main thread at the next main-queue pass. Safe from any thread.
+  void PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle = nullptr) {
+    scheduler_.Post(std::move(fn), dropHandle);
+  }
   void SubmitToWorker(std::function<void()> job);
   void QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
                       std::coroutine_handle<> h, std::string* error);
-  std::size_t PendingWaitCount() const { return liveWaits_; }
+  std::size_t PendingWaitCount() const { return scheduler_.PendingCount(); }
   std::thread::id MainThread() const { return mainThread_; }
 
  private:
   friend class Object;
   friend class Component;
   friend struct DispatchGuard;
-  struct MainQueueAlive {};
-  struct WaitRef {
-    std::uint32_t slot;
-    std::uint32_t generation;
-  };
   void TickPreferences();
   void SavePreferences();
 
@@ -253,9 +241,6 @@ class World {
   void RunStartPass();
   void RunUpdate(bool late);
   void RunHooks(Stage stage);
-  void RunMainQueue();
-  void RunDueContinuations();
-  void RunAfterLateContinuations();
   void ProcessSceneLoads();
   void TeardownScene(Scene* scene);
   void TeardownObjects(const std::vector<Object*>& roots);
@@ -264,7 +249,6 @@ class World {
   void DispatchSafe(Component* c, void (Component::*fn)(), const char* what);
   void EnsureWorkers();
   void StopWorkers();
-  void DestroyAllWaits();
   void DetachFromParent(Object* o);
   static void CollectPreOrder(Object* root, std::vector<Object*>& out, bool onlyActive);
 
@@ -278,7 +262,6 @@ class World {
   bool hooksDirty_ = false;
   Scene* loadingScene_ = nullptr;
   std::uint64_t nextObjectSeq_ = 1;
-  std::shared_ptr<MainQueueAlive> alive_ = std::make_shared<MainQueueAlive>();
   int constructionDepth_ = 0;
   int dispatchDepth_ = 0;
   std::uint64_t nextCreationSeq_ = 1;
@@ -314,46 +297,7 @@ class World {
   Scene* templateScene_ = nullptr;
   std::vector<SceneDefinition> buildList_;
 
-  // Scheduler.
-  struct WaitSlot {
-    detail::WaitNode* node = nullptr;
-    std::coroutine_handle<> handle;
-    std::uint32_t generation = 1;
-    std::uint64_t seq = 0;
-    std::int64_t frame = 0;  // frame of the await
-    double due = 0;
-    CancelToken::RegistrationId cancelReg = 0;
-    bool live = false;
-    bool scheduled = false;  // already queued to resume
-  };
-  std::vector<WaitSlot> waitSlots_;
-  std::vector<std::uint32_t> freeWaitSlots_;
-  std::size_t liveWaits_ = 0;
-  std::uint64_t nextWaitSeq_ = 1;
-  struct DueEntry {
-    double due;
-    std::uint64_t seq;
-    std::uint32_t slot;
-    std::uint32_t generation;
-    bool operator>(const DueEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
-  };
-  std::priority_queue<DueEntry, std::vector<DueEntry>, std::greater<>> delays_[3];
-  std::vector<WaitRef> frameWaits_;  // NextFrame and WaitUntil
-  std::vector<WaitRef> afterLateWaits_;
-  std::vector<WaitRef> resumeScratch_;
-  std::uint32_t AllocWait(detail::WaitNode& node, std::coroutine_handle<> h);
-  void ResumeSlot(std::uint32_t slot);
-  void CancelWait(std::uint32_t slot, std::uint32_t generation);
-  bool SlotMatches(std::uint32_t slot, std::uint32_t gen) const {
-    return slot < waitSlots_.size() && waitSlots_[slot].live && waitSlots_[slot].generation == gen;
-  }
-
-  struct MainItem {
-    std::function<void()> fn;
-    std::coroutine_handle<> dropHandle;
-  };
-  mutable std::mutex mainMutex_;
-  std::vector<MainItem> mainQueue_;
+  Scheduler scheduler_{clock_};
   std::thread::id mainThread_;
 
   struct SceneLoad {

@@ -1,19 +1,21 @@
-// Frame loop costs: per-component dispatch, and the task runner with many
-// pending delays (which must not allocate while nothing resumes).
+// Frame loop costs: an empty world's frame, per-component dispatch beside its
+// floor (a plain virtual-call loop over a contiguous array), and the task
+// runner with many pending delays (which must not allocate while nothing resumes).
 
 #include <benchmark/benchmark.h>
 
+#include "bench/engine/frame_floor.h"
 #include "bench/support/AllocationCounter.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <memory>
+#include <vector>
 
 #include "engine/Task.h"
 #include "engine/World.h"
 
 namespace {
 
+constexpr int kComponents = 10000;
 
 class Ticker : public engine::Component {
   BRIO_COMPONENT(Ticker, engine::Component)
@@ -24,6 +26,30 @@ class Ticker : public engine::Component {
   void OnUpdate() override { ++ticks; }
 };
 
+void BM_EmptyFrame(benchmark::State& state) {
+  engine::World world;
+  world.Frame();
+  for (auto _ : state) world.Frame();
+}
+BENCHMARK(BM_EmptyFrame);
+
+// The same work with nothing of the engine: one virtual call per element of a
+// contiguous array, each bumping its own counter.
+void BM_DispatchFloor(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<brio::bench::FloorTicker> items(static_cast<std::size_t>(count));
+  std::vector<brio::bench::FloorBase*> list;
+  for (auto& t : items) list.push_back(&t);
+  benchmark::DoNotOptimize(list.data());
+  for (auto _ : state) {
+    for (brio::bench::FloorBase* b : list) b->Update();
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_component"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DispatchFloor)->Arg(kComponents);
+
 void BM_FrameDispatch(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   engine::World world;
@@ -33,7 +59,7 @@ void BM_FrameDispatch(benchmark::State& state) {
   state.counters["ns_per_component"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameDispatch)->Arg(10000);
+BENCHMARK(BM_FrameDispatch)->Arg(kComponents);
 
 engine::Task<> LongDelay() { co_await engine::Delay(1e9, engine::TimeKind::Scaled); }
 
