@@ -38,7 +38,7 @@ void PostResume(std::coroutine_handle<> h) {
   World::Get().PostToMain([h] { h.resume(); }, h);
 }
 
-void SubmitToWorker(std::function<void()> job) { World::Get().SubmitToWorker(std::move(job)); }
+void SubmitToWorker(std::function<void()> job) { World::Get().GetWorkers().Submit(std::move(job)); }
 
 }  // namespace detail
 

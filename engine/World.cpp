@@ -78,7 +78,7 @@ void World::Init() {
 
 World::~World() {
   if (!quit_) Quit();
-  StopWorkers();
+  workers_.Stop();
   sceneLoads_.clear();
   scheduler_.DestroyAll();
   for (auto it = assets_.rbegin(); it != assets_.rend(); ++it) {
@@ -951,61 +951,7 @@ void World::ProcessSceneLoads() {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Workers
-
-void World::EnsureWorkers() {
-  if (!workers_.empty() || options_.manualWorkers) return;
-  for (int i = 0; i < 2; ++i) {
-    workers_.emplace_back([this] {
-      for (;;) {
-        std::function<void()> job;
-        {
-          std::unique_lock lock(workerMutex_);
-          workerCv_.wait(lock, [this] { return stopWorkers_ || !workerJobs_.empty(); });
-          if (workerJobs_.empty()) return;  // stopping, and everything queued ran
-          job = std::move(workerJobs_.front());
-          workerJobs_.pop_front();
-        }
-        job();
-      }
-    });
-  }
-}
-
-void World::SubmitToWorker(std::function<void()> job) {
-  {
-    std::lock_guard lock(workerMutex_);
-    workerJobs_.push_back(std::move(job));
-  }
-  EnsureWorkers();
-  workerCv_.notify_one();
-}
-
-void World::RunWorkers() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::lock_guard lock(workerMutex_);
-      if (workerJobs_.empty()) return;
-      job = std::move(workerJobs_.front());
-      workerJobs_.pop_front();
-    }
-    job();
-  }
-}
-
-void World::StopWorkers() {
-  {
-    std::lock_guard lock(workerMutex_);
-    stopWorkers_ = true;
-  }
-  workerCv_.notify_all();
-  for (auto& t : workers_)
-    if (t.joinable()) t.join();
-  workers_.clear();
-  RunWorkers();  // manual mode leftovers: run them so their awaiters can be released
-}
+void World::RunWorkers() { workers_.RunQueued(); }
 
 // ---------------------------------------------------------------------------
 // Preferences

@@ -41,6 +41,7 @@
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 #include "engine/Task.h"
+#include "engine/Workers.h"
 
 namespace engine {
 
@@ -66,7 +67,9 @@ struct WorldOptions {
   // Wall clock at start-up: seconds since 1970-01-01 UTC, and the local offset.
   double wallClockUtc = 1767225600.0;  // 2026-01-01T00:00:00Z
   std::int64_t localOffsetSeconds = 0;
-  // Worker jobs run on two threads; manual: they wait for RunWorkers().
+  // Worker jobs run on this many threads (at least one); manual: they wait
+  // for RunWorkers().
+  int workerThreads = 2;
   bool manualWorkers = false;
   // Preference store file in Application::PersistentDataPath(); in memory when
   // false or when no folder is set.
@@ -202,7 +205,7 @@ class World {
   void PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle = nullptr) {
     scheduler_.Post(std::move(fn), dropHandle);
   }
-  void SubmitToWorker(std::function<void()> job);
+  Workers& GetWorkers() { return workers_; }
   void QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
                       std::coroutine_handle<> h, std::string* error);
   std::size_t PendingWaitCount() const { return scheduler_.PendingCount(); }
@@ -247,12 +250,11 @@ class World {
   Scene* NewScene(const std::string& name, int buildIndex);
   void CloneTree(const Object* src, Object* dstParent, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs, Object*& outRoot);
   void DispatchSafe(Component* c, void (Component::*fn)(), const char* what);
-  void EnsureWorkers();
-  void StopWorkers();
   void DetachFromParent(Object* o);
   static void CollectPreOrder(Object* root, std::vector<Object*>& out, bool onlyActive);
 
   WorldOptions options_;
+  Workers workers_{options_.workerThreads, options_.manualWorkers};
   Clock clock_;
   bool inFrame_ = false;
   bool quit_ = false;
@@ -309,13 +311,6 @@ class World {
     std::string* error;
   };
   std::vector<SceneLoad> sceneLoads_;
-
-  // Workers.
-  std::mutex workerMutex_;
-  std::condition_variable workerCv_;
-  std::deque<std::function<void()>> workerJobs_;
-  std::vector<std::thread> workers_;
-  bool stopWorkers_ = false;
 
   std::shared_ptr<PreferenceStore> prefs_;
   std::vector<std::unique_ptr<Asset>> assets_;
