@@ -79,7 +79,7 @@ void World::Init() {
 World::~World() {
   if (!quit_) Quit();
   workers_.Stop();
-  sceneLoads_.clear();
+  sceneLoader_.DropQueued();
   scheduler_.DestroyAll();
   for (auto it = assets_.rbegin(); it != assets_.rend(); ++it) {
     try {
@@ -139,7 +139,7 @@ void World::Frame(double dt) {
   FlushDestroys();
 
   // F1 Creation
-  ProcessSceneLoads();
+  sceneLoader_.RunQueued();
   FlushDestroys();
 
   // F2 Start
@@ -874,81 +874,9 @@ std::vector<Scene*> World::LoadedScenes() const {
   return out;
 }
 
-void World::TeardownScene(Scene* scene) {
-  if (scene == nullptr || !scene->loaded_ || scene->persistent_) return;
-  std::vector<Object*> roots(scene->roots_.begin(), scene->roots_.end());
-  TeardownObjects(roots);
-  scene->loaded_ = false;
-  scene->unload_.Cancel();
-  if (activeScene_ == scene) {
-    activeScene_ = nullptr;
-    for (auto& s : scenes_)
-      if (s->loaded_ && !s->persistent_ && s.get() != templateScene_) activeScene_ = s.get();
-  }
-}
-
 Scene* World::LoadSceneNow(int buildIndex, LoadSceneMode mode) {
-  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size()))
-    throw std::out_of_range("Scene with build index " + std::to_string(buildIndex) +
-                            " is not in the build list.");
   DispatchGuard guard(*this);
-  const SceneDefinition def = buildList_[static_cast<std::size_t>(buildIndex)];
-  if (mode == LoadSceneMode::Single) {
-    std::vector<Object*> roots;
-    std::vector<Scene*> unload = LoadedScenes();
-    for (Scene* s : unload)
-      for (Object* r : s->roots_) roots.push_back(r);
-    TeardownObjects(roots);  // every OnDisable before any OnDestroy, across scenes
-    for (Scene* s : unload) {
-      s->loaded_ = false;
-      s->unload_.Cancel();
-    }
-    activeScene_ = nullptr;
-  }
-  Scene* scene = NewScene(def.name, buildIndex);
-  scene->loaded_ = true;
-  if (activeScene_ == nullptr) activeScene_ = scene;
-  {
-    ConstructionScope scope(*this);
-    Scene* previous = loadingScene_;
-    loadingScene_ = scene;
-    try {
-      if (def.build) def.build();
-    } catch (...) {
-      loadingScene_ = previous;
-      throw;
-    }
-    loadingScene_ = previous;
-    for (Object* r : scene->roots_) RecordForBatch(r);
-  }
-  RunStartPass();
-  return scene;
-}
-
-void World::QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
-                           std::coroutine_handle<> h, std::string* error) {
-  scheduler_.Park(node, h);
-  sceneLoads_.push_back(SceneLoad{buildIndex, mode, unload, node.slot, node.generation, error});
-}
-
-void World::ProcessSceneLoads() {
-  if (sceneLoads_.empty()) return;
-  std::vector<SceneLoad> loads = std::move(sceneLoads_);
-  sceneLoads_.clear();
-  for (auto& l : loads) {
-    if (!scheduler_.IsWaiting(l.slot, l.generation)) continue;  // the awaiter is gone
-    try {
-      if (l.unload != nullptr) {
-        TeardownScene(l.unload);
-      } else {
-        LoadSceneNow(l.buildIndex, l.mode);
-      }
-    } catch (const std::exception& e) {
-      if (l.error != nullptr) *l.error = e.what();
-    }
-    FlushDestroys();
-    if (scheduler_.IsWaiting(l.slot, l.generation)) scheduler_.Resume(l.slot);
-  }
+  return sceneLoader_.LoadNow(buildIndex, mode);
 }
 
 void World::RunWorkers() { workers_.RunQueued(); }

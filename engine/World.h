@@ -39,6 +39,7 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Scheduler.h"
 #include "engine/Task.h"
 #include "engine/Workers.h"
@@ -192,9 +193,10 @@ class World {
   void SetActiveScene(Scene* s) { activeScene_ = s; }
   Scene* PersistentScene() const { return persistentScene_; }
   std::vector<Scene*> LoadedScenes() const;
-  void SetBuildList(std::vector<SceneDefinition> scenes) { buildList_ = std::move(scenes); }
-  const std::vector<SceneDefinition>& BuildList() const { return buildList_; }
+  void SetBuildList(std::vector<SceneDefinition> scenes) { sceneLoader_.SetBuildList(std::move(scenes)); }
+  const std::vector<SceneDefinition>& BuildList() const { return sceneLoader_.BuildList(); }
   Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode);
+  SceneLoader& GetSceneLoader() { return sceneLoader_; }
 
   // Called when a world is destroyed, after teardown: game-side statics reset here.
   static void AddResetHook(std::function<void()> fn);
@@ -206,8 +208,6 @@ class World {
     scheduler_.Post(std::move(fn), dropHandle);
   }
   Workers& GetWorkers() { return workers_; }
-  void QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
-                      std::coroutine_handle<> h, std::string* error);
   std::size_t PendingWaitCount() const { return scheduler_.PendingCount(); }
   std::thread::id MainThread() const { return mainThread_; }
 
@@ -215,6 +215,7 @@ class World {
   friend class Object;
   friend class Component;
   friend struct DispatchGuard;
+  friend class SceneLoader;
   void TickPreferences();
   void SavePreferences();
 
@@ -244,8 +245,6 @@ class World {
   void RunStartPass();
   void RunUpdate(bool late);
   void RunHooks(Stage stage);
-  void ProcessSceneLoads();
-  void TeardownScene(Scene* scene);
   void TeardownObjects(const std::vector<Object*>& roots);
   Scene* NewScene(const std::string& name, int buildIndex);
   void CloneTree(const Object* src, Object* dstParent, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs, Object*& outRoot);
@@ -297,20 +296,11 @@ class World {
   Scene* activeScene_ = nullptr;
   Scene* persistentScene_ = nullptr;
   Scene* templateScene_ = nullptr;
-  std::vector<SceneDefinition> buildList_;
+  SceneLoader sceneLoader_{*this};
 
   Scheduler scheduler_{clock_};
   std::thread::id mainThread_;
 
-  struct SceneLoad {
-    int buildIndex;
-    LoadSceneMode mode;
-    Scene* unload;  // set for an unload request
-    std::uint32_t slot;
-    std::uint32_t generation;
-    std::string* error;
-  };
-  std::vector<SceneLoad> sceneLoads_;
 
   std::shared_ptr<PreferenceStore> prefs_;
   std::vector<std::unique_ptr<Asset>> assets_;

@@ -5,7 +5,7 @@
 
 #include "core/remote/DVR.h"
 #include "core/remote/DvrReference.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/ReflectionUtility.h"
 #include "sdk/core/Analytics.h"
