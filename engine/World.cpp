@@ -90,7 +90,8 @@ World::~World() {
   }
   deadComponents_.clear();
   deadObjects_.clear();
-  frameList_.clear();
+  updateList_.clear();
+  lateList_.clear();
   pendingStart_.clear();
   // Templates and whatever teardown left: no callbacks, just memory.
   objects_.clear();
@@ -123,77 +124,66 @@ void World::Frame(double dt) {
     return;
   }
   if (inFrame_) throw InvalidOperationError("World::Frame called from inside a frame.");
-  if (!(dt >= 0)) dt = 0;
   inFrame_ = true;
   ++dispatchDepth_;
   FlushDestroys();
+  // Each stage ends with a destroy flush.
+  AdvanceClocks(dt);  // F0 Begin
+  hooks_.Run(Stage::Begin);
+  FlushDestroys();
+  sceneLoader_.RunQueued();  // F1 Creation
+  FlushDestroys();
+  RunStartPass();  // F2 Start
+  FlushDestroys();
+  hooks_.Run(Stage::Contacts);  // F3 Contacts
+  FlushDestroys();
+  scheduler_.RunPosted();  // F4 Per-frame
+  hooks_.Run(Stage::UiEvents);
+  scheduler_.RunDue();
+  hooks_.Run(Stage::Documents);
+  RunUpdates();
+  FlushDestroys();
+  hooks_.Run(Stage::Motion);  // F5 Motion
+  FlushDestroys();
+  RunLateUpdates();  // F6 Late
+  hooks_.Run(Stage::Late);
+  FlushDestroys();
+  hooks_.Run(Stage::AfterLate);  // F7 After-late
+  scheduler_.RunAfterLate();
+  FlushDestroys();
+  RunDestroyTimers();  // F8 End
+  FlushDestroys();
+  hooks_.Run(Stage::End);
+  FlushDestroys();
+  FreeDead();
+  TickPreferences();
+  --dispatchDepth_;
+  inFrame_ = false;
+  if (quitRequested_) Quit();
+}
 
-  // F0 Begin
+void World::AdvanceClocks(double dt) {
+  if (!(dt >= 0)) dt = 0;
   clock_.frame += 1;
   clock_.real += dt;
   clock_.unscaledSinceStart += dt;
   clock_.unscaledDelta = dt;
   clock_.scaledDelta = std::min(dt, clock_.maxDelta) * clock_.timeScale;
   clock_.game += clock_.scaledDelta;
-  RunHooks(Stage::Begin);
-  FlushDestroys();
+}
 
-  // F1 Creation
-  sceneLoader_.RunQueued();
-  FlushDestroys();
-
-  // F2 Start
-  RunStartPass();
-  FlushDestroys();
-
-  // F3 Contacts
-  RunHooks(Stage::Contacts);
-  FlushDestroys();
-
-  // F4 Per-frame
-  scheduler_.RunPosted();
-  RunHooks(Stage::UiEvents);
-  scheduler_.RunDue();
-  RunHooks(Stage::Documents);
-  RunUpdate(false);
-  FlushDestroys();
-
-  // F5 Motion
-  RunHooks(Stage::Motion);
-  FlushDestroys();
-
-  // F6 Late
-  RunUpdate(true);
-  RunHooks(Stage::Late);
-  FlushDestroys();
-
-  // F7 After-late
-  RunHooks(Stage::AfterLate);
-  scheduler_.RunAfterLate();
-  FlushDestroys();
-
-  // F8 End
-  if (!destroyTimers_.empty()) {
-    auto timers = std::move(destroyTimers_);
-    destroyTimers_.clear();
-    for (auto& t : timers) {
-      if (!detail::IsAlive(t.id)) continue;
-      if (clock_.game + kClockEpsilon >= t.due) {
-        Destroy(t.object);
-      } else {
-        destroyTimers_.push_back(t);
-      }
+void World::RunDestroyTimers() {
+  if (destroyTimers_.empty()) return;
+  auto timers = std::move(destroyTimers_);
+  destroyTimers_.clear();
+  for (auto& t : timers) {
+    if (!detail::IsAlive(t.id)) continue;
+    if (clock_.game + kClockEpsilon >= t.due) {
+      Destroy(t.object);
+    } else {
+      destroyTimers_.push_back(t);
     }
   }
-  FlushDestroys();
-  RunHooks(Stage::End);
-  FlushDestroys();
-  FreeDead();
-  TickPreferences();
-
-  --dispatchDepth_;
-  inFrame_ = false;
-  if (quitRequested_) Quit();
 }
 
 void World::Frames(int count, double dt) {
@@ -493,10 +483,8 @@ void World::DispatchSafe(Component* c, void (Component::*fn)(), const char* /*wh
 void World::CreateComponent(Component* c) {
   c->created_ = true;
   c->creationSeq_ = nextCreationSeq_++;
-  if (!(c->noUpdate_ && c->noLate_)) {
-    frameList_.push_back(c);
-    c->inFrameLists_ = true;
-  }
+  if (!c->noUpdate_) updateList_.push_back(c);
+  if (!c->noLate_) lateList_.push_back(c);
   DispatchSafe(c, &Component::OnCreate, "OnCreate");
 }
 
@@ -676,110 +664,124 @@ void World::FlushNow() {
   flushing_ = wasFlushing;
 }
 
-void World::FlushDestroys() {
-  if (flushing_) return;
+void World::ApplyPendingDestroys() {
   flushing_ = true;
   ++dispatchDepth_;
   while (!pendingDestroy_.empty()) {
     std::vector<Instance*> list = std::move(pendingDestroy_);
     pendingDestroy_.clear();
-    std::vector<Object*> objs;
-    std::vector<Object*> roots;
-    std::vector<Component*> comps;
-    for (Instance* i : list) {
-      if (auto* o = dynamic_cast<Object*>(i)) {
-        if (o->destroyed_) continue;
-        roots.push_back(o);
-        CollectPreOrder(o, objs, false);
-      } else if (auto* c = dynamic_cast<Component*>(i)) {
-        if (!c->destroyed_) comps.push_back(c);
-      }
-    }
-    // Every OnDisable before any OnDestroy.
-    for (Object* o : objs)
-      for (std::size_t k = 0; k < o->components_.size(); ++k) {
-        Component* c = o->components_[k].get();
-        if (c->enableCalled_) DisableComponent(c);
-      }
-    for (Component* c : comps)
-      if (c->enableCalled_) DisableComponent(c);
-    for (Object* o : objs)
-      for (std::size_t k = 0; k < o->components_.size(); ++k) {
-        Component* c = o->components_[k].get();
-        if (c->created_ && !c->destroyCalled_) {
-          c->destroyCalled_ = true;
-          DispatchSafe(c, &Component::OnDestroy, "OnDestroy");
-        }
-      }
-    for (Component* c : comps)
-      if (c->created_ && !c->destroyCalled_) {
-        c->destroyCalled_ = true;
-        DispatchSafe(c, &Component::OnDestroy, "OnDestroy");
-      }
+    const DestroyBatch batch = CollectDestroyBatch(list);
+    RunDestroyCallbacks(batch);
     // Now refs read none and owner tokens fire.
     std::vector<CancelSource> fire;
-    auto takeToken = [&](Instance* i) {
-      auto it = ownerTokens_.find(i->Id().Packed());
-      if (it != ownerTokens_.end()) {
-        fire.push_back(it->second);
-        ownerTokens_.erase(it);
-      }
-    };
-    for (Object* o : objs) {
-      for (auto& c : o->components_) {
-        if (c->destroyed_) continue;
-        takeToken(c.get());
-        c->destroyed_ = true;
-        c->MarkDead();
-      }
-      takeToken(o);
-      o->destroyed_ = true;
-      o->MarkDead();
-    }
-    for (Object* r : roots) DetachFromParent(r);
-    for (Object* o : objs) {
-      std::size_t idx = o->worldIndex_;
-      std::unique_ptr<Object> owned = std::move(objects_[idx]);
-      if (idx + 1 != objects_.size()) {
-        objects_[idx] = std::move(objects_.back());
-        objects_[idx]->worldIndex_ = idx;
-      }
-      objects_.pop_back();
-      deadObjects_.push_back(std::move(owned));
-      frameListDirty_ = true;
-    }
-    for (Component* c : comps) {
-      if (c->destroyed_) continue;
-      takeToken(c);
-      c->destroyed_ = true;
-      c->MarkDead();
-      auto& vec = c->owner_->components_;
-      for (auto it = vec.begin(); it != vec.end(); ++it)
-        if (it->get() == c) {
-          deadComponents_.push_back(std::move(*it));
-          vec.erase(it);
-          break;
-        }
-      frameListDirty_ = true;
-    }
+    MarkObjectsDead(batch, fire);
+    ReleaseObjects(batch);
+    ReleaseComponents(batch, fire);
     for (auto& s : fire) s.Cancel();
   }
   --dispatchDepth_;
   flushing_ = false;
 }
 
+World::DestroyBatch World::CollectDestroyBatch(const std::vector<Instance*>& list) {
+  DestroyBatch b;
+  for (Instance* i : list) {
+    if (auto* o = dynamic_cast<Object*>(i)) {
+      if (o->destroyed_) continue;
+      b.roots.push_back(o);
+      CollectPreOrder(o, b.objects, false);
+    } else if (auto* c = dynamic_cast<Component*>(i)) {
+      if (!c->destroyed_) b.components.push_back(c);
+    }
+  }
+  return b;
+}
+
+// Every OnDisable before any OnDestroy.
+void World::RunDestroyCallbacks(const DestroyBatch& b) {
+  for (Object* o : b.objects)
+    for (std::size_t k = 0; k < o->components_.size(); ++k) {
+      Component* c = o->components_[k].get();
+      if (c->enableCalled_) DisableComponent(c);
+    }
+  for (Component* c : b.components)
+    if (c->enableCalled_) DisableComponent(c);
+  auto destroy = [this](Component* c) {
+    if (c->created_ && !c->destroyCalled_) {
+      c->destroyCalled_ = true;
+      DispatchSafe(c, &Component::OnDestroy, "OnDestroy");
+    }
+  };
+  for (Object* o : b.objects)
+    for (std::size_t k = 0; k < o->components_.size(); ++k) destroy(o->components_[k].get());
+  for (Component* c : b.components) destroy(c);
+}
+
+void World::TakeOwnerToken(Instance* instance, std::vector<CancelSource>& fire) {
+  if (ownerTokens_.empty()) return;
+  auto it = ownerTokens_.find(instance->Id().Packed());
+  if (it != ownerTokens_.end()) {
+    fire.push_back(it->second);
+    ownerTokens_.erase(it);
+  }
+}
+
+void World::MarkObjectsDead(const DestroyBatch& b, std::vector<CancelSource>& fire) {
+  for (Object* o : b.objects) {
+    for (auto& c : o->components_) {
+      if (c->destroyed_) continue;
+      TakeOwnerToken(c.get(), fire);
+      c->destroyed_ = true;
+      c->MarkDead();
+    }
+    TakeOwnerToken(o, fire);
+    o->destroyed_ = true;
+    o->MarkDead();
+  }
+}
+
+// Memory moves to the dead lists, freed at the end of the frame.
+void World::ReleaseObjects(const DestroyBatch& b) {
+  for (Object* r : b.roots) DetachFromParent(r);
+  for (Object* o : b.objects) {
+    std::size_t idx = o->worldIndex_;
+    std::unique_ptr<Object> owned = std::move(objects_[idx]);
+    if (idx + 1 != objects_.size()) {
+      objects_[idx] = std::move(objects_.back());
+      objects_[idx]->worldIndex_ = idx;
+    }
+    objects_.pop_back();
+    deadObjects_.push_back(std::move(owned));
+    updateListsDirty_ = true;
+  }
+}
+
+void World::ReleaseComponents(const DestroyBatch& b, std::vector<CancelSource>& fire) {
+  for (Component* c : b.components) {
+    if (c->destroyed_) continue;  // its object went with this batch
+    TakeOwnerToken(c, fire);
+    c->destroyed_ = true;
+    c->MarkDead();
+    auto& vec = c->owner_->components_;
+    for (auto it = vec.begin(); it != vec.end(); ++it)
+      if (it->get() == c) {
+        deadComponents_.push_back(std::move(*it));
+        vec.erase(it);
+        break;
+      }
+    updateListsDirty_ = true;
+  }
+}
+
 void World::FreeDead() {
-  if (!frameListDirty_ && deadObjects_.empty() && deadComponents_.empty()) return;
-  std::erase_if(frameList_, [](Component* c) {
-    bool drop = c->destroyed_ || (c->noUpdate_ && c->noLate_);
-    if (drop) c->inFrameLists_ = false;
-    return drop;
-  });
+  if (!updateListsDirty_ && deadObjects_.empty() && deadComponents_.empty()) return;
+  std::erase_if(updateList_, [](Component* c) { return c->destroyed_ || c->noUpdate_; });
+  std::erase_if(lateList_, [](Component* c) { return c->destroyed_ || c->noLate_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   std::erase_if(batch_, [](Object* o) { return o->destroyed_; });
   deadComponents_.clear();
   deadObjects_.clear();
-  frameListDirty_ = false;
+  updateListsDirty_ = false;
 }
 
 void World::TeardownObjects(const std::vector<Object*>& roots) {
@@ -807,60 +809,34 @@ void World::RunStartPass() {
   }
 }
 
-void World::RunUpdate(bool late) {
-  const std::size_t n = frameList_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = frameList_[i];
-    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_) continue;
+// The hot loops of the frame: one pass over a list of pointers per callback.
+void World::RunUpdates() {
+  for (std::size_t i = 0, n = updateList_.size(); i < n; ++i) {
+    Component* c = updateList_[i];
+    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noUpdate_) continue;
     try {
-      if (late) {
-        if (c->noLate_) continue;
-        c->OnLateUpdate();
-        if (c->noLate_ && c->noUpdate_) frameListDirty_ = true;
-      } else {
-        if (c->noUpdate_) continue;
-        c->OnUpdate();
-        if (c->noLate_ && c->noUpdate_) frameListDirty_ = true;
-      }
+      c->OnUpdate();
     } catch (const std::exception& e) {
       Console::LogException(e, c);
     } catch (...) {
       Console::LogUnknownException(c);
     }
+    if (c->noUpdate_) updateListsDirty_ = true;
   }
 }
 
-World::HookId World::AddStageHook(Stage stage, std::function<void()> fn) {
-  HookId id = nextHookId_++;
-  hooks_.push_back(Hook{id, stage, std::move(fn)});
-  return id;
-}
-
-void World::RemoveStageHook(HookId id) {
-  for (auto& h : hooks_)
-    if (h.id == id) {
-      h.fn = nullptr;
-      h.id = 0;
-    }
-  hooksDirty_ = true;
-}
-
-void World::RunHooks(Stage stage) {
-  const std::size_t n = hooks_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (hooks_[i].stage != stage || !hooks_[i].fn) continue;
-    auto fn = hooks_[i].fn;  // the hook may remove itself
+void World::RunLateUpdates() {
+  for (std::size_t i = 0, n = lateList_.size(); i < n; ++i) {
+    Component* c = lateList_[i];
+    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noLate_) continue;
     try {
-      fn();
+      c->OnLateUpdate();
     } catch (const std::exception& e) {
-      Console::LogException(e);
+      Console::LogException(e, c);
     } catch (...) {
-      Console::LogUnknownException();
+      Console::LogUnknownException(c);
     }
-  }
-  if (hooksDirty_ && stage == Stage::End) {
-    std::erase_if(hooks_, [](const Hook& h) { return h.id == 0; });
-    hooksDirty_ = false;
+    if (c->noLate_) updateListsDirty_ = true;
   }
 }
 

@@ -41,6 +41,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Scheduler.h"
+#include "engine/StageHooks.h"
 #include "engine/Task.h"
 #include "engine/Workers.h"
 
@@ -48,17 +49,6 @@ namespace engine {
 
 class PreferenceStore;
 struct DispatchGuard;
-
-enum class Stage {
-  Begin,
-  Contacts,
-  UiEvents,
-  Documents,
-  Motion,
-  Late,
-  AfterLate,
-  End,
-};
 
 struct WorldOptions {
   // Seed of the engine's random generators.
@@ -176,9 +166,9 @@ class World {
   };
 
   // --- stages ---------------------------------------------------------------
-  using HookId = std::uint64_t;
-  HookId AddStageHook(Stage stage, std::function<void()> fn);
-  void RemoveStageHook(HookId id);
+  using HookId = StageHooks::Id;
+  HookId AddStageHook(Stage stage, std::function<void()> fn) { return hooks_.Add(stage, std::move(fn)); }
+  void RemoveStageHook(HookId id) { hooks_.Remove(id); }
 
   // --- clocks -----------------------------------------------------------------
   using Clock = WorldClock;
@@ -233,8 +223,23 @@ class World {
   void OnSetActive(Object* o, bool wasActiveInHierarchy);
   void OnSetEnabled(Component* c);
   void MarkPendingDestroy(Object* o);
-  void FlushDestroys();
+  // Inline: every stage ends with one, and most have nothing to apply.
+  void FlushDestroys() {
+    if (!flushing_ && !pendingDestroy_.empty()) ApplyPendingDestroys();
+  }
   void FlushNow();
+  struct DestroyBatch {
+    std::vector<Object*> objects;  // every object of the destroyed trees, pre-order
+    std::vector<Object*> roots;
+    std::vector<Component*> components;  // destroyed on their own
+  };
+  void ApplyPendingDestroys();
+  DestroyBatch CollectDestroyBatch(const std::vector<Instance*>& list);
+  void RunDestroyCallbacks(const DestroyBatch& batch);
+  void MarkObjectsDead(const DestroyBatch& batch, std::vector<CancelSource>& fire);
+  void ReleaseObjects(const DestroyBatch& batch);
+  void ReleaseComponents(const DestroyBatch& batch, std::vector<CancelSource>& fire);
+  void TakeOwnerToken(Instance* instance, std::vector<CancelSource>& fire);
   struct Pose {
     Vector3 position;
     Quaternion rotation;
@@ -243,8 +248,10 @@ class World {
   void NotifyEnabledComponents(void (*notify)(Component&, bool), bool flag);
   void FreeDead();
   void RunStartPass();
-  void RunUpdate(bool late);
-  void RunHooks(Stage stage);
+  void AdvanceClocks(double dt);
+  void RunUpdates();
+  void RunLateUpdates();
+  void RunDestroyTimers();
   void TeardownObjects(const std::vector<Object*>& roots);
   Scene* NewScene(const std::string& name, int buildIndex);
   void CloneTree(const Object* src, Object* dstParent, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs, Object*& outRoot);
@@ -260,7 +267,6 @@ class World {
   bool quitRequested_ = false;
   bool tornDown_ = false;
   bool flushing_ = false;
-  bool hooksDirty_ = false;
   Scene* loadingScene_ = nullptr;
   std::uint64_t nextObjectSeq_ = 1;
   int constructionDepth_ = 0;
@@ -269,8 +275,10 @@ class World {
 
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> batch_;
-  std::vector<Component*> frameList_;  // creation order
-  bool frameListDirty_ = false;
+  // Components that override OnUpdate / OnLateUpdate, in creation order.
+  std::vector<Component*> updateList_;
+  std::vector<Component*> lateList_;
+  bool updateListsDirty_ = false;  // members to drop
   std::vector<Component*> pendingStart_;
   std::vector<Instance*> pendingDestroy_;
   std::vector<std::unique_ptr<Object>> deadObjects_;
@@ -284,13 +292,7 @@ class World {
   std::unordered_map<std::uint64_t, CancelSource> ownerTokens_;
   CancelSource appExit_;
 
-  struct Hook {
-    HookId id;
-    Stage stage;
-    std::function<void()> fn;
-  };
-  std::vector<Hook> hooks_;
-  HookId nextHookId_ = 1;
+  StageHooks hooks_;
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* activeScene_ = nullptr;
