@@ -1,7 +1,12 @@
 #pragma once
-// World: owns every object, component, scene and task, and runs the frame loop.
-// One world is current at a time (World::Current()); tests make a fresh one per
-// test, the headless run one per process.
+// World: owns the object tree (every object, component, scene and asset) and
+// runs the frame. One world is current at a time (World::Current()); tests make
+// a fresh one per test, the headless run one per process.
+//
+// Its runtime services live in their own files and are owned here: Scheduler
+// (suspended tasks, the main-thread queue), Workers (the worker pool),
+// SceneLoader (SceneManager.h: the build list and queued loads), StageHooks
+// (what facilities attach to each stage). The destroy passes: WorldDestroy.cpp.
 //
 // Frame stages of Frame(dt), each ending with a destroy flush:
 //   F0 Begin       clocks advance
@@ -14,7 +19,8 @@
 //   F6 Late        OnLateUpdate, then late hooks
 //   F7 AfterLate   after-late hooks in registration order (tween queues), then
 //                  AfterLate continuations
-//   F8 End         due DestroyAfter timers, dead objects freed, end hooks
+//   F8 End         due DestroyAfter timers, end hooks, dead objects freed,
+//                  preferences autosave
 
 #include <atomic>
 #include <condition_variable>
