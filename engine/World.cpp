@@ -127,36 +127,46 @@ void World::Frame(double dt) {
   inFrame_ = true;
   ++dispatchDepth_;
   FlushDestroys();
+
   // Each stage ends with a destroy flush.
   AdvanceClocks(dt);  // F0 Begin
   hooks_.Run(Stage::Begin);
   FlushDestroys();
+
   sceneLoader_.RunQueued();  // F1 Creation
   FlushDestroys();
+
   RunStartPass();  // F2 Start
   FlushDestroys();
+
   hooks_.Run(Stage::Contacts);  // F3 Contacts
   FlushDestroys();
+
   scheduler_.RunPosted();  // F4 Per-frame
   hooks_.Run(Stage::UiEvents);
   scheduler_.RunDue();
   hooks_.Run(Stage::Documents);
   RunUpdates();
   FlushDestroys();
+
   hooks_.Run(Stage::Motion);  // F5 Motion
   FlushDestroys();
+
   RunLateUpdates();  // F6 Late
   hooks_.Run(Stage::Late);
   FlushDestroys();
+
   hooks_.Run(Stage::AfterLate);  // F7 After-late
   scheduler_.RunAfterLate();
   FlushDestroys();
+
   RunDestroyTimers();  // F8 End
   FlushDestroys();
   hooks_.Run(Stage::End);
   FlushDestroys();
   FreeDead();
   TickPreferences();
+
   --dispatchDepth_;
   inFrame_ = false;
   if (quitRequested_) Quit();
