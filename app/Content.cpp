@@ -22,7 +22,7 @@
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Curve.h"
 #include "engine/Prefs.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/UI.h"

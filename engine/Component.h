@@ -95,7 +95,6 @@ class Component : public Instance {
   bool destroyCalled_ = false;
   bool noUpdate_ = false;
   bool noLate_ = false;
-  bool inFrameLists_ = false;
   std::uint64_t creationSeq_ = 0;
 };
 

@@ -1,12 +1,12 @@
 #pragma once
-// Scenes: the build list (index -> name and a function that builds the scene's
-// objects), loaded asynchronously and replacing what is loaded.
+// Scenes: named sets of root objects, built from the build list (index -> name
+// and a function that builds the scene's objects). Loading: SceneManager.h.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/Task.h"
+#include "engine/Cancel.h"
 
 namespace engine {
 
@@ -25,6 +25,7 @@ class Scene {
  private:
   friend class World;
   friend class Object;
+  friend class SceneLoader;
   std::string name_;
   int buildIndex_ = -1;
   bool loaded_ = false;
@@ -41,26 +42,5 @@ struct SceneDefinition {
 };
 
 enum class LoadSceneMode { Single, Additive };
-
-class SceneManager {
- public:
-  static void SetBuildList(std::vector<SceneDefinition> scenes);
-  static int SceneCountInBuildSettings();
-  static const SceneDefinition* DefinitionAt(int buildIndex);
-
-  // Queued for the next creation stage (never inline). Single replaces every
-  // loaded scene (objects kept across loads stay). The task completes after the
-  // new scene's objects were created, enabled and started; a bad index or a
-  // failing build fails it.
-  static Task<> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-  static Task<> UnloadSceneAsync(Scene* scene);
-  // Loads at once (boot only: the first scene).
-  static Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-
-  static Scene* ActiveScene();
-  static void SetActiveScene(Scene* scene);
-  static std::vector<Scene*> LoadedScenes();
-  static int LoadedSceneCount();
-};
 
 }  // namespace engine

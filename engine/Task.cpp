@@ -27,18 +27,18 @@ void LogUnobserved(const std::exception_ptr& e) {
   }
 }
 
-void Suspend(WaitNode& node, std::coroutine_handle<> h) { World::Get().SuspendWait(node, h); }
+void Suspend(WaitNode& node, std::coroutine_handle<> h) { World::Get().GetScheduler().Suspend(node, h); }
 
 bool ReleaseParked(std::uint32_t slot, std::uint32_t generation, bool cancelled) {
   World* w = World::Current();
-  return w != nullptr && w->ReleaseParked(slot, generation, cancelled);
+  return w != nullptr && w->GetScheduler().ReleaseParked(slot, generation, cancelled);
 }
 
 void PostResume(std::coroutine_handle<> h) {
   World::Get().PostToMain([h] { h.resume(); }, h);
 }
 
-void SubmitToWorker(std::function<void()> job) { World::Get().SubmitToWorker(std::move(job)); }
+void SubmitToWorker(std::function<void()> job) { World::Get().GetWorkers().Submit(std::move(job)); }
 
 }  // namespace detail
 

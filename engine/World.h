@@ -1,7 +1,12 @@
 #pragma once
-// World: owns every object, component, scene and task, and runs the frame loop.
-// One world is current at a time (World::Current()); tests make a fresh one per
-// test, the headless run one per process.
+// World: owns the object tree (every object, component, scene and asset) and
+// runs the frame. One world is current at a time (World::Current()); tests make
+// a fresh one per test, the headless run one per process.
+//
+// Its runtime services live in their own files and are owned here: Scheduler
+// (suspended tasks, the main-thread queue), Workers (the worker pool),
+// SceneLoader (SceneManager.h: the build list and queued loads), StageHooks
+// (what facilities attach to each stage). The destroy passes: WorldDestroy.cpp.
 //
 // Frame stages of Frame(dt), each ending with a destroy flush:
 //   F0 Begin       clocks advance
@@ -14,7 +19,8 @@
 //   F6 Late        OnLateUpdate, then late hooks
 //   F7 AfterLate   after-late hooks in registration order (tween queues), then
 //                  AfterLate continuations
-//   F8 End         due DestroyAfter timers, dead objects freed, end hooks
+//   F8 End         due DestroyAfter timers, end hooks, dead objects freed,
+//                  preferences autosave
 
 #include <atomic>
 #include <condition_variable>
@@ -35,27 +41,21 @@
 
 #include "engine/Asset.h"
 #include "engine/Cancel.h"
+#include "engine/Clock.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/Scheduler.h"
+#include "engine/StageHooks.h"
 #include "engine/Task.h"
+#include "engine/Workers.h"
 #include "engine/WorldLocalStore.h"
 
 namespace engine {
 
 class PreferenceStore;
 struct DispatchGuard;
-
-enum class Stage {
-  Begin,
-  Contacts,
-  UiEvents,
-  Documents,
-  Motion,
-  Late,
-  AfterLate,
-  End,
-};
 
 struct WorldOptions {
   // Seed of the engine's random generators.
@@ -65,7 +65,9 @@ struct WorldOptions {
   // Wall clock at start-up: seconds since 1970-01-01 UTC, and the local offset.
   double wallClockUtc = 1767225600.0;  // 2026-01-01T00:00:00Z
   std::int64_t localOffsetSeconds = 0;
-  // Worker jobs run on two threads; manual: they wait for RunWorkers().
+  // Worker jobs run on this many threads (at least one); manual: they wait
+  // for RunWorkers().
+  int workerThreads = 2;
   bool manualWorkers = false;
   // Preference store file in Application::PersistentDataPath(); in memory when
   // false or when no folder is set.
@@ -171,26 +173,15 @@ class World {
   };
 
   // --- stages ---------------------------------------------------------------
-  using HookId = std::uint64_t;
-  HookId AddStageHook(Stage stage, std::function<void()> fn);
-  void RemoveStageHook(HookId id);
+  using HookId = StageHooks::Id;
+  HookId AddStageHook(Stage stage, std::function<void()> fn) { return hooks_.Add(stage, std::move(fn)); }
+  void RemoveStageHook(HookId id) { hooks_.Remove(id); }
 
   // --- clocks -----------------------------------------------------------------
-  struct Clock {
-    double real = 0;
-    double unscaledSinceStart = 0;
-    double game = 0;
-    double unscaledDelta = 0;
-    double scaledDelta = 0;
-    double timeScale = 1;
-    double maxDelta = 1.0 / 3.0;
-    std::int64_t frame = 0;
-    double wallUtcAtZero = 0;  // wall clock = wallUtcAtZero + real
-    std::int64_t localOffset = 0;
-  };
+  using Clock = WorldClock;
   Clock& GetClock() { return clock_; }
   const Clock& GetClock() const { return clock_; }
-  double ClockNow(TimeKind kind) const;
+  double ClockNow(TimeKind kind) const { return clock_.Now(kind); }
 
   PreferenceStore* Preferences() const { return prefs_.get(); }
 
@@ -199,32 +190,29 @@ class World {
   void SetActiveScene(Scene* s) { activeScene_ = s; }
   Scene* PersistentScene() const { return persistentScene_; }
   std::vector<Scene*> LoadedScenes() const;
-  void SetBuildList(std::vector<SceneDefinition> scenes) { buildList_ = std::move(scenes); }
-  const std::vector<SceneDefinition>& BuildList() const { return buildList_; }
+  void SetBuildList(std::vector<SceneDefinition> scenes) { sceneLoader_.SetBuildList(std::move(scenes)); }
+  const std::vector<SceneDefinition>& BuildList() const { return sceneLoader_.BuildList(); }
   Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode);
+  SceneLoader& GetSceneLoader() { return sceneLoader_; }
 
   // The per-world state of this world; reach it through WorldLocal<T>.
   WorldLocalStore& Locals() { return locals_; }
 
-  // --- scheduler internals (used by Task.h) -------------------------------------
-  void SuspendWait(detail::WaitNode& node, std::coroutine_handle<> h);
-  bool ReleaseParked(std::uint32_t slot, std::uint32_t generation, bool cancelled);
-  void PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle = nullptr);
-  void SubmitToWorker(std::function<void()> job);
-  void QueueSceneLoad(int buildIndex, LoadSceneMode mode, Scene* unload, detail::WaitNode& node,
-                      std::coroutine_handle<> h, std::string* error);
-  std::size_t PendingWaitCount() const { return liveWaits_; }
+  // --- runtime services ----------------------------------------------------------
+  Scheduler& GetScheduler() { return scheduler_; }
+  // Runs fn on the main thread at the next main-queue pass. Safe from any thread.
+  void PostToMain(std::function<void()> fn, std::coroutine_handle<> dropHandle = nullptr) {
+    scheduler_.Post(std::move(fn), dropHandle);
+  }
+  Workers& GetWorkers() { return workers_; }
+  std::size_t PendingWaitCount() const { return scheduler_.PendingCount(); }
   std::thread::id MainThread() const { return mainThread_; }
 
  private:
   friend class Object;
   friend class Component;
   friend struct DispatchGuard;
-  struct MainQueueAlive {};
-  struct WaitRef {
-    std::uint32_t slot;
-    std::uint32_t generation;
-  };
+  friend class SceneLoader;
   void TickPreferences();
   void SavePreferences();
 
@@ -242,8 +230,23 @@ class World {
   void OnSetActive(Object* o, bool wasActiveInHierarchy);
   void OnSetEnabled(Component* c);
   void MarkPendingDestroy(Object* o);
-  void FlushDestroys();
+  // Inline: every stage ends with one, and most have nothing to apply.
+  void FlushDestroys() {
+    if (!flushing_ && !pendingDestroy_.empty()) ApplyPendingDestroys();
+  }
   void FlushNow();
+  struct DestroyBatch {
+    std::vector<Object*> objects;  // every object of the destroyed trees, pre-order
+    std::vector<Object*> roots;
+    std::vector<Component*> components;  // destroyed on their own
+  };
+  void ApplyPendingDestroys();
+  DestroyBatch CollectDestroyBatch(const std::vector<Instance*>& list);
+  void RunDestroyCallbacks(const DestroyBatch& batch);
+  void MarkObjectsDead(const DestroyBatch& batch, std::vector<CancelSource>& fire);
+  void ReleaseObjects(const DestroyBatch& batch);
+  void ReleaseComponents(const DestroyBatch& batch, std::vector<CancelSource>& fire);
+  void TakeOwnerToken(Instance* instance, std::vector<CancelSource>& fire);
   struct Pose {
     Vector3 position;
     Quaternion rotation;
@@ -252,42 +255,37 @@ class World {
   void NotifyEnabledComponents(void (*notify)(Component&, bool), bool flag);
   void FreeDead();
   void RunStartPass();
-  void RunUpdate(bool late);
-  void RunHooks(Stage stage);
-  void RunMainQueue();
-  void RunDueContinuations();
-  void RunAfterLateContinuations();
-  void ProcessSceneLoads();
-  void TeardownScene(Scene* scene);
+  void AdvanceClocks(double dt);
+  void RunUpdates();
+  void RunLateUpdates();
+  void RunDestroyTimers();
   void TeardownObjects(const std::vector<Object*>& roots);
   Scene* NewScene(const std::string& name, int buildIndex);
   void CloneTree(const Object* src, Object* dstParent, CloneMap& map, std::vector<std::pair<const Component*, Component*>>& pairs, Object*& outRoot);
   void DispatchSafe(Component* c, void (Component::*fn)(), const char* what);
-  void EnsureWorkers();
-  void StopWorkers();
-  void DestroyAllWaits();
   void DetachFromParent(Object* o);
   static void CollectPreOrder(Object* root, std::vector<Object*>& out, bool onlyActive);
 
   WorldOptions options_;
+  Workers workers_{options_.workerThreads, options_.manualWorkers};
   Clock clock_;
   bool inFrame_ = false;
   bool quit_ = false;
   bool quitRequested_ = false;
   bool tornDown_ = false;
   bool flushing_ = false;
-  bool hooksDirty_ = false;
   Scene* loadingScene_ = nullptr;
   std::uint64_t nextObjectSeq_ = 1;
-  std::shared_ptr<MainQueueAlive> alive_ = std::make_shared<MainQueueAlive>();
   int constructionDepth_ = 0;
   int dispatchDepth_ = 0;
   std::uint64_t nextCreationSeq_ = 1;
 
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Object*> batch_;
-  std::vector<Component*> frameList_;  // creation order
-  bool frameListDirty_ = false;
+  // Components that override OnUpdate / OnLateUpdate, in creation order.
+  std::vector<Component*> updateList_;
+  std::vector<Component*> lateList_;
+  bool updateListsDirty_ = false;  // members to drop
   std::vector<Component*> pendingStart_;
   std::vector<Instance*> pendingDestroy_;
   std::vector<std::unique_ptr<Object>> deadObjects_;
@@ -301,78 +299,17 @@ class World {
   std::unordered_map<std::uint64_t, CancelSource> ownerTokens_;
   CancelSource appExit_;
 
-  struct Hook {
-    HookId id;
-    Stage stage;
-    std::function<void()> fn;
-  };
-  std::vector<Hook> hooks_;
-  HookId nextHookId_ = 1;
+  StageHooks hooks_;
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* activeScene_ = nullptr;
   Scene* persistentScene_ = nullptr;
   Scene* templateScene_ = nullptr;
-  std::vector<SceneDefinition> buildList_;
+  SceneLoader sceneLoader_{*this};
 
-  // Scheduler.
-  struct WaitSlot {
-    detail::WaitNode* node = nullptr;
-    std::coroutine_handle<> handle;
-    std::uint32_t generation = 1;
-    std::uint64_t seq = 0;
-    std::int64_t frame = 0;  // frame of the await
-    double due = 0;
-    CancelToken::RegistrationId cancelReg = 0;
-    bool live = false;
-    bool scheduled = false;  // already queued to resume
-  };
-  std::vector<WaitSlot> waitSlots_;
-  std::vector<std::uint32_t> freeWaitSlots_;
-  std::size_t liveWaits_ = 0;
-  std::uint64_t nextWaitSeq_ = 1;
-  struct DueEntry {
-    double due;
-    std::uint64_t seq;
-    std::uint32_t slot;
-    std::uint32_t generation;
-    bool operator>(const DueEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
-  };
-  std::priority_queue<DueEntry, std::vector<DueEntry>, std::greater<>> delays_[3];
-  std::vector<WaitRef> frameWaits_;  // NextFrame and WaitUntil
-  std::vector<WaitRef> afterLateWaits_;
-  std::vector<WaitRef> resumeScratch_;
-  std::uint32_t AllocWait(detail::WaitNode& node, std::coroutine_handle<> h);
-  void ResumeSlot(std::uint32_t slot);
-  void CancelWait(std::uint32_t slot, std::uint32_t generation);
-  bool SlotMatches(std::uint32_t slot, std::uint32_t gen) const {
-    return slot < waitSlots_.size() && waitSlots_[slot].live && waitSlots_[slot].generation == gen;
-  }
-
-  struct MainItem {
-    std::function<void()> fn;
-    std::coroutine_handle<> dropHandle;
-  };
-  mutable std::mutex mainMutex_;
-  std::vector<MainItem> mainQueue_;
+  Scheduler scheduler_{clock_};
   std::thread::id mainThread_;
 
-  struct SceneLoad {
-    int buildIndex;
-    LoadSceneMode mode;
-    Scene* unload;  // set for an unload request
-    std::uint32_t slot;
-    std::uint32_t generation;
-    std::string* error;
-  };
-  std::vector<SceneLoad> sceneLoads_;
-
-  // Workers.
-  std::mutex workerMutex_;
-  std::condition_variable workerCv_;
-  std::deque<std::function<void()>> workerJobs_;
-  std::vector<std::thread> workers_;
-  bool stopWorkers_ = false;
 
   std::shared_ptr<PreferenceStore> prefs_;
   std::vector<std::unique_ptr<Asset>> assets_;

@@ -9,7 +9,7 @@
 
 #include "engine/Application.h"
 #include "engine/Resources.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"

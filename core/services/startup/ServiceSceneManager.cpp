@@ -6,7 +6,7 @@
 #include "core/mvvm/ObservableUtils.h"
 #include "engine/Application.h"
 #include "engine/Console.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 

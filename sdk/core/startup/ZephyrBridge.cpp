@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Console.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/facades/Events.h"
 #include "sdk/core/foundation/Format.h"

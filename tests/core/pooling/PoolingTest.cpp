@@ -5,7 +5,7 @@
 
 #include "core/pooling/PoolingExt.h"
 #include "engine/Console.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"

@@ -16,7 +16,7 @@
 #include "core/services/startup/ModelSplashscreen.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "core/tween/EZQueue.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/World.h"

@@ -5,7 +5,7 @@
 
 #include "core/remote/DVR.h"
 #include "core/remote/DvrReference.h"
-#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/foundation/ReflectionUtility.h"
 #include "sdk/core/facades/Analytics.h"
