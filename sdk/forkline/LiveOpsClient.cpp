@@ -40,7 +40,7 @@ engine::Task<LiveOpsConfigResponse> LiveOpsClient::GetConfig(PostConfigRequestBo
                        .SetRetries(config_.RequestRetryCount)
                        .SetJsonPayload(body.ToJson().dump(-1, ' ', false, Json::error_handler_t::replace))
                        .Build();
-    auto running = request.ExecuteAsync(std::move(token));
+    auto running = request.ExecuteAsync(config_.Runner, std::move(token));
     response = co_await running;
   } catch (const HttpRequestExecutionException& e) {
     Fail(e);

@@ -19,16 +19,14 @@ namespace {
 
 class HttpRequestTest : public brio::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    HttpRequestRunner::SetAllowInsecureLoopbackForTests(true);
-    // A tenth of the real waits keeps the retry tests short.
-    HttpRequestRunner::SetRetryDelayForTests([](int n) { return HttpRequestRunner::DefaultRetryDelay(n) / 10; });
-  }
-  void TearDown() override {
-    HttpRequestRunner::SetRetryDelayForTests(nullptr);
-    HttpRequestRunner::SetAllowInsecureLoopbackForTests(false);
-    EngineTest::TearDown();
+  // Plain HTTP to loopback hosts over `transport` (none: curl), the real waits times `waitFactor`.
+  static std::shared_ptr<const HttpRequestRunner> LoopbackRunner(double waitFactor,
+                                                                 std::shared_ptr<const IHttpTransport> transport = {}) {
+    HttpRunnerOptions options;
+    options.Transport = transport ? std::move(transport)
+                                  : std::make_shared<const CurlTransport>(CurlTransportOptions{.AllowPlainHttpToLoopback = true});
+    options.RetryPolicy.Delay = [waitFactor](int n) { return HttpRetryPolicy::DefaultDelay(n) * waitFactor; };
+    return std::make_shared<const HttpRequestRunner>(std::move(options));
   }
 
   // Runs frames of `dt` real seconds until the task ends (the transfer runs on a worker meanwhile).
@@ -51,6 +49,8 @@ class HttpRequestTest : public brio::testing::EngineTest {
   }
 
   LoopbackHttpServer server_;
+  // A tenth of the real waits keeps the retry tests short.
+  std::shared_ptr<const HttpRequestRunner> runner_ = LoopbackRunner(0.1);
 };
 
 struct OutcomeCase {
@@ -83,7 +83,7 @@ TEST_F(HttpRequestTest, TypedRequestOutcomes) {
     SCOPED_TRACE(c.name);
     server_.Script(c.script);
     auto before = server_.Requests().size();
-    auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(c.retries).Build().ExecuteAsync();
+    auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(c.retries).Build().ExecuteAsync(runner_);
     Drive(task);
     EXPECT_EQ(server_.Requests().size() - before, static_cast<std::size_t>(c.expectedAttempts));
     if (c.expectedStatus != 0) {
@@ -112,7 +112,7 @@ TEST_F(HttpRequestTest, UntypedRequestRaisesNonSuccessStatusWithTheResponse) {
   };
   for (const auto& c : cases) {
     server_.Script(c.script);
-    auto task = HttpRequestBuilder::Post(server_.Url()).SetRetries(2).Build().ExecuteAsync();
+    auto task = HttpRequestBuilder::Post(server_.Url()).SetRetries(2).Build().ExecuteAsync(runner_);
     Drive(task);
     auto e = Failure(task);
     EXPECT_EQ(e.Cause(), HttpRequestFailureCause::NonSuccessStatusCode);
@@ -123,7 +123,7 @@ TEST_F(HttpRequestTest, UntypedRequestRaisesNonSuccessStatusWithTheResponse) {
     EXPECT_EQ(e.Response()->Content, c.script.back().body);
   }
   server_.Script({{204, ""}});
-  auto ok = HttpRequestBuilder::Post(server_.Url()).Build().ExecuteAsync();
+  auto ok = HttpRequestBuilder::Post(server_.Url()).Build().ExecuteAsync(runner_);
   Drive(ok);
   EXPECT_EQ(ok.Result().StatusCode, 204);
 }
@@ -132,7 +132,7 @@ TEST_F(HttpRequestTest, PerAttemptTimeout) {
   // Every attempt outlasts its time-out: three attempts, then a client-side timeout.
   server_.Script({{200, R"({"ok":true})", "application/json", 1.5}});
   auto slow = HttpRequestBuilder::Post<Json>(server_.Url()).SetSingleRequestTimeout(0.25).SetRetries(2).Build();
-  auto task = slow.ExecuteAsync();
+  auto task = slow.ExecuteAsync(runner_);
   Drive(task);
   auto e = Failure(task);
   EXPECT_EQ(e.Cause(), HttpRequestFailureCause::Timeout);
@@ -142,7 +142,7 @@ TEST_F(HttpRequestTest, PerAttemptTimeout) {
   // The time-out is per attempt: one slow answer, then a quick one.
   server_.Script({{200, R"({"ok":true})", "application/json", 1.5}, {200}});
   auto retried = HttpRequestBuilder::Post<Json>(server_.Url()).SetSingleRequestTimeout(0.25).SetRetries(1).Build();
-  auto second = retried.ExecuteAsync();
+  auto second = retried.ExecuteAsync(runner_);
   Drive(second);
   EXPECT_EQ(second.Result().StatusCode, 200);
 }
@@ -153,7 +153,7 @@ TEST_F(HttpRequestTest, ClosedPortIsAConnectionErrorAfterEveryAttempt) {
   auto task = HttpRequestBuilder::Post<Json>("http://127.0.0.1:" + std::to_string(port) + "/x")
                   .SetRetries(2)
                   .Build()
-                  .ExecuteAsync();
+                  .ExecuteAsync(runner_);
   Drive(task);
   auto e = Failure(task);
   EXPECT_EQ(e.Cause(), HttpRequestFailureCause::ConnectionError);
@@ -163,11 +163,14 @@ TEST_F(HttpRequestTest, ClosedPortIsAConnectionErrorAfterEveryAttempt) {
 }
 
 TEST_F(HttpRequestTest, WaitsBetweenAttemptsUseTheRealConstants) {
-  HttpRequestRunner::SetRetryDelayForTests(nullptr);
+  // The default policy over a transport that allows the loopback server.
+  HttpRunnerOptions options;
+  options.Transport = runner_->Transport();
+  auto realWaits = std::make_shared<const HttpRequestRunner>(std::move(options));
   server_.Script({{503}, {503}, {200}});
   engine::Console::Clear();
   const double dt = 1.0 / 60.0;
-  auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(2).Build().ExecuteAsync();
+  auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(2).Build().ExecuteAsync(realWaits);
   Drive(task, dt);
   EXPECT_EQ(task.Result().StatusCode, 200);
   // Trace lines carry their frames: from each 5xx answer to the next attempt is the wait alone.
@@ -195,7 +198,7 @@ TEST_F(HttpRequestTest, SendsTheBodyAsJsonAndNeverLogsIt) {
                   .AddHeader("X-Custom", "1")
                   .SetJsonPayload(body)
                   .Build()
-                  .ExecuteAsync();
+                  .ExecuteAsync(runner_);
   Drive(task);
   EXPECT_EQ(task.Result().Response, R"({"ok":true})");
   auto requests = server_.Requests();
@@ -211,7 +214,7 @@ TEST_F(HttpRequestTest, SendsTheBodyAsJsonAndNeverLogsIt) {
   for (auto& e : engine::Console::Entries()) EXPECT_EQ(e.text.find("secret-lab-token"), std::string::npos) << e.text;
 }
 
-TEST_F(HttpRequestTest, OnlyHttpsUnlessTheLoopbackTestSettingIsOn) {
+TEST_F(HttpRequestTest, OnlyHttpsUnlessTheTransportAllowsLoopback) {
   struct Case {
     bool allowLoopback;
     std::string url;
@@ -220,13 +223,16 @@ TEST_F(HttpRequestTest, OnlyHttpsUnlessTheLoopbackTestSettingIsOn) {
   const std::vector<Case> cases = {
       {false, server_.Url(), false},
       {true, server_.Url(), true},
-      {true, "http://example.invalid/api", false},  // the setting covers loopback hosts only
+      {true, "http://example.invalid/api", false},  // the option covers loopback hosts only
+      // The host is the one the URL parser finds, not a prefix of the text.
+      {true, "http://localhost:" + std::to_string(server_.Port()) + "@example.invalid/api", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    HttpRequestRunner::SetAllowInsecureLoopbackForTests(c.allowLoopback);
+    // The default runner, as production uses it, or one whose transport allows loopback hosts.
+    auto runner = c.allowLoopback ? runner_ : HttpRequestRunner::Default();
     auto before = server_.Requests().size();
-    auto task = HttpRequestBuilder::Post<Json>(c.url).SetRetries(2).Build().ExecuteAsync();
+    auto task = HttpRequestBuilder::Post<Json>(c.url).SetRetries(2).Build().ExecuteAsync(runner);
     Drive(task);
     EXPECT_EQ(server_.Requests().size() - before, c.reachesServer ? 1u : 0u);
     if (!c.reachesServer) {
@@ -239,7 +245,7 @@ TEST_F(HttpRequestTest, OnlyHttpsUnlessTheLoopbackTestSettingIsOn) {
 
 TEST_F(HttpRequestTest, RedirectsAreNotFollowed) {
   server_.Script({{302, "", "text/plain", 0, "", 0, server_.Url("/elsewhere")}});
-  auto task = HttpRequestBuilder::Post<std::string>(server_.Url()).Build().ExecuteAsync();
+  auto task = HttpRequestBuilder::Post<std::string>(server_.Url()).Build().ExecuteAsync(runner_);
   Drive(task);
   EXPECT_EQ(task.Result().StatusCode, 302);
   auto requests = server_.Requests();
@@ -250,7 +256,7 @@ TEST_F(HttpRequestTest, RedirectsAreNotFollowed) {
 TEST_F(HttpRequestTest, CallerCancellationEndsTheWaitsAndAttempts) {
   server_.Script({{503}});
   engine::CancelSource cancel;
-  auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(5).Build().ExecuteAsync(cancel.Token());
+  auto task = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(5).Build().ExecuteAsync(runner_, cancel.Token());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (server_.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
     World().Frame(1.0 / 60.0);
@@ -269,7 +275,7 @@ TEST_F(HttpRequestTest, DnsPreResolutionPinsTheAddress) {
   auto task = HttpRequestBuilder::Post<Json>("http://localhost:" + std::to_string(server_.Port()) + "/dns")
                   .SetDnsTimeout(10)
                   .Build()
-                  .ExecuteAsync();
+                  .ExecuteAsync(runner_);
   Drive(task);
   EXPECT_EQ(task.Result().StatusCode, 200);
   EXPECT_TRUE(engine::Console::Contains(engine::LogType::Log, "DNS resolution for localhost finished."));
