@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "engine/Console.h"
@@ -64,6 +67,7 @@ struct OutcomeCase {
 };
 
 TEST_F(HttpRequestTest, TypedRequestOutcomes) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const std::vector<OutcomeCase> cases = {
       {"plain success", {{}}, 2, 1, 200, {}, ""},
       {"5xx then success", {{503}, {503}, {200}}, 2, 3, 200, {}, ""},
@@ -73,6 +77,8 @@ TEST_F(HttpRequestTest, TypedRequestOutcomes) {
       {"gzip body", {{200, R"({"ok":true})", "application/json", 0, "gzip"}}, 0, 1, 200, {}, ""},
       {"deflate body", {{200, R"({"ok":true})", "application/json", 0, "deflate"}}, 0, 1, 200, {}, ""},
       {"malformed JSON", {{200, R"({"ok":tr)"}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
+       "Payload deserialization error: "},
+      {"nested deeper than any reply", {{200, deep}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
        "Payload deserialization error: "},
       {"not JSON at all", {{200, "<html/>", "text/html"}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
        "Could not find a suitable deserializer for content type 'text/html"},
@@ -279,6 +285,172 @@ TEST_F(HttpRequestTest, DnsPreResolutionPinsTheAddress) {
   Drive(task);
   EXPECT_EQ(task.Result().StatusCode, 200);
   EXPECT_TRUE(engine::Console::Contains(engine::LogType::Log, "DNS resolution for localhost finished."));
+}
+
+TEST_F(HttpRequestTest, BodiesAreCappedWhileTheyArriveDecodedSizeIncluded) {
+  const std::string bomb = brio::testing::GzipOfZeros(std::size_t{1} << 30);  // about 1 MB inflating to 1 GiB
+  ASSERT_LT(bomb.size(), std::size_t{2} << 20);
+  const std::string text(2000, 'x');
+  const std::string quoted = "\"" + text + "\"";
+  auto reply = [](std::string body, std::string encoding, bool endless = false) {
+    Reply r;
+    r.body = std::move(body);
+    r.encoding = std::move(encoding);
+    r.endless = endless;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::optional<std::size_t> cap;  // none: the default
+    std::size_t expectedLimit;       // 0: the request succeeds
+  };
+  const std::vector<Case> cases = {
+      {"gzip bomb", reply(bomb, "gzip-as-is"), {}, kDefaultMaxResponseBytes},
+      {"endless body", reply("", "", true), {}, kDefaultMaxResponseBytes},
+      {"announced length over the set cap", reply(quoted, ""), 1000, 1000},
+      {"compressed body over the set cap", reply(quoted, "gzip"), 1000, 1000},
+      {"a body at the set cap", reply(quoted, "gzip"), quoted.size(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Script({c.reply});
+    auto before = server_.Requests().size();
+    auto builder = HttpRequestBuilder::Post<Json>(server_.Url()).SetRetries(2).SetSingleRequestTimeout(60);
+    if (c.cap) builder.SetMaxResponseSize(*c.cap);
+    auto task = builder.Build().ExecuteAsync(runner_);
+    Drive(task);
+    if (c.expectedLimit == 0) {
+      EXPECT_EQ(task.Result().Response, text);
+      continue;
+    }
+    auto e = Failure(task);
+    // Cut at the cap, not at the time-out, and not tried again: the same answer would be as large.
+    EXPECT_EQ(e.Cause(), HttpRequestFailureCause::UnsupportedResponsePayload);
+    EXPECT_EQ(std::string(e.what()), "The response body is larger than " + std::to_string(c.expectedLimit) + " bytes.");
+    EXPECT_EQ(e.Attempts(), 1);
+    EXPECT_EQ(server_.Requests().size() - before, 1u);
+  }
+}
+
+// Curl's transport with the name lookup replaced.
+class ScriptedResolver : public CurlTransport {
+ public:
+  explicit ScriptedResolver(std::vector<std::string> addresses, bool hang = false)
+      : CurlTransport(CurlTransportOptions{.AllowPlainHttpToLoopback = true}), addresses_(std::move(addresses)), hang_(hang) {}
+  std::vector<std::string> Resolve(const std::string&) const override {
+    std::unique_lock lock(mutex_);
+    ++started_;
+    if (hang_) released_.wait(lock, [this] { return release_; });
+    ++ended_;
+    return addresses_;
+  }
+  void Release() const {
+    {
+      std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+  }
+  int Started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+  int Ended() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+ private:
+  std::vector<std::string> addresses_;
+  bool hang_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable released_;
+  mutable bool release_ = false;
+  mutable int started_ = 0;
+  mutable int ended_ = 0;
+};
+
+TEST_F(HttpRequestTest, DnsPreResolutionPinsEveryAddressTheLookupGave) {
+  // The server listens on IPv4 only: a lookup that names ::1 first must still reach it.
+  LoopbackHttpServer v4only{R"(/.*)", LoopbackHttpServer::Families::IPv4Only};
+  v4only.Script({Reply{}});
+  struct Case {
+    std::vector<std::string> addresses;
+    std::optional<std::string> failure;  // none: the request reaches the server
+  };
+  const std::vector<Case> cases = {
+      {{"::1", "127.0.0.1"}, {}},
+      {{"127.0.0.1", "::1"}, {}},
+      {{"::1"}, "ConnectFailure"},  // the pin is kept: no lookup of its own behind it
+      {{}, "Failed to resolve DNS."},
+  };
+  int client = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.addresses));
+    auto runner = LoopbackRunner(0.01, std::make_shared<const ScriptedResolver>(c.addresses));
+    auto task = HttpRequestBuilder::Post<Json>("http://localhost:" + std::to_string(v4only.Port()) + "/dns")
+                    .UseHttpClient("pinned-" + std::to_string(client++))  // no connection or cache shared between cases
+                    .SetDnsTimeout(10)
+                    .Build()
+                    .ExecuteAsync(runner);
+    Drive(task);
+    if (!c.failure) {
+      EXPECT_EQ(task.Result().StatusCode, 200);
+    } else {
+      auto e = Failure(task);
+      EXPECT_EQ(e.Cause(), HttpRequestFailureCause::ConnectionError);
+      EXPECT_EQ(std::string(e.what()), *c.failure);
+    }
+  }
+}
+
+TEST_F(HttpRequestTest, AHungLookupHoldsNoWorker) {
+  auto resolver = std::make_shared<const ScriptedResolver>(std::vector<std::string>{"127.0.0.1"}, true);
+  auto runner = LoopbackRunner(0.01, resolver);
+  // More hung lookups than the world has workers.
+  std::vector<engine::Task<HttpResponse<Json>>> requests;
+  for (int i = 0; i < 4; ++i)
+    requests.push_back(HttpRequestBuilder::Post<Json>(server_.Url()).SetDnsTimeout(0.3).Build().ExecuteAsync(runner));
+  ASSERT_TRUE(brio::testing::DriveUntil(World(), [&] { return resolver->Started() == 4; }));
+  auto job = engine::RunOnWorker([] { return 7; });
+  Drive(job);
+  EXPECT_EQ(job.Result(), 7);
+  for (auto& r : requests) {
+    Drive(r);
+    auto e = Failure(r);
+    EXPECT_EQ(e.Cause(), HttpRequestFailureCause::Timeout);
+    EXPECT_EQ(std::string(e.what()), "DNS resolution timed out.");
+  }
+  EXPECT_EQ(resolver->Ended(), 0);
+  EXPECT_TRUE(server_.Requests().empty());
+  resolver->Release();
+  ASSERT_TRUE(brio::testing::DriveUntil(World(), [&] { return resolver->Ended() == 4; }));
+}
+
+TEST(CleanServerTextTest, OneShortLineWithTheSecretsMasked) {
+  const std::vector<std::string> secrets = {"lab-token-7f3a", "quote\"d", "abc"};
+  struct Case {
+    std::string text;
+    std::size_t maxLength;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Unknown application token", 160, "Unknown application token"},
+      {"bad\r\n[Error] forged line\t!", 160, "bad  [Error] forged line !"},
+      {R"(echo: {"ti":"lab-token-7f3a","attrs":{"k":"quote\"d"}})", 160, R"(echo: {"ti":"***","attrs":{"k":"***"}})"},
+      {"raw quote\"d and abc", 160, "raw *** and abc"},  // too short a secret is left alone
+      {std::string(300, 'a'), 10, "aaaaaaa..."},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 6, "\xc3\xa9..."},  // never half a character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CleanServerText(c.text, secrets, c.maxLength), c.expected);
+  }
+  const Json attributes = {{"level", 12}, {"name", "Rudi"}, {"tags", {"vip", Json::object({{"deep", true}})}}};
+  auto values = JsonScalarTexts(attributes);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<std::string>{"12", "Rudi", "true", "vip"}));
 }
 
 TEST_F(HttpRequestTest, BuilderIsSingleUse) {
