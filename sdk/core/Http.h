@@ -252,6 +252,11 @@ class HttpRequestRunner {
 // and at most maxLength bytes stay, cut at a character boundary and marked "...".
 std::string CleanServerText(std::string_view text, const std::vector<std::string>& secrets = {},
                             std::size_t maxLength = 160);
+// A server's error message for the log: "<cleaned text> (status N)", with the
+// secrets and every scalar value of `sent` (what the request carried) masked;
+// an empty message stays empty.
+std::string ServerMessageForLog(int statusCode, std::string_view message, std::vector<std::string> secrets,
+                                const nlohmann::ordered_json& sent = nullptr);
 // The scalar values of a JSON tree as text (strings as they are, numbers and
 // booleans as written), walked without recursion: what a request sent, to mask.
 std::vector<std::string> JsonScalarTexts(const nlohmann::ordered_json& json);

@@ -486,6 +486,13 @@ std::string CleanServerText(std::string_view text, const std::vector<std::string
   return out;
 }
 
+std::string ServerMessageForLog(int statusCode, std::string_view message, std::vector<std::string> secrets,
+                                const nlohmann::ordered_json& sent) {
+  if (message.empty()) return {};
+  for (auto& value : JsonScalarTexts(sent)) secrets.push_back(std::move(value));
+  return CleanServerText(message, secrets) + " (status " + std::to_string(statusCode) + ")";
+}
+
 std::vector<std::string> JsonScalarTexts(const nlohmann::ordered_json& json) {
   std::vector<std::string> out;
   std::vector<const nlohmann::ordered_json*> pending{&json};

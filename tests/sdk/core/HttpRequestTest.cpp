@@ -250,7 +250,12 @@ TEST_F(HttpRequestTest, OnlyHttpsUnlessTheTransportAllowsLoopback) {
 }
 
 TEST_F(HttpRequestTest, RedirectsAreNotFollowed) {
-  server_.Script({{302, "", "text/plain", 0, "", 0, server_.Url("/elsewhere")}});
+  Reply redirect;
+  redirect.status = 302;
+  redirect.body = "";
+  redirect.contentType = "text/plain";
+  redirect.location = server_.Url("/elsewhere");
+  server_.Script({redirect});
   auto task = HttpRequestBuilder::Post<std::string>(server_.Url()).Build().ExecuteAsync(runner_);
   Drive(task);
   EXPECT_EQ(task.Result().StatusCode, 302);
