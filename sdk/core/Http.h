@@ -122,9 +122,9 @@ struct HttpRunResult {
   int Attempts = 0;
 };
 
-// Failures a transport reports from Send.
-// The transfer failed (name resolution, connection, TLS, a broken transfer);
-// StatusName is the failure's short name ("ConnectFailure"), or empty.
+// Failures a transport's Send reports. The transfer failed (name resolution,
+// connection, TLS, a broken transfer); StatusName is the failure's short name
+// ("ConnectFailure"), or empty.
 class HttpTransportException : public SdkException {
  public:
   HttpTransportException(const std::string& message, std::string statusName)

@@ -366,7 +366,7 @@ engine::Task<std::vector<std::string>> HttpRequestRunner::ResolveAsync(const Htt
   logger->LogTrace(Format("DNS resolution for {0} started. Timeout: {1}", host, timeout));
   auto lookup = std::make_shared<Lookup>();
   if (!StartLookup(transport_, host, lookup))
-    throw HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError, "Failed to resolve DNS.");
+    throw HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError, "Too many DNS lookups in flight.");
   const double deadline = RealNow() + timeout;
   auto wait = engine::WaitUntil([&] { return Done(*lookup) || RealNow() >= deadline; }, token);
   co_await wait;

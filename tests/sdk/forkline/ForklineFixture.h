@@ -30,7 +30,6 @@ class ForklineFixture : public EngineTest {
     // A host taken later from a config keeps this runner.
     Zephyr::Sdk::Forkline::ForklineService::Instance().SetClientConfig(LoopbackClient({}));
   }
-  void TearDown() override { EngineTest::TearDown(); }
 
   // Plain HTTP to loopback hosts, the real waits times `waitFactor`.
   static std::shared_ptr<const Zephyr::Sdk::Foundation::HttpRequestRunner> LoopbackRunner(double waitFactor = 0.1) {
