@@ -67,7 +67,8 @@ struct OutcomeCase {
 };
 
 TEST_F(HttpRequestTest, TypedRequestOutcomes) {
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Reply deep;
+  deep.body = std::string(100000, '[') + std::string(100000, ']');
   const std::vector<OutcomeCase> cases = {
       {"plain success", {{}}, 2, 1, 200, {}, ""},
       {"5xx then success", {{503}, {503}, {200}}, 2, 3, 200, {}, ""},
@@ -78,7 +79,7 @@ TEST_F(HttpRequestTest, TypedRequestOutcomes) {
       {"deflate body", {{200, R"({"ok":true})", "application/json", 0, "deflate"}}, 0, 1, 200, {}, ""},
       {"malformed JSON", {{200, R"({"ok":tr)"}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
        "Payload deserialization error: "},
-      {"nested deeper than any reply", {{200, deep}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
+      {"nested deeper than any reply", {deep}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
        "Payload deserialization error: "},
       {"not JSON at all", {{200, "<html/>", "text/html"}}, 2, 1, 0, HttpRequestFailureCause::UnsupportedResponsePayload,
        "Could not find a suitable deserializer for content type 'text/html"},
