@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <ostream>
 
@@ -85,11 +86,17 @@ void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHos
   if (liveOpsHost) {
     std::string host = *liveOpsHost;
     while (!host.empty() && host.back() == '/') host.pop_back();
-    // Plain HTTP stays limited to loopback servers (a local stand-in of live ops).
-    if (IsLoopbackHttp(host)) Zephyr::Sdk::Foundation::HttpRequestRunner::SetAllowInsecureLoopbackForTests(true);
     auto& service = ZephyrGames::Tessera::Config::Instance();
     auto config = service.ClientConfig();
     config.LiveOpsHost = host;
+    // Plain HTTP stays limited to loopback servers (a local stand-in of live ops):
+    // the transport checks the host the URL parser finds.
+    if (IsLoopbackHttp(host)) {
+      namespace F = Zephyr::Sdk::Foundation;
+      F::HttpRunnerOptions options;
+      options.Transport = std::make_shared<const F::CurlTransport>(F::CurlTransportOptions{.AllowPlainHttpToLoopback = true});
+      config.Runner = std::make_shared<const F::HttpRequestRunner>(std::move(options));
+    }
     service.SetClientConfig(config);
     out << "sdk: live-ops server " << host << "\n";
     // The run's frames take no wall time, but the exchange does: until the SDK

@@ -40,7 +40,7 @@ engine::Task<LiveOpsConfigResponse> LiveOpsClient::GetConfig(PostConfigRequestBo
                        .SetRetries(config_.RequestRetryCount)
                        .SetJsonPayload(body.ToJson().dump(-1, ' ', false, Json::error_handler_t::replace))
                        .Build();
-    auto running = request.ExecuteAsync(std::move(token));
+    auto running = request.ExecuteAsync(config_.Runner, std::move(token));
     response = co_await running;
   } catch (const HttpRequestExecutionException& e) {
     Fail(e);
@@ -56,7 +56,11 @@ engine::Task<LiveOpsConfigResponse> LiveOpsClient::GetConfig(PostConfigRequestBo
         HttpRequestFailureCause::NonSuccessStatusCode,
         Foundation::Format("Status code: {0} ({1})", response.StatusCode, Foundation::HttpStatusName(response.StatusCode)),
         plain);
-    Fail(std::move(http), LiveOpsErrorResponse::TryParse(response.Content));
+    auto error = LiveOpsErrorResponse::TryParse(response.Content);
+    // The server's text reaches the log: one short line with the status, what the request sent masked.
+    if (error)
+      error->message = Foundation::ServerMessageForLog(response.StatusCode, error->message, {body.TokenId}, body.Attributes);
+    Fail(std::move(http), std::move(error));
   }
   if (!Foundation::detail::IsJsonContentType(response.ContentType))
     Fail(HttpRequestExecutionException(

@@ -5,6 +5,7 @@
 // 500 ends the attempts at once). Any failure comes out as
 // LiveOpsRequestException, with the HTTP failure as its inner exception.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct LiveOpsClientConfig {
   std::string EnvironmentsRequestPath = "/api/environments";
   double SingleRequestTimeout = 2.0;
   int RequestRetryCount = 2;
+  // What carries the requests (transport and retry policy); none: the SDK's default, HTTPS only.
+  std::shared_ptr<const Foundation::HttpRequestRunner> Runner;
 };
 
 class LiveOpsRequestException : public Foundation::SdkException {

@@ -3,10 +3,13 @@
 #include <sys/socket.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/World.h"
@@ -20,25 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kClientLifetime = std::chrono::minutes(15);
-
-// The transport failed (name resolution, connection, TLS, a broken transfer).
-class HttpTransportException : public SdkException {
- public:
-  HttpTransportException(const std::string& message, std::string statusName)
-      : SdkException(message), statusName_(std::move(statusName)) {}
-  std::string_view TypeName() const override { return "HttpRequestException"; }
-  const std::string& StatusName() const { return statusName_; }
-
- private:
-  std::string statusName_;
-};
-
-// One attempt ran out of its time.
-class AttemptTimeoutException : public SdkException {
- public:
-  AttemptTimeoutException() : SdkException("The request was canceled due to the configured timeout.") {}
-  std::string_view TypeName() const override { return "TaskCanceledException"; }
-};
 
 void GlobalInit() {
   static std::once_flag once;
@@ -94,10 +78,6 @@ bool IsLoopbackHost(std::string_view host) {
   return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
 
-std::atomic<bool> gAllowInsecureLoopback{false};
-std::mutex gDelayMutex;
-std::function<double(int)> gDelayOverride;
-
 std::string StatusNameOf(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -118,11 +98,20 @@ struct Transfer {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   engine::CancelToken token;
+  std::size_t maxBody = 0;
+  bool tooLarge = false;
 };
 
+// curl hands the body over decoded: the cap holds for what a compressed body inflates to.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (n > transfer->maxBody - transfer->body.size()) {
+    transfer->tooLarge = true;
+    return 0;  // any count but n ends the transfer
+  }
+  transfer->body.append(data, n);
+  return n;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -145,9 +134,55 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->token.IsCancelled() ? 1 : 0;
 }
 
-// One blocking attempt, on a worker thread.
-HttpResponse<> Perform(const HttpRequestData& request, const std::optional<std::string>& resolved,
-                       const engine::CancelToken& token) {
+// "host:port:a1,a2": curl tries the next address when one cannot be reached.
+std::string ResolveEntry(const HttpRequestData& request, const std::vector<std::string>& addresses) {
+  std::string entry = request.Host + ":" + std::to_string(request.Port) + ":";
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) entry += ',';
+    const std::string& a = addresses[i];
+    entry += a.find(':') != std::string::npos && a.front() != '[' ? "[" + a + "]" : a;
+  }
+  return entry;
+}
+
+double RealNow() {
+  engine::World* w = engine::World::Current();
+  return w ? w->ClockNow(engine::TimeKind::Real) : 0.0;
+}
+
+}  // namespace
+
+std::optional<std::string> CurlTransport::Refusal(const HttpRequestData& request) const {
+  if (request.Scheme == "https") return std::nullopt;
+  if (request.Scheme == "http" && options_.AllowPlainHttpToLoopback && IsLoopbackHost(request.Host))
+    return std::nullopt;
+  return "Refused to send a request that is not HTTPS to " + request.Host + ".";
+}
+
+std::vector<std::string> CurlTransport::Resolve(const std::string& host) const {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* result = nullptr;
+  std::string bare = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+  std::vector<std::string> out;
+  if (getaddrinfo(bare.c_str(), nullptr, &hints, &result) != 0) return out;
+  for (addrinfo* a = result; a != nullptr; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const char* written = nullptr;
+    if (a->ai_family == AF_INET)
+      written = inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+    else if (a->ai_family == AF_INET6)
+      written = inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text);
+    if (written && std::find(out.begin(), out.end(), std::string(text)) == out.end()) out.emplace_back(text);
+  }
+  freeaddrinfo(result);
+  return out;
+}
+
+HttpResponse<> CurlTransport::Send(const HttpRequestData& request, const std::vector<std::string>& addresses,
+                                   const engine::CancelToken& token) const {
+  if (auto refusal = Refusal(request)) throw HttpTransportException(*refusal, "UnsupportedProtocol");
   GlobalInit();
   auto client = AcquireClient(request.HttpClientName);
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -156,6 +191,7 @@ HttpResponse<> Perform(const HttpRequestData& request, const std::optional<std::
 
   Transfer transfer;
   transfer.token = token;
+  transfer.maxBody = request.MaxResponseBytes;
   struct curl_slist* headers = nullptr;
   struct curl_slist* resolve = nullptr;
   auto freeLists = [&] {
@@ -165,9 +201,9 @@ HttpResponse<> Perform(const HttpRequestData& request, const std::optional<std::
   if (request.Body) headers = curl_slist_append(headers, "Content-Type: application/json; charset=utf-8");
   headers = curl_slist_append(headers, "Expect:");
   for (auto& [name, value] : request.Headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-  if (resolved) resolve = curl_slist_append(resolve, (request.Host + ":" + std::to_string(request.Port) + ":" + *resolved).c_str());
+  if (!addresses.empty()) resolve = curl_slist_append(resolve, ResolveEntry(request, addresses).c_str());
 
-  bool insecureLoopback = request.Scheme == "http";
+  const bool plainHttp = request.Scheme == "http";  // let through by Refusal: a loopback host
   curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
   curl_easy_setopt(h, CURLOPT_POST, 1L);
   const std::string& body = request.Body ? *request.Body : std::string();
@@ -177,9 +213,11 @@ HttpResponse<> Perform(const HttpRequestData& request, const std::optional<std::
   if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.TimeoutSeconds * 1000.0));
+  // An announced length over the cap ends the transfer before the body comes.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxResponseBytes));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, insecureLoopback ? "http" : "https");
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, plainHttp ? "http" : "https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -203,7 +241,8 @@ HttpResponse<> Perform(const HttpRequestData& request, const std::optional<std::
   curl.reset();
   freeLists();
 
-  if (code == CURLE_OPERATION_TIMEDOUT) throw AttemptTimeoutException();
+  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) throw HttpResponseTooLargeException(request.MaxResponseBytes);
+  if (code == CURLE_OPERATION_TIMEDOUT) throw HttpAttemptTimeoutException();
   if (code == CURLE_ABORTED_BY_CALLBACK && token.IsCancelled()) throw engine::OperationCancelledError();
   if (code != CURLE_OK) throw HttpTransportException(curl_easy_strerror(code), StatusNameOf(code));
 
@@ -214,34 +253,6 @@ HttpResponse<> Perform(const HttpRequestData& request, const std::optional<std::
   response.Headers = std::move(transfer.headers);
   return response;
 }
-
-// Resolves the host to one address text, on a worker thread.
-std::optional<std::string> Resolve(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* result = nullptr;
-  std::string bare = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
-  if (getaddrinfo(bare.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) return std::nullopt;
-  char text[INET6_ADDRSTRLEN] = {};
-  std::optional<std::string> out;
-  if (result->ai_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text, sizeof text);
-    out = text;
-  } else if (result->ai_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(result->ai_addr)->sin6_addr, text, sizeof text);
-    out = std::string("[") + text + "]";
-  }
-  freeaddrinfo(result);
-  return out;
-}
-
-double RealNow() {
-  engine::World* w = engine::World::Current();
-  return w ? w->ClockNow(engine::TimeKind::Real) : 0.0;
-}
-
-}  // namespace
 
 std::string_view ToString(HttpRequestFailureCause cause) {
   switch (cause) {
@@ -279,105 +290,230 @@ HttpRequestExecutionException::HttpRequestExecutionException(HttpRequestFailureC
                                                              std::exception_ptr inner)
     : SdkException(message, std::move(inner)), cause_(cause), response_(std::move(response)), attempts_(attempts) {}
 
-double HttpRequestRunner::RetryDelay(int attempt) {
-  std::lock_guard lock(gDelayMutex);
-  return gDelayOverride ? gDelayOverride(attempt) : DefaultRetryDelay(attempt);
+
+bool HttpRetryPolicy::DefaultShouldRetry(const HttpRunResult& attempt) {
+  if (attempt.Response) return attempt.Response->StatusCode >= 500;
+  if (!attempt.Error) return false;
+  try {
+    std::rethrow_exception(attempt.Error);
+  } catch (const engine::OperationCancelledError&) {
+    return false;
+  } catch (const HttpResponseTooLargeException&) {
+    return false;  // the same answer again would be as large
+  } catch (...) {
+    return true;
+  }
 }
 
-void HttpRequestRunner::SetRetryDelayForTests(std::function<double(int)> delay) {
-  std::lock_guard lock(gDelayMutex);
-  gDelayOverride = std::move(delay);
+HttpRequestRunner::HttpRequestRunner(HttpRunnerOptions options)
+    : transport_(options.Transport ? std::move(options.Transport) : std::make_shared<const CurlTransport>()),
+      retry_(std::move(options.RetryPolicy)) {
+  if (!retry_.Delay) retry_.Delay = &HttpRetryPolicy::DefaultDelay;
+  if (!retry_.ShouldRetry) retry_.ShouldRetry = &HttpRetryPolicy::DefaultShouldRetry;
 }
 
-void HttpRequestRunner::SetAllowInsecureLoopbackForTests(bool allow) { gAllowInsecureLoopback.store(allow); }
-bool HttpRequestRunner::AllowInsecureLoopbackForTests() { return gAllowInsecureLoopback.load(); }
+std::shared_ptr<const HttpRequestRunner> HttpRequestRunner::Default() {
+  static const auto* runner = new std::shared_ptr<const HttpRequestRunner>(std::make_shared<const HttpRequestRunner>());
+  return *runner;
+}
+
+namespace {
+// One lookup, shared by its thread and the request that waits for it (which may give up first).
+struct Lookup {
+  std::mutex mutex;
+  bool done = false;
+  std::vector<std::string> addresses;
+};
+
+// Lookups whose thread has not ended yet: a resolver that hangs on every name
+// must not gather threads without bound.
+std::atomic<int> gLookupsInFlight{0};
+constexpr int kMaxLookupsInFlight = 16;
+
+bool StartLookup(std::shared_ptr<const IHttpTransport> transport, std::string host, std::shared_ptr<Lookup> lookup) {
+  if (gLookupsInFlight.fetch_add(1) >= kMaxLookupsInFlight) {
+    gLookupsInFlight.fetch_sub(1);
+    return false;
+  }
+  try {
+    std::thread([transport = std::move(transport), host = std::move(host), lookup] {
+      std::vector<std::string> addresses;
+      try {
+        addresses = transport->Resolve(host);
+      } catch (...) {
+      }
+      {
+        std::lock_guard lock(lookup->mutex);
+        lookup->addresses = std::move(addresses);
+        lookup->done = true;
+      }
+      gLookupsInFlight.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error&) {
+    gLookupsInFlight.fetch_sub(1);
+    return false;
+  }
+  return true;
+}
+
+bool Done(Lookup& lookup) {
+  std::lock_guard lock(lookup.mutex);
+  return lookup.done;
+}
+
+auto RunnerLogger() { return Logging::LoggerFactory::Create("Zephyr.Sdk.Foundation.HttpRequestRunner"); }
+}  // namespace
+
+engine::Task<std::vector<std::string>> HttpRequestRunner::ResolveAsync(const HttpRequestData& request,
+                                                                       engine::CancelToken token) const {
+  auto logger = RunnerLogger();
+  const std::string host = request.Host;
+  const double timeout = *request.DnsTimeoutSeconds;
+  logger->LogTrace(Format("DNS resolution for {0} started. Timeout: {1}", host, timeout));
+  auto lookup = std::make_shared<Lookup>();
+  if (!StartLookup(transport_, host, lookup))
+    throw HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError, "Too many DNS lookups in flight.");
+  const double deadline = RealNow() + timeout;
+  auto wait = engine::WaitUntil([&] { return Done(*lookup) || RealNow() >= deadline; }, token);
+  co_await wait;
+  std::vector<std::string> addresses;
+  {
+    std::lock_guard lock(lookup->mutex);
+    if (!lookup->done)
+      throw HttpRequestExecutionException(HttpRequestFailureCause::Timeout, "DNS resolution timed out.");
+    addresses = lookup->addresses;
+  }
+  if (addresses.empty())
+    throw HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError, "Failed to resolve DNS.");
+  logger->LogTrace("DNS resolution for " + host + " finished.");
+  co_return addresses;
+}
+
+engine::Task<HttpRunResult> HttpRequestRunner::AttemptAsync(std::shared_ptr<const HttpRequestData> request,
+                                                            std::vector<std::string> addresses, int attempt,
+                                                            engine::CancelToken token) const {
+  auto logger = RunnerLogger();
+  logger->LogTrace(Format("HTTP request to {0}{1}. Attempt {2} of {3}", request->Host, request->Path, attempt + 1,
+                          request->Retries + 1));
+  HttpRunResult out;
+  out.Attempts = attempt + 1;
+  try {
+    const auto started = Clock::now();
+    auto sending = engine::RunOnWorker([transport = transport_, request, addresses = std::move(addresses), token] {
+      return transport->Send(*request, addresses, token);
+    });
+    HttpResponse<> response = co_await sending;
+    if (request->MetricsOptions.SendMetrics) {
+      auto& metrics = Metrics::IMetricRecorderFactory::Default();
+      metrics.CreateGauge("http_request_size", "bytes", {})
+          ->Record(static_cast<double>(request->Body ? request->Body->size() : 0));
+      metrics.CreateGauge("http_response_size", "bytes", {})->Record(static_cast<double>(response.Content.size()));
+      metrics.CreateGauge("http_response_time", "ms", {})
+          ->Record(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    logger->LogTrace(Format("HTTP response from {0}{1}: {2}", request->Host, request->Path, response.StatusCode));
+    out.Response = std::move(response);
+  } catch (const engine::OperationCancelledError&) {
+    out.Error = std::current_exception();
+  } catch (...) {
+    logger->LogTrace("HTTP request to " + request->Host + request->Path + " failed. " +
+                     ExceptionTypeName(std::current_exception()));
+    out.Error = std::current_exception();
+  }
+  co_return out;
+}
 
 engine::Task<HttpRunResult> HttpRequestRunner::RunWithRetriesAsync(std::shared_ptr<const HttpRequestData> request,
-                                                                   engine::CancelToken token) {
-  auto logger = Logging::LoggerFactory::Create("Zephyr.Sdk.Foundation.HttpRequestRunner");
+                                                                   engine::CancelToken token) const {
   HttpRunResult result;
-  const std::string where = request->Host + request->Path;
-
-  bool allowed = request->Scheme == "https" ||
-                 (request->Scheme == "http" && AllowInsecureLoopbackForTests() && IsLoopbackHost(request->Host));
-  if (!allowed) {
-    result.Error = std::make_exception_ptr(HttpRequestExecutionException(
-        HttpRequestFailureCause::Other, "Refused to send a request that is not HTTPS to " + request->Host + "."));
+  if (auto refusal = transport_->Refusal(*request)) {
+    result.Error = std::make_exception_ptr(HttpRequestExecutionException(HttpRequestFailureCause::Other, *refusal));
     co_return result;
   }
   // Quitting ends a transfer in flight instead of holding the worker for its whole time-out.
   if (engine::World* w = engine::World::Current()) token = engine::CancelToken::Linked(token, w->AppExitToken());
 
-  std::optional<std::string> resolved;
+  std::vector<std::string> addresses;
   if (request->DnsTimeoutSeconds) {
-    logger->LogTrace(Format("DNS resolution for {0} started. Timeout: {1}", request->Host, *request->DnsTimeoutSeconds));
-    std::string host = request->Host;
-    auto lookup = engine::RunOnWorker([host] { return Resolve(host); });
-    double deadline = RealNow() + *request->DnsTimeoutSeconds;
     try {
-      auto wait = engine::WaitUntil([&] { return lookup.IsCompleted() || RealNow() >= deadline; }, token);
-      co_await wait;
+      auto resolving = ResolveAsync(*request, token);
+      addresses = co_await resolving;
     } catch (...) {
       result.Error = std::current_exception();
-      engine::Spawn(std::move(lookup));
       co_return result;
     }
-    if (!lookup.IsCompleted()) {
-      result.Error = std::make_exception_ptr(
-          HttpRequestExecutionException(HttpRequestFailureCause::Timeout, "DNS resolution timed out."));
-      engine::Spawn(std::move(lookup));
-      co_return result;
-    }
-    resolved = lookup.Result();
-    if (!resolved) {
-      result.Error = std::make_exception_ptr(
-          HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError, "Failed to resolve DNS."));
-      co_return result;
-    }
-    logger->LogTrace("DNS resolution for " + request->Host + " finished.");
   }
-
-  auto& metrics = Metrics::IMetricRecorderFactory::Default();
-  auto requestSize = metrics.CreateGauge("http_request_size", "bytes", {});
-  auto responseSize = metrics.CreateGauge("http_response_size", "bytes", {});
-  auto responseTime = metrics.CreateGauge("http_response_time", "ms", {});
 
   for (int n = 0; n <= request->Retries; ++n) {
     if (n > 0) {
       try {
-        auto wait = engine::Delay(RetryDelay(n), engine::TimeKind::Real, token);
+        auto wait = engine::Delay(retry_.Delay(n), engine::TimeKind::Real, token);
         co_await wait;
       } catch (...) {
         result.Error = std::current_exception();
         co_return result;
       }
     }
-    logger->LogTrace(Format("HTTP request to {0}{1}. Attempt {2} of {3}", request->Host, request->Path, n + 1,
-                            request->Retries + 1));
-    result.Attempts = n + 1;
-    try {
-      auto started = Clock::now();
-      auto attempt = engine::RunOnWorker([request, resolved, token] { return Perform(*request, resolved, token); });
-      HttpResponse<> response = co_await attempt;
-      if (request->MetricsOptions.SendMetrics) {
-        requestSize->Record(static_cast<double>(request->Body ? request->Body->size() : 0));
-        responseSize->Record(static_cast<double>(response.Content.size()));
-        responseTime->Record(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-      }
-      logger->LogTrace(Format("HTTP response from {0}{1}: {2}", request->Host, request->Path, response.StatusCode));
-      result.Error = nullptr;
-      result.Response = std::move(response);
-      if (result.Response->StatusCode < 500) co_return result;
-    } catch (const engine::OperationCancelledError&) {
-      result.Error = std::current_exception();
-      co_return result;
-    } catch (...) {
-      logger->LogTrace("HTTP request to " + where + " failed. " + ExceptionTypeName(std::current_exception()));
-      result.Error = std::current_exception();
-      result.Response.reset();
-    }
+    auto attempt = AttemptAsync(request, addresses, n, token);
+    result = co_await attempt;
+    if (!retry_.ShouldRetry(result)) break;
   }
   co_return result;
+}
+
+namespace {
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+}  // namespace
+
+std::string CleanServerText(std::string_view text, const std::vector<std::string>& secrets, std::size_t maxLength) {
+  std::string out(text.substr(0, std::min(text.size(), std::size_t{64} << 10)));
+  // Masks first: a secret keeps its shape only in the text as it came.
+  for (const std::string& secret : secrets) {
+    if (secret.size() < 4) continue;
+    ReplaceAll(out, secret, "***");
+    std::string escaped = nlohmann::ordered_json(secret).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    escaped = escaped.substr(1, escaped.size() - 2);
+    if (escaped != secret) ReplaceAll(out, escaped, "***");
+  }
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
+  }
+  if (out.size() > maxLength) {
+    std::size_t cut = maxLength >= 3 ? maxLength - 3 : 0;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // inside a UTF-8 sequence
+    out.resize(cut);
+    out += std::string("...").substr(0, std::min<std::size_t>(3, maxLength));
+  }
+  return out;
+}
+
+std::string ServerMessageForLog(int statusCode, std::string_view message, std::vector<std::string> secrets,
+                                const nlohmann::ordered_json& sent) {
+  if (message.empty()) return {};
+  for (auto& value : JsonScalarTexts(sent)) secrets.push_back(std::move(value));
+  return CleanServerText(message, secrets) + " (status " + std::to_string(statusCode) + ")";
+}
+
+std::vector<std::string> JsonScalarTexts(const nlohmann::ordered_json& json) {
+  std::vector<std::string> out;
+  std::vector<const nlohmann::ordered_json*> pending{&json};
+  while (!pending.empty()) {
+    const nlohmann::ordered_json* j = pending.back();
+    pending.pop_back();
+    if (j->is_structured()) {
+      for (const auto& child : *j) pending.push_back(&child);
+    } else if (j->is_string()) {
+      out.push_back(j->get<std::string>());
+    } else if (!j->is_null()) {
+      out.push_back(j->dump());
+    }
+  }
+  return out;
 }
 
 namespace detail {
@@ -394,12 +530,15 @@ HttpRequestExecutionException ToExecutionException(const std::exception_ptr& err
     return HttpRequestExecutionException(HttpRequestFailureCause::ConnectionError,
                                          e.StatusName().empty() ? std::string(e.what()) : e.StatusName(), response,
                                          attempts, error);
-  } catch (const AttemptTimeoutException&) {
+  } catch (const HttpAttemptTimeoutException&) {
     return HttpRequestExecutionException(HttpRequestFailureCause::Timeout, "Client side timeout.", response, attempts,
                                          error);
   } catch (const engine::OperationCancelledError&) {
     return HttpRequestExecutionException(HttpRequestFailureCause::Timeout, "Client side timeout.", response, attempts,
                                          error);
+  } catch (const HttpResponseTooLargeException& e) {
+    return HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload, e.what(), response,
+                                         attempts, error);
   } catch (const nlohmann::json::exception& e) {
     return HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload,
                                          std::string("Payload deserialization error: ") + e.what() + ".", response,

@@ -28,8 +28,7 @@ class ExchangeTest : public brio::testing::ForklineFixture {
   ForklineService& StartService(const std::string& host, double timeout = 0.3) {
     WriteFile(CacheFile(), kSeed);
     auto& service = ForklineService::Instance();
-    LiveOpsClientConfig config;
-    config.LiveOpsHost = host;
+    LiveOpsClientConfig config = LoopbackClient(host);
     config.SingleRequestTimeout = timeout;
     service.SetClientConfig(config);
     service.ConfigUpdated().Subscribe([this] { Raised("config"); });
@@ -160,8 +159,7 @@ TEST_F(ExchangeTest, FirstStartFromTheShippedDefaultSendsItsHash) {
   LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{200, R"({"config":null})"}});
   auto& service = ForklineService::Instance();
-  LiveOpsClientConfig config;
-  config.LiveOpsHost = server.Host();
+  LiveOpsClientConfig config = LoopbackClient(server.Host());
   service.SetClientConfig(config);
   auto init = service.Initialize(kToken);
   Run(init);

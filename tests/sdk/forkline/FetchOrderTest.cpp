@@ -20,8 +20,7 @@ class FetchOrderTest : public brio::testing::ForklineFixture {
  protected:
   ForklineService& Start(const std::string& host) {
     auto& service = ForklineService::Instance();
-    LiveOpsClientConfig config;
-    config.LiveOpsHost = host;
+    LiveOpsClientConfig config = LoopbackClient(host);
     config.SingleRequestTimeout = 2;
     service.SetClientConfig(config);
     service.ConfigUpdated().Subscribe([this, &service] { hashes.push_back(service.Config().Hash); });
@@ -96,12 +95,10 @@ TEST_F(FetchOrderTest, UserAttributesGoOutOnceAndAreNeverLost) {
 }
 
 TEST_F(FetchOrderTest, TheRealConstantsWaitThreeAndAQuarterThenFourAndAHalfSeconds) {
-  Zephyr::Sdk::Foundation::HttpRequestRunner::SetRetryDelayForTests(nullptr);
   LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{503, "{}"}});
   auto& service = ForklineService::Instance();
-  LiveOpsClientConfig config;  // 2 s per attempt, 2 retries
-  config.LiveOpsHost = server.Host();
+  LiveOpsClientConfig config = LoopbackClient(server.Host(), 1.0);  // 2 s per attempt, 2 retries, the real waits
   service.SetClientConfig(config);
   EXPECT_EQ(config.SingleRequestTimeout, 2.0);
   EXPECT_EQ(config.RequestRetryCount, 2);

@@ -1,6 +1,6 @@
 #pragma once
-// A world with its own folders, plain HTTP allowed to the loopback server, and
-// frames that advance as much real time as passed on the wall clock, so the
+// A world with its own folders, a client runner that speaks plain HTTP to the
+// loopback server with a tenth of the real waits, and frames that advance as much real time as passed on the wall clock, so the
 // client's waits and time-outs last as long as they say.
 
 #include <chrono>
@@ -16,6 +16,8 @@
 #include "engine/Task.h"
 #include "sdk/core/foundation/ApplicationInfo.h"
 #include "sdk/core/http/Http.h"
+#include "sdk/forkline/ForklineService.h"
+#include "sdk/forkline/LiveOpsClient.h"
 #include "tests/support/EngineTest.h"
 
 namespace brio::testing {
@@ -25,18 +27,24 @@ class ForklineFixture : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     Zephyr::Sdk::Foundation::ApplicationInfo::Refresh();
-    Zephyr::Sdk::Foundation::HttpRequestRunner::SetAllowInsecureLoopbackForTests(true);
-    ScaleWaits(0.1);
-  }
-  void TearDown() override {
-    EngineTest::TearDown();
-    Zephyr::Sdk::Foundation::HttpRequestRunner::SetRetryDelayForTests(nullptr);
-    Zephyr::Sdk::Foundation::HttpRequestRunner::SetAllowInsecureLoopbackForTests(false);
+    // A host taken later from a config keeps this runner.
+    Zephyr::Sdk::Forkline::ForklineService::Instance().SetClientConfig(LoopbackClient({}));
   }
 
-  static void ScaleWaits(double factor) {
-    Zephyr::Sdk::Foundation::HttpRequestRunner::SetRetryDelayForTests(
-        [factor](int n) { return Zephyr::Sdk::Foundation::HttpRequestRunner::DefaultRetryDelay(n) * factor; });
+  // Plain HTTP to loopback hosts, the real waits times `waitFactor`.
+  static std::shared_ptr<const Zephyr::Sdk::Foundation::HttpRequestRunner> LoopbackRunner(double waitFactor = 0.1) {
+    namespace F = Zephyr::Sdk::Foundation;
+    F::HttpRunnerOptions options;
+    options.Transport = std::make_shared<const F::CurlTransport>(F::CurlTransportOptions{.AllowPlainHttpToLoopback = true});
+    options.RetryPolicy.Delay = [waitFactor](int n) { return F::HttpRetryPolicy::DefaultDelay(n) * waitFactor; };
+    return std::make_shared<const F::HttpRequestRunner>(std::move(options));
+  }
+  // The client's defaults, pointed at `host` over LoopbackRunner(waitFactor).
+  static Zephyr::Sdk::Forkline::LiveOpsClientConfig LoopbackClient(std::string host, double waitFactor = 0.1) {
+    Zephyr::Sdk::Forkline::LiveOpsClientConfig config;
+    config.LiveOpsHost = std::move(host);
+    config.Runner = LoopbackRunner(waitFactor);
+    return config;
   }
 
   bool Pump(const std::function<bool()>& done, double wallLimit = 40) {

@@ -37,8 +37,7 @@ TEST_F(RestartTest, FirstProcess) {
   if (!dir || !host) GTEST_SKIP() << "started by SecondProcessStartsFromTheFirstOnesCache";
   UseFolder(dir);
   auto& service = ForklineService::Instance();
-  LiveOpsClientConfig config;
-  config.LiveOpsHost = host;
+  LiveOpsClientConfig config = LoopbackClient(host);
   service.SetClientConfig(config);
   auto init = service.Initialize("token");
   Run(init);

@@ -161,7 +161,7 @@ TEST_F(StartupTest, AFailingSemaphoreIsLoggedButAFailedFirstPhaseStopsTheStart) 
       "Tests.FailingSemaphore");
   brio::testing::LoopbackHttpServer server{"/api/v2/config"};
   WriteFile(DefaultFile(), kDefault);
-  Tessera::Config::Instance().SetClientConfig({server.Host()});
+  Tessera::Config::Instance().SetClientConfig(LoopbackClient(server.Host()));
   ZephyrKit::Privacy::PrivacyService::Instance().AddProvider(std::make_shared<FailingConsent>());
 
   StartAndWait();
