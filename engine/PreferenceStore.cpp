@@ -575,35 +575,40 @@ void PreferenceStore::Tick(double realNow) {
   // The frame's usual case: nothing to save and no delay running.
   if (!tickArmed_.load(std::memory_order_acquire) && !IsDirty()) return;
   Entries snapshot;
-  std::uint64_t version;
+  if (!inMemory_) {
+    // Copying over the last written copy reuses its nodes and strings: far
+    // cheaper for this thread than allocating them all again.
+    std::lock_guard lock(writerMutex_);
+    snapshot.swap(recycled_);
+  }
+  std::optional<std::uint64_t> due;
   {
     std::lock_guard lock(mutex_);
     if (version_ == savedVersion_) {
       dirtySeenAt_.reset();
-      tickArmed_ = false;
-      return;
-    }
-    // A change is only seen at the tick after it, so this waits at least the full delay.
-    if (!dirtySeenAt_) {
+    } else if (!dirtySeenAt_) {
+      // A change is only seen at the tick after it, so this waits at least the full delay.
       dirtySeenAt_ = realNow;
-      tickArmed_ = true;
-      return;
+    } else if (realNow - *dirtySeenAt_ >= kAutosaveDelaySeconds) {
+      // Also the next attempt after a failure, or of later changes, comes a second later.
+      dirtySeenAt_ = realNow;
+      if (version_ > submittedVersion_) {  // else the writer has these changes already
+        due = version_.load();
+        if (!inMemory_) {
+          snapshot = entries_;
+          submittedVersion_ = *due;
+        }
+      }
     }
-    if (realNow - *dirtySeenAt_ < kAutosaveDelaySeconds) return;
-    // Also the next attempt after a failure, or of later changes, comes a second later.
-    dirtySeenAt_ = realNow;
-    if (version_ <= submittedVersion_) return;  // the writer has these changes already
-    version = version_;
-    if (!inMemory_) {
-      snapshot = entries_;
-      submittedVersion_ = version;
-    }
+    tickArmed_ = dirtySeenAt_.has_value();
   }
-  if (inMemory_) {
+  if (!due) {
+    Recycle(std::move(snapshot));
+  } else if (inMemory_) {
     Save();
-    return;
+  } else {
+    Submit(*due, std::move(snapshot));
   }
-  Submit(version, std::move(snapshot));
 }
 
 void PreferenceStore::Submit(std::uint64_t version, Entries snapshot) {
@@ -611,6 +616,8 @@ void PreferenceStore::Submit(std::uint64_t version, Entries snapshot) {
   {
     std::lock_guard lock(writerMutex_);
     if (writerStop_) return;
+    // Newest wins: a copy still waiting is replaced, its nodes kept for reuse.
+    if (waiting_ && recycled_.empty()) recycled_.swap(waiting_->entries);
     replaced = std::move(waiting_);
     waiting_.emplace(Waiting{version, std::move(snapshot)});
     if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
@@ -634,13 +641,20 @@ void PreferenceStore::WriterLoop() {
       // An explicit Save may have written these changes, or newer ones, meanwhile.
       if (job.version > savedVersion_.load()) Finish(job.version, WriteFile(Serialize(job.entries)));
     }
-    Entries().swap(job.entries);  // freed here, not on the thread that submitted
     {
       std::lock_guard lock(writerMutex_);
+      recycled_.swap(job.entries);
       writerBusy_ = false;
     }
+    Entries().swap(job.entries);  // freed here, not on the thread that ticks
     writerIdle_.notify_all();
   }
+}
+
+void PreferenceStore::Recycle(Entries&& unused) {
+  if (inMemory_) return;
+  std::lock_guard lock(writerMutex_);
+  if (recycled_.empty()) recycled_.swap(unused);
 }
 
 void PreferenceStore::WaitForAutosave() {

@@ -113,6 +113,7 @@ class PreferenceStore {
   bool Finish(std::uint64_t version, bool written);
   void Submit(std::uint64_t version, Entries snapshot);
   void WriterLoop();
+  void Recycle(Entries&& unused);
   // Ends the writer thread, after the waiting copy unless `dropWaiting`.
   void StopWriter(bool dropWaiting);
 
@@ -142,6 +143,7 @@ class PreferenceStore {
   std::condition_variable writerWake_;
   std::condition_variable writerIdle_;
   std::optional<Waiting> waiting_;
+  Entries recycled_;  // the last copy written, whose nodes the next copy reuses
   bool writerBusy_ = false;
   bool writerStop_ = false;
   std::thread writer_;  // started by the first autosave
