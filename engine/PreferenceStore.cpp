@@ -259,6 +259,23 @@ ReadResult ReadPrefsFile(const fs::path& path, const JsonLimits& limits) {
   return r;
 }
 
+// Makes `to` a copy of `from`, assigning over its elements (a string keeps its
+// buffer when the new text fits).
+template <class Map, class Flat>
+void CopyOver(const Map& from, Flat& to) {
+  if (to.size() > from.size()) to.resize(from.size());
+  std::size_t i = 0;
+  for (const auto& [key, value] : from) {
+    if (i < to.size()) {
+      to[i].first = key;
+      to[i].second = value;
+    } else {
+      to.emplace_back(key, value);
+    }
+    ++i;
+  }
+}
+
 // "prefs.json.corrupt", then "prefs.json.2.corrupt", ...: never over an earlier copy.
 fs::path AsideName(const fs::path& file) {
   const std::string base = file.string();
@@ -574,10 +591,10 @@ bool PreferenceStore::WriteFile(const std::string& text) {
 void PreferenceStore::Tick(double realNow) {
   // The frame's usual case: nothing to save and no delay running.
   if (!tickArmed_.load(std::memory_order_acquire) && !IsDirty()) return;
-  Entries snapshot;
+  Copy snapshot;
   if (!inMemory_) {
-    // Copying over the last written copy reuses its nodes and strings: far
-    // cheaper for this thread than allocating them all again.
+    // Copying over the last written copy reuses its strings: far cheaper for
+    // this thread than allocating them all again.
     std::lock_guard lock(writerMutex_);
     snapshot.swap(recycled_);
   }
@@ -595,7 +612,7 @@ void PreferenceStore::Tick(double realNow) {
       if (version_ > submittedVersion_) {  // else the writer has these changes already
         due = version_.load();
         if (!inMemory_) {
-          snapshot = entries_;
+          CopyOver(entries_, snapshot);
           submittedVersion_ = *due;
         }
       }
@@ -611,7 +628,7 @@ void PreferenceStore::Tick(double realNow) {
   }
 }
 
-void PreferenceStore::Submit(std::uint64_t version, Entries snapshot) {
+void PreferenceStore::Submit(std::uint64_t version, Copy snapshot) {
   std::optional<Waiting> replaced;
   {
     std::lock_guard lock(writerMutex_);
@@ -646,12 +663,12 @@ void PreferenceStore::WriterLoop() {
       recycled_.swap(job.entries);
       writerBusy_ = false;
     }
-    Entries().swap(job.entries);  // freed here, not on the thread that ticks
+    Copy().swap(job.entries);  // freed here, not on the thread that ticks
     writerIdle_.notify_all();
   }
 }
 
-void PreferenceStore::Recycle(Entries&& unused) {
+void PreferenceStore::Recycle(Copy&& unused) {
   if (inMemory_) return;
   std::lock_guard lock(writerMutex_);
   if (recycled_.empty()) recycled_.swap(unused);

@@ -30,7 +30,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/JsonLimits.h"
 
@@ -103,6 +105,9 @@ class PreferenceStore {
 
  private:
   using Entries = std::map<std::string, PrefValue, std::less<>>;
+  // The writer's copy: sorted like the map, kept flat so that copying over an
+  // earlier copy reuses its strings instead of allocating nodes.
+  using Copy = std::vector<std::pair<std::string, PrefValue>>;
   struct InMemoryTag {};
   explicit PreferenceStore(InMemoryTag);
 
@@ -111,9 +116,9 @@ class PreferenceStore {
   // Both with saveMutex_ held.
   bool WriteFile(const std::string& text);
   bool Finish(std::uint64_t version, bool written);
-  void Submit(std::uint64_t version, Entries snapshot);
+  void Submit(std::uint64_t version, Copy snapshot);
   void WriterLoop();
-  void Recycle(Entries&& unused);
+  void Recycle(Copy&& unused);
   // Ends the writer thread, after the waiting copy unless `dropWaiting`.
   void StopWriter(bool dropWaiting);
 
@@ -137,13 +142,13 @@ class PreferenceStore {
 
   struct Waiting {
     std::uint64_t version = 0;
-    Entries entries;
+    Copy entries;
   };
   std::mutex writerMutex_;  // guards the writer's state below; taken alone
   std::condition_variable writerWake_;
   std::condition_variable writerIdle_;
   std::optional<Waiting> waiting_;
-  Entries recycled_;  // the last copy written, whose nodes the next copy reuses
+  Copy recycled_;  // the last copy written, whose strings the next copy reuses
   bool writerBusy_ = false;
   bool writerStop_ = false;
   std::thread writer_;  // started by the first autosave
