@@ -25,9 +25,7 @@ namespace {
 constexpr double kMaxSeconds = 1e6;  // of game time
 constexpr double kMaxStep = 60.0;    // seconds of real time per frame
 
-[[noreturn]] void Refuse(const std::string& option, const std::string& why) {
-  throw CLI::ValidationError(option, why);
-}
+[[noreturn]] void Refuse(const std::string& option, const std::string& why) { throw CLI::ValidationError(option, why); }
 
 // A whole decimal number in [min, max]: no fraction, exponent, sign of an
 // unsigned, or base prefix.
@@ -36,7 +34,8 @@ T ParseWhole(const std::string& option, const std::string& text, T min, T max, c
   T v{};
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec == std::errc::invalid_argument || p != end) Refuse(option, "needs " + std::string(what) + ", not \"" + text + "\"");
+  if (text.empty() || ec == std::errc::invalid_argument || p != end)
+    Refuse(option, "needs " + std::string(what) + ", not \"" + text + "\"");
   if (ec == std::errc::result_out_of_range || v < min || v > max)
     Refuse(option, std::string(what) + " from " + std::to_string(min) + " to " + std::to_string(max) + ", not " + text);
   return v;
@@ -48,7 +47,8 @@ double ParseReal(const std::string& option, const std::string& text, double min,
   double v = 0;
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec == std::errc::invalid_argument || p != end) Refuse(option, "needs " + std::string(what) + ", not \"" + text + "\"");
+  if (text.empty() || ec == std::errc::invalid_argument || p != end)
+    Refuse(option, "needs " + std::string(what) + ", not \"" + text + "\"");
   std::ostringstream range;
   range << what << (aboveMin ? " above " : " from ") << min << " to " << max << ", not " << text;
   if (ec == std::errc::result_out_of_range || !std::isfinite(v) || v < min || (aboveMin && v == min) || v > max)
@@ -66,16 +66,22 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
   app.set_help_flag("-h,--help", "this text");
   app.set_version_flag("--version", VersionText(), "the program's version");
   app.add_option_function<std::string>(
-         "--frames", [&o](const std::string& v) { o.frames = ParseWhole<long>("--frames", v, 0, kMaxFrames, "a whole number of frames"); },
+         "--frames",
+         [&o](const std::string& v) {
+           o.frames = ParseWhole<long>("--frames", v, 0, kMaxFrames, "a whole number of frames");
+         },
          "run N frames (default: 600)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--seconds",
-         [&o](const std::string& v) { o.seconds = ParseReal("--seconds", v, 0, kMaxSeconds, false, "a number of seconds"); },
+         [&o](const std::string& v) {
+           o.seconds = ParseReal("--seconds", v, 0, kMaxSeconds, false, "a number of seconds");
+         },
          "run until S seconds of game time have passed")
       ->type_name("S");
   app.add_option_function<std::string>(
-         "--step", [&o](const std::string& v) { o.step = ParseReal("--step", v, 0, kMaxStep, true, "a number of seconds"); },
+         "--step",
+         [&o](const std::string& v) { o.step = ParseReal("--step", v, 0, kMaxStep, true, "a number of seconds"); },
          "fixed frame step in seconds (default 1/60)")
       ->type_name("DT");
   app.add_option_function<std::string>(
@@ -89,24 +95,33 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
   app.add_option_function<std::string>(
          "--log-level",
          [&o](const std::string& v) {
-           if (v == "log") o.logLevel = engine::LogType::Log;
-           else if (v == "warning") o.logLevel = engine::LogType::Warning;
-           else if (v == "error") o.logLevel = engine::LogType::Error;
-           else if (v == "none") o.logNone = true;
-           else Refuse("--log-level", "needs log, warning, error or none, not \"" + v + "\"");
+           if (v == "log") {
+             o.logLevel = engine::LogType::Log;
+           } else if (v == "warning") {
+             o.logLevel = engine::LogType::Warning;
+           } else if (v == "error") {
+             o.logLevel = engine::LogType::Error;
+           } else if (v == "none") {
+             o.logNone = true;
+           } else {
+             Refuse("--log-level", "needs log, warning, error or none, not \"" + v + "\"");
+           }
          },
          "log, warning, error or none (default log)")
       ->type_name("L");
   app.add_option_function<std::string>(
          "--seed",
          [&o](const std::string& v) {
-           o.seed = ParseWhole<std::uint64_t>("--seed", v, 0, std::numeric_limits<std::uint64_t>::max(), "a whole number");
+           o.seed =
+               ParseWhole<std::uint64_t>("--seed", v, 0, std::numeric_limits<std::uint64_t>::max(), "a whole number");
          },
          "seed of the random generators (default 12345)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--travel",
-         [&o](const std::string& v) { o.travel = ParseWhole<int>("--travel", v, -1'000'000'000, 1'000'000'000, "a level index"); },
+         [&o](const std::string& v) {
+           o.travel = ParseWhole<int>("--travel", v, -1'000'000'000, 1'000'000'000, "a level index");
+         },
          "once the level is ready, travel to level N (the next run starts there)")
       ->type_name("N");
   app.add_option_function<std::string>(
@@ -125,9 +140,10 @@ std::string VersionText() { return "brio " + engine::Application::Version() + " 
 
 std::string Usage() {
   RunOptions ignored;
-  CLI::App app("The game's headless main job: boots the engine with the game's content, runs frames at a fixed step "
-               "and reports what happened.",
-               "brio");
+  CLI::App app(
+      "The game's headless main job: boots the engine with the game's content, runs frames at a fixed step "
+      "and reports what happened.",
+      "brio");
   DefineOptions(app, ignored);
   return app.help();
 }
@@ -190,8 +206,8 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   facts.dataFolder = data / "data";
   facts.persistentDataFolder = data / "persistent";
   facts.cacheFolder = data / "cache";
-  facts.readOnlyDataFolder = options.readOnlyFolder.empty() ? ProgramFolder() / "content" / "readonly"
-                                                            : fs::absolute(options.readOnlyFolder);
+  facts.readOnlyDataFolder =
+      options.readOnlyFolder.empty() ? ProgramFolder() / "content" / "readonly" : fs::absolute(options.readOnlyFolder);
   for (auto* p : {&facts.dataFolder, &facts.persistentDataFolder, &facts.cacheFolder}) {
     fs::create_directories(*p, ec);
     if (ec) {
@@ -232,10 +248,8 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   SummariseSdk(summary);
   world.Quit();
   out << summary.str();
-  out << "warnings: " << engine::Console::Count(engine::LogType::Warning)
-      << ", errors: " << engine::Console::Count(engine::LogType::Error) +
-                             engine::Console::Count(engine::LogType::Exception)
-      << "\n";
+  out << "warnings: " << engine::Console::Count(engine::LogType::Warning) << ", errors: "
+      << engine::Console::Count(engine::LogType::Error) + engine::Console::Count(engine::LogType::Exception) << "\n";
   return 0;
 }
 

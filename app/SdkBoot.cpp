@@ -100,7 +100,8 @@ void PrintRemoteVariables(std::ostream& out) {
 
 std::optional<std::string> CheckLiveOpsHost(const std::string& url) {
   const auto parts = ParseUrl(url);
-  if (!parts || parts->host.empty()) return "--liveops needs a server address such as https://host, not \"" + url + "\"";
+  if (!parts || parts->host.empty())
+    return "--liveops needs a server address such as https://host, not \"" + url + "\"";
   if (!parts->user.empty() || !parts->password.empty())
     return std::string("--liveops takes no user name or password in the address");
   if (!parts->query.empty() || !parts->fragment.empty())

@@ -633,7 +633,7 @@ void PreferenceStore::Submit(std::uint64_t version, Copy snapshot) {
   {
     std::lock_guard lock(writerMutex_);
     if (writerStop_) return;
-    // Newest wins: a copy still waiting is replaced, its nodes kept for reuse.
+    // Newest wins: a copy still waiting is replaced, its strings kept for reuse.
     if (waiting_ && recycled_.empty()) recycled_.swap(waiting_->entries);
     replaced = std::move(waiting_);
     waiting_.emplace(Waiting{version, std::move(snapshot)});

@@ -40,8 +40,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 TEST(HeadlessRunArguments, WholeFiniteRangeCheckedValuesInEitherForm) {
   RunOptions o;
-  EXPECT_FALSE(ParseArguments({"--frames=10", "--seed", "18446744073709551615", "--step=0.5", "--data=d", "--log-level=none",
-                               "--liveops=http://127.0.0.1:8080"},
+  EXPECT_FALSE(ParseArguments({"--frames=10", "--seed", "18446744073709551615", "--step=0.5", "--data=d",
+                               "--log-level=none", "--liveops=http://127.0.0.1:8080"},
                               o));
   EXPECT_EQ(*o.frames, 10);
   EXPECT_EQ(o.seed, std::numeric_limits<std::uint64_t>::max());
@@ -68,8 +68,8 @@ TEST(HeadlessRunArguments, WholeFiniteRangeCheckedValuesInEitherForm) {
 }
 
 TEST(HeadlessRunArguments, LiveOpsHostIsCheckedOnWhatTheUrlParserFinds) {
-  for (const char* good : {"https://liveops.example.com", "https://liveops.example.com:8443/base/", "http://127.0.0.1:8080",
-                           "http://localhost", "http://[::1]:9000/"})
+  for (const char* good : {"https://liveops.example.com", "https://liveops.example.com:8443/base/",
+                           "http://127.0.0.1:8080", "http://localhost", "http://[::1]:9000/"})
     EXPECT_FALSE(brio::app::CheckLiveOpsHost(good)) << good;
   for (const char* bad : {"http://localhost:80@host", "http://localhost@evil.example", "http://localhost.evil.example",
                           "http://127.0.0.1.evil.example/", "http://example.com", "https://user:secret@example.com",
