@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -97,7 +98,11 @@ FadeView g_fadeView;
 class RunCounter : public engine::Component {
   BRIO_COMPONENT(RunCounter, engine::Component)
  protected:
-  void OnCreate() override { engine::Prefs::SetInt("RunCount", engine::Prefs::GetInt("RunCount", 0) + 1); }
+  void OnCreate() override {
+    const std::int32_t runs = engine::Prefs::GetInt("RunCount", 0);
+    // Stays at the largest count rather than wrapping round.
+    engine::Prefs::SetInt("RunCount", runs < std::numeric_limits<std::int32_t>::max() ? runs + 1 : runs);
+  }
 };
 
 // A level machine on scaled game time: one loaf every bakeSeconds, so the

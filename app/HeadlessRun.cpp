@@ -1,10 +1,15 @@
 #include "app/HeadlessRun.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
+#include <iostream>
+#include <limits>
 #include <ostream>
 #include <sstream>
+
+#include <CLI/CLI.hpp>
 
 #include "app/Content.h"
 #include "app/SdkBoot.h"
@@ -17,97 +22,199 @@
 namespace brio::app {
 namespace {
 
-bool ParseNumber(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0';
+constexpr double kMaxSeconds = 1e6;  // of game time
+constexpr double kMaxStep = 60.0;    // seconds of real time per frame
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& why) { throw CLI::ValidationError(option, why); }
+
+// A whole decimal number in [min, max]: no fraction, exponent, sign of an
+// unsigned, or base prefix.
+template <class T>
+T ParseWhole(const std::string& option, const std::string& text, T min, T max, const char* what) {
+  T v{};
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec == std::errc::invalid_argument || p != end)
+    Refuse(option, "needs " + std::string(what) + ", not \"" + text + "\"");
+  if (ec == std::errc::result_out_of_range || v < min || v > max)
+    Refuse(option, std::string(what) + " from " + std::to_string(min) + " to " + std::to_string(max) + ", not " + text);
+  return v;
+}
+
+// A finite decimal number in [min, max] (above min when `aboveMin`).
+double ParseReal(const std::string& option, const std::string& text, double min, double max, bool aboveMin,
+                 const char* what) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec == std::errc::invalid_argument || p != end)
+    Refuse(option, "needs " + std::string(what) + ", not \"" + text + "\"");
+  std::ostringstream range;
+  range << what << (aboveMin ? " above " : " from ") << min << " to " << max << ", not " << text;
+  if (ec == std::errc::result_out_of_range || !std::isfinite(v) || v < min || (aboveMin && v == min) || v > max)
+    Refuse(option, range.str());
+  return v;
+}
+
+std::string NonEmpty(const std::string& option, const std::string& text, const char* what) {
+  if (text.empty()) Refuse(option, "needs " + std::string(what));
+  return text;
+}
+
+// One definition of the options, for parsing and for the help text.
+void DefineOptions(CLI::App& app, RunOptions& o) {
+  app.set_help_flag("-h,--help", "this text");
+  app.set_version_flag("--version", VersionText(), "the program's version");
+  app.add_option_function<std::string>(
+         "--frames",
+         [&o](const std::string& v) {
+           o.frames = ParseWhole<long>("--frames", v, 0, kMaxFrames, "a whole number of frames");
+         },
+         "run N frames (default: 600)")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--seconds",
+         [&o](const std::string& v) {
+           o.seconds = ParseReal("--seconds", v, 0, kMaxSeconds, false, "a number of seconds");
+         },
+         "run until S seconds of game time have passed")
+      ->type_name("S");
+  app.add_option_function<std::string>(
+         "--step",
+         [&o](const std::string& v) { o.step = ParseReal("--step", v, 0, kMaxStep, true, "a number of seconds"); },
+         "fixed frame step in seconds (default 1/60)")
+      ->type_name("DT");
+  app.add_option_function<std::string>(
+         "--data", [&o](const std::string& v) { o.dataFolder = NonEmpty("--data", v, "a folder"); },
+         "folder for saved data; a second run continues from it (default ./brio-data)")
+      ->type_name("DIR");
+  app.add_option_function<std::string>(
+         "--readonly", [&o](const std::string& v) { o.readOnlyFolder = NonEmpty("--readonly", v, "a folder"); },
+         "read-only data folder (default: content/readonly beside the program)")
+      ->type_name("DIR");
+  app.add_option_function<std::string>(
+         "--log-level",
+         [&o](const std::string& v) {
+           if (v == "log") {
+             o.logLevel = engine::LogType::Log;
+           } else if (v == "warning") {
+             o.logLevel = engine::LogType::Warning;
+           } else if (v == "error") {
+             o.logLevel = engine::LogType::Error;
+           } else if (v == "none") {
+             o.logNone = true;
+           } else {
+             Refuse("--log-level", "needs log, warning, error or none, not \"" + v + "\"");
+           }
+         },
+         "log, warning, error or none (default log)")
+      ->type_name("L");
+  app.add_option_function<std::string>(
+         "--seed",
+         [&o](const std::string& v) {
+           o.seed =
+               ParseWhole<std::uint64_t>("--seed", v, 0, std::numeric_limits<std::uint64_t>::max(), "a whole number");
+         },
+         "seed of the random generators (default 12345)")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--travel",
+         [&o](const std::string& v) {
+           o.travel = ParseWhole<int>("--travel", v, -1'000'000'000, 1'000'000'000, "a level index");
+         },
+         "once the level is ready, travel to level N (the next run starts there)")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--liveops",
+         [&o](const std::string& v) {
+           if (auto error = CheckLiveOpsHost(v)) throw CLI::ValidationError(*error);
+           o.liveops = v;
+         },
+         "fetch the SDK's experiments from this live-ops server (default: offline)")
+      ->type_name("URL");
 }
 
 }  // namespace
 
+std::string VersionText() { return "brio " + engine::Application::Version() + " (headless)"; }
+
 std::string Usage() {
-  return "usage: brio [options]\n"
-         "  --frames N        run N frames (default: 600)\n"
-         "  --seconds S       run until S seconds of game time have passed\n"
-         "  --step DT         fixed frame step in seconds (default 1/60)\n"
-         "  --data DIR        folder for saved data; a second run continues from it (default ./brio-data)\n"
-         "  --readonly DIR    read-only data folder (default: content/readonly beside the program)\n"
-         "  --log-level L     log, warning, error or none (default log)\n"
-         "  --seed N          seed of the random generators\n"
-         "  --travel N        once the level is ready, travel to level N (the next run starts there)\n"
-         "  --liveops URL     fetch the SDK's experiments from this live-ops server (default: offline)\n"
-         "  --help            this text\n";
+  RunOptions ignored;
+  CLI::App app(
+      "The game's headless main job: boots the engine with the game's content, runs frames at a fixed step "
+      "and reports what happened.",
+      "brio");
+  DefineOptions(app, ignored);
+  return app.help();
 }
 
 std::optional<std::string> ParseArguments(const std::vector<std::string>& args, RunOptions& out) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) -> bool {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    double d = 0;
-    if (a == "--help" || a == "-h") {
-      out.help = true;
-    } else if (a == "--frames") {
-      if (!value(v) || !ParseNumber(v, d) || d < 0) return "--frames needs a number of frames";
-      out.frames = static_cast<long>(d);
-    } else if (a == "--seconds") {
-      if (!value(v) || !ParseNumber(v, d) || d < 0) return "--seconds needs a number of seconds";
-      out.seconds = d;
-    } else if (a == "--step") {
-      if (!value(v) || !ParseNumber(v, d) || !(d > 0)) return "--step needs a positive number of seconds";
-      out.step = d;
-    } else if (a == "--data") {
-      if (!value(v) || v.empty()) return "--data needs a folder";
-      out.dataFolder = v;
-    } else if (a == "--readonly") {
-      if (!value(v) || v.empty()) return "--readonly needs a folder";
-      out.readOnlyFolder = v;
-    } else if (a == "--seed") {
-      if (!value(v) || !ParseNumber(v, d)) return "--seed needs a number";
-      out.seed = static_cast<std::uint64_t>(d);
-    } else if (a == "--travel") {
-      if (!value(v) || !ParseNumber(v, d) || !(d >= -1e9 && d <= 1e9) || d != std::floor(d))
-        return "--travel needs a level index";
-      out.travel = static_cast<int>(d);
-    } else if (a == "--liveops") {
-      if (!value(v)) return "--liveops needs a server address";
-      if (auto error = CheckLiveOpsHost(v)) return *error;
-      out.liveops = v;
-    } else if (a == "--log-level") {
-      if (!value(v)) return "--log-level needs log, warning, error or none";
-      if (v == "log") out.logLevel = engine::LogType::Log;
-      else if (v == "warning") out.logLevel = engine::LogType::Warning;
-      else if (v == "error") out.logLevel = engine::LogType::Error;
-      else if (v == "none") out.logNone = true;
-      else return "unknown log level: " + v;
-    } else {
-      return "unknown argument: " + a;
-    }
+  CLI::App app("", "brio");
+  DefineOptions(app, out);
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out.help = true;
+    return std::nullopt;
+  } catch (const CLI::CallForVersion&) {
+    out.version = true;
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    return std::string(e.what());
+  }
+  if (out.frames && out.seconds) return std::string("--frames and --seconds exclude each other");
+  // A run in seconds takes at least seconds / step frames (more while the game runs slower).
+  if (out.seconds && *out.seconds / out.step > static_cast<double>(kMaxFrames)) {
+    std::ostringstream s;
+    s << "--seconds " << *out.seconds << " at --step " << out.step << " needs more than " << kMaxFrames << " frames";
+    return s.str();
   }
   return std::nullopt;
 }
 
-int Run(const RunOptions& options, std::ostream& out) {
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  RunOptions options;
+  if (auto error = ParseArguments(args, options)) {
+    err << "brio: " << *error << "\nRun with --help for the options.\n";
+    return 2;
+  }
+  if (options.help) {
+    out << Usage();
+    return 0;
+  }
+  if (options.version) {
+    out << VersionText() << "\n";
+    return 0;
+  }
+  return Run(options, out, err);
+}
+
+int Run(const RunOptions& options, std::ostream& out) { return Run(options, out, std::cerr); }
+
+int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
   auto& facts = engine::Application::MutableFacts();
   std::error_code ec;
   fs::create_directories(options.dataFolder, ec);
   if (ec) {
-    out << "cannot create the data folder " << options.dataFolder << ": " << ec.message() << "\n";
+    err << "brio: cannot create the data folder " << options.dataFolder << ": " << ec.message() << "\n";
     return 1;
   }
   const fs::path data = fs::absolute(options.dataFolder);
   facts.dataFolder = data / "data";
   facts.persistentDataFolder = data / "persistent";
   facts.cacheFolder = data / "cache";
-  facts.readOnlyDataFolder = options.readOnlyFolder.empty() ? ProgramFolder() / "content" / "readonly"
-                                                            : fs::absolute(options.readOnlyFolder);
-  for (auto* p : {&facts.dataFolder, &facts.persistentDataFolder, &facts.cacheFolder})
+  facts.readOnlyDataFolder =
+      options.readOnlyFolder.empty() ? ProgramFolder() / "content" / "readonly" : fs::absolute(options.readOnlyFolder);
+  for (auto* p : {&facts.dataFolder, &facts.persistentDataFolder, &facts.cacheFolder}) {
     fs::create_directories(*p, ec);
+    if (ec) {
+      err << "brio: cannot create the data folder " << *p << ": " << ec.message() << "\n";
+      return 1;
+    }
+  }
 
   engine::Console::SetEcho(!options.logNone, options.logLevel);
   engine::WorldOptions wo;
@@ -123,7 +230,8 @@ int Run(const RunOptions& options, std::ostream& out) {
 
   const long maxFrames = options.frames ? *options.frames : (options.seconds ? -1 : 600);
   long frames = 0;
-  while (!world.HasQuit()) {
+  // A run in seconds stops at the cap too: a paused game never reaches its time.
+  while (!world.HasQuit() && frames < kMaxFrames) {
     if (maxFrames >= 0 && frames >= maxFrames) break;
     if (maxFrames < 0 && engine::Time::GameTimeAsDouble() >= *options.seconds) break;
     world.Frame(options.step);
@@ -137,12 +245,11 @@ int Run(const RunOptions& options, std::ostream& out) {
   summary << "frames: " << clock.frame << ", game time: " << clock.game << " s, real time: " << clock.real
           << " s, time scale: " << clock.timeScale << "\n";
   Summarise(world, report, summary);
+  SummariseSdk(summary);
   world.Quit();
   out << summary.str();
-  out << "warnings: " << engine::Console::Count(engine::LogType::Warning)
-      << ", errors: " << engine::Console::Count(engine::LogType::Error) +
-                             engine::Console::Count(engine::LogType::Exception)
-      << "\n";
+  out << "warnings: " << engine::Console::Count(engine::LogType::Warning) << ", errors: "
+      << engine::Console::Count(engine::LogType::Error) + engine::Console::Count(engine::LogType::Exception) << "\n";
   return 0;
 }
 

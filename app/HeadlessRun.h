@@ -2,6 +2,7 @@
 // The headless main job: boots the engine with the game's content, runs a
 // number of frames at a fixed step, and reports what happened.
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -11,6 +12,9 @@
 #include "engine/Console.h"
 
 namespace brio::app {
+
+// Longest run, in frames, whether given as frames or as seconds over the step.
+inline constexpr long kMaxFrames = 10'000'000;
 
 struct RunOptions {
   std::optional<long> frames;      // run length in frames
@@ -24,13 +28,21 @@ struct RunOptions {
   std::optional<int> travel;  // level to travel to once the first level is ready
   std::optional<std::string> liveops;  // live-ops server of the SDK's experiments
   bool help = false;
+  bool version = false;
 };
 
-// Parses the command line; returns an error text for a bad argument.
+// Parses the command line (`--name value` or `--name=value`); returns an error
+// text for a bad argument. --help and --version only set their flags.
 std::optional<std::string> ParseArguments(const std::vector<std::string>& args, RunOptions& out);
 std::string Usage();
+std::string VersionText();
 
-// Runs the job; returns the process exit code.
+// The whole program: exit 0 for a run or --help/--version, 2 for a usage error
+// (on `err`, at once), 1 when the run could not be made.
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Runs the job; returns the process exit code. Failures go to `err`.
+int Run(const RunOptions& options, std::ostream& out, std::ostream& err);
 int Run(const RunOptions& options, std::ostream& out);
 
 }  // namespace brio::app

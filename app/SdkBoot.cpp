@@ -1,10 +1,14 @@
 #include "app/SdkBoot.h"
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <ostream>
+#include <thread>
 
 #include "core/remote/DVR.h"
 #include "engine/Resources.h"
@@ -13,6 +17,7 @@
 #include "engine/World.h"
 #include "sdk/core/facades/Events.h"
 #include "sdk/core/http/Http.h"
+#include "sdk/core/facades/ZephyrKit.h"
 #include "sdk/core/startup/ZephyrBridge.h"
 #include "sdk/tessera/Config.h"
 #include "sdk/tessera/ForklinePatchSource.h"
@@ -21,12 +26,33 @@ namespace brio::app {
 
 namespace {
 
+struct UrlParts {
+  std::string scheme, host, user, password, query, fragment;
+};
+
+// The parts as curl will use them: a prefix of the text says nothing of the
+// host ("http://localhost:80@elsewhere" goes to "elsewhere").
+std::optional<UrlParts> ParseUrl(const std::string& url) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  auto part = [&u](CURLUPart which) {
+    char* value = nullptr;
+    std::string out;
+    if (curl_url_get(u.get(), which, &value, 0) == CURLUE_OK && value != nullptr) out = value;
+    curl_free(value);
+    return out;
+  };
+  return UrlParts{part(CURLUPART_SCHEME), part(CURLUPART_HOST),  part(CURLUPART_USER),
+                  part(CURLUPART_PASSWORD), part(CURLUPART_QUERY), part(CURLUPART_FRAGMENT)};
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
 bool IsLoopbackHttp(const std::string& url) {
-  for (const char* prefix : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    const std::string p(prefix);
-    if (url.rfind(p, 0) == 0 && (url.size() == p.size() || url[p.size()] == ':' || url[p.size()] == '/')) return true;
-  }
-  return false;
+  const auto parts = ParseUrl(url);
+  return parts && parts->scheme == "http" && IsLoopbackHost(parts->host);
 }
 
 // The build's manifest: the lab token comes from the environment, never from the code.
@@ -74,9 +100,35 @@ void PrintRemoteVariables(std::ostream& out) {
 }  // namespace
 
 std::optional<std::string> CheckLiveOpsHost(const std::string& url) {
-  if (url.rfind("https://", 0) == 0 && url.size() > 8) return std::nullopt;
-  if (IsLoopbackHttp(url)) return std::nullopt;
-  return "--liveops needs an https:// address (plain http only to a loopback address)";
+  const auto parts = ParseUrl(url);
+  if (!parts || parts->host.empty())
+    return "--liveops needs a server address such as https://host, not \"" + url + "\"";
+  if (!parts->user.empty() || !parts->password.empty())
+    return std::string("--liveops takes no user name or password in the address");
+  if (!parts->query.empty() || !parts->fragment.empty())
+    return std::string("--liveops needs the server's base address, without a query or fragment");
+  if (parts->scheme == "https") return std::nullopt;
+  if (parts->scheme == "http" && IsLoopbackHost(parts->host)) return std::nullopt;
+  return std::string("--liveops needs an https:// address (plain http only to a loopback address)");
+}
+
+void SummariseSdk(std::ostream& out) {
+  const auto bridge = ZephyrGames::ZephyrKit::ZephyrKit::Bridge();
+  out << "sdk: ";
+  if (!bridge) {
+    out << "not started (the start-up was never reached)\n";
+  } else if (bridge->IsInitialized()) {
+    out << "started\n";
+  } else if (!bridge->FirstPhaseDone()) {
+    out << "still starting at the end of the run (first phase: configuration, privacy, identifiers)\n";
+  } else if (!bridge->FirstPhaseSucceeded()) {
+    out << "not started: its first phase failed\n";
+  } else {
+    out << "still starting at the end of the run (second phase: "
+        << (ZephyrGames::Tessera::Config::Initialized() ? "experiments ready, ads and analytics pending"
+                                                        : "experiments pending")
+        << ")\n";
+  }
 }
 
 void PrepareSdk() { Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes(); }

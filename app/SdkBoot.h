@@ -19,6 +19,8 @@ void PrepareSdk();
 // `liveOpsHost`: base address of a live-ops server ("https://...", or plain
 // "http://" to a loopback address); none keeps the build's setting (offline here).
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out);
+// One summary line of the SDK's state: started, or how far its start got.
+void SummariseSdk(std::ostream& out);
 // The check of --liveops: an error text, or none.
 std::optional<std::string> CheckLiveOpsHost(const std::string& url);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Console.h"
+#include "engine/JsonLimits.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -170,9 +172,10 @@ struct ReadResult {
   std::vector<std::string> dropped;  // one text per entry left out
 };
 
-ReadResult ReadPrefsFile(const fs::path& path) {
+ReadResult ReadPrefsFile(const fs::path& path, const JsonLimits& limits) {
   ReadResult r;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO at this name would otherwise hold the open until a writer came.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) return r;  // nothing stored yet
@@ -188,6 +191,13 @@ ReadResult ReadPrefsFile(const fs::path& path) {
     r.reason = "not a regular file";
     return r;
   }
+  const std::string tooLarge = "larger than " + std::to_string(limits.maxBytes) + " bytes";
+  if (static_cast<std::uint64_t>(st.st_size) > limits.maxBytes) {
+    ::close(fd);
+    r.state = ReadState::Damaged;
+    r.reason = tooLarge;
+    return r;
+  }
   char buf[16384];
   for (;;) {
     const ssize_t got = ::read(fd, buf, sizeof buf);
@@ -200,18 +210,24 @@ ReadResult ReadPrefsFile(const fs::path& path) {
       return r;
     }
     if (got == 0) break;
+    // The size may have grown since the fstat.
+    if (text.size() + static_cast<std::size_t>(got) > limits.maxBytes) {
+      ::close(fd);
+      r.state = ReadState::Damaged;
+      r.reason = tooLarge;
+      return r;
+    }
     text.append(buf, static_cast<std::size_t>(got));
   }
   ::close(fd);
 
   r.state = ReadState::Damaged;
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::exception& e) {
-    r.reason = e.what();
+  JsonReadResult<Json> parsed = ReadJson<Json>(text, limits);
+  if (!parsed) {
+    r.reason = "parse error: " + parsed.error;
     return r;
   }
+  const Json& root = *parsed;
   if (!root.is_object()) {
     r.reason = "not a preference file (top level is not an object)";
     return r;
@@ -241,6 +257,23 @@ ReadResult ReadPrefsFile(const fs::path& path) {
     r.entries[key] = std::move(v);
   }
   return r;
+}
+
+// Makes `to` a copy of `from`, assigning over its elements (a string keeps its
+// buffer when the new text fits).
+template <class Map, class Flat>
+void CopyOver(const Map& from, Flat& to) {
+  if (to.size() > from.size()) to.resize(from.size());
+  std::size_t i = 0;
+  for (const auto& [key, value] : from) {
+    if (i < to.size()) {
+      to[i].first = key;
+      to[i].second = value;
+    } else {
+      to.emplace_back(key, value);
+    }
+    ++i;
+  }
 }
 
 // "prefs.json.corrupt", then "prefs.json.2.corrupt", ...: never over an earlier copy.
@@ -290,11 +323,16 @@ bool CopyDurably(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(fs::path folder) : inMemory_(false), folder_(std::move(folder)) { Load(); }
+PreferenceStore::PreferenceStore(fs::path folder) : PreferenceStore(std::move(folder), DefaultReadLimits()) {}
+
+PreferenceStore::PreferenceStore(fs::path folder, const JsonLimits& readLimits)
+    : inMemory_(false), folder_(std::move(folder)), readLimits_(readLimits) {
+  Load();
+}
 
 PreferenceStore::PreferenceStore(InMemoryTag) : inMemory_(true) {}
 
-PreferenceStore::~PreferenceStore() = default;
+PreferenceStore::~PreferenceStore() { StopWriter(false); }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::InMemory() {
   return std::unique_ptr<PreferenceStore>(new PreferenceStore(InMemoryTag{}));
@@ -311,7 +349,7 @@ void PreferenceStore::Load() {
   const fs::path backup = BackupPath();
   std::lock_guard lock(mutex_);
 
-  ReadResult r = ReadPrefsFile(main);
+  ReadResult r = ReadPrefsFile(main, readLimits_);
   if (r.state == ReadState::Ok) {
     entries_ = std::move(r.entries);
     mainFileGood_ = true;
@@ -332,7 +370,7 @@ void PreferenceStore::Load() {
     Console::LogError(std::string(kLogPrefix) + "the preference file \"" + main.string() + "\" is damaged (" +
                       r.reason + "); " + MoveAside(main));
   }
-  ReadResult b = ReadPrefsFile(backup);
+  ReadResult b = ReadPrefsFile(backup, readLimits_);
   if (b.state == ReadState::Ok) {
     entries_ = std::move(b.entries);
     for (const auto& d : b.dropped) {
@@ -440,8 +478,7 @@ void PreferenceStore::DeleteAll() {
 }
 
 bool PreferenceStore::IsDirty() const {
-  std::lock_guard lock(mutex_);
-  return version_ != savedVersion_;
+  return version_.load(std::memory_order_acquire) != savedVersion_.load(std::memory_order_acquire);
 }
 
 std::int64_t PreferenceStore::SaveCount() const {
@@ -468,14 +505,22 @@ bool PreferenceStore::Save() {
       text = Serialize(entries_);
     }
   }
-  const bool ok = inMemory_ || WriteFile(text);
+  return Finish(version, inMemory_ || WriteFile(text));
+}
+
+bool PreferenceStore::Finish(std::uint64_t version, bool written) {
   std::lock_guard lock(mutex_);
-  if (!ok) return false;
+  if (!written) {
+    // Lets the next due tick hand the changes to the writer again.
+    submittedVersion_ = std::min(submittedVersion_, savedVersion_.load());
+    return false;
+  }
   savedVersion_ = version;
   ++saveCount_;
   mainFileGood_ = true;
   lastSaveFailed_ = false;
   dirtySeenAt_.reset();
+  tickArmed_ = false;
   return true;
 }
 
@@ -544,27 +589,112 @@ bool PreferenceStore::WriteFile(const std::string& text) {
 }
 
 void PreferenceStore::Tick(double realNow) {
+  // The frame's usual case: nothing to save and no delay running.
+  if (!tickArmed_.load(std::memory_order_acquire) && !IsDirty()) return;
+  Copy snapshot;
+  if (!inMemory_) {
+    // Copying over the last written copy reuses its strings: far cheaper for
+    // this thread than allocating them all again.
+    std::lock_guard lock(writerMutex_);
+    snapshot.swap(recycled_);
+  }
+  std::optional<std::uint64_t> due;
   {
     std::lock_guard lock(mutex_);
     if (version_ == savedVersion_) {
       dirtySeenAt_.reset();
-      return;
-    }
-    // A change is only seen at the tick after it, so this waits at least the full delay.
-    if (!dirtySeenAt_) {
+    } else if (!dirtySeenAt_) {
+      // A change is only seen at the tick after it, so this waits at least the full delay.
       dirtySeenAt_ = realNow;
-      return;
+    } else if (realNow - *dirtySeenAt_ >= kAutosaveDelaySeconds) {
+      // Also the next attempt after a failure, or of later changes, comes a second later.
+      dirtySeenAt_ = realNow;
+      if (version_ > submittedVersion_) {  // else the writer has these changes already
+        due = version_.load();
+        if (!inMemory_) {
+          CopyOver(entries_, snapshot);
+          submittedVersion_ = *due;
+        }
+      }
     }
-    if (realNow - *dirtySeenAt_ < kAutosaveDelaySeconds) return;
+    tickArmed_ = dirtySeenAt_.has_value();
   }
-  if (!Save()) {
-    std::lock_guard lock(mutex_);
-    dirtySeenAt_ = realNow;  // try again a second later, not every frame
+  if (!due) {
+    Recycle(std::move(snapshot));
+  } else if (inMemory_) {
+    Save();
+  } else {
+    Submit(*due, std::move(snapshot));
   }
+}
+
+void PreferenceStore::Submit(std::uint64_t version, Copy snapshot) {
+  std::optional<Waiting> replaced;
+  {
+    std::lock_guard lock(writerMutex_);
+    if (writerStop_) return;
+    // Newest wins: a copy still waiting is replaced, its strings kept for reuse.
+    if (waiting_ && recycled_.empty()) recycled_.swap(waiting_->entries);
+    replaced = std::move(waiting_);
+    waiting_.emplace(Waiting{version, std::move(snapshot)});
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+  }
+  writerWake_.notify_one();
+}
+
+void PreferenceStore::WriterLoop() {
+  for (;;) {
+    Waiting job;
+    {
+      std::unique_lock lock(writerMutex_);
+      writerWake_.wait(lock, [this] { return waiting_.has_value() || writerStop_; });
+      if (!waiting_) return;
+      job = std::move(*waiting_);
+      waiting_.reset();
+      writerBusy_ = true;
+    }
+    {
+      std::lock_guard saving(saveMutex_);
+      // An explicit Save may have written these changes, or newer ones, meanwhile.
+      if (job.version > savedVersion_.load()) Finish(job.version, WriteFile(Serialize(job.entries)));
+    }
+    {
+      std::lock_guard lock(writerMutex_);
+      recycled_.swap(job.entries);
+      writerBusy_ = false;
+    }
+    Copy().swap(job.entries);  // freed here, not on the thread that ticks
+    writerIdle_.notify_all();
+  }
+}
+
+void PreferenceStore::Recycle(Copy&& unused) {
+  if (inMemory_) return;
+  std::lock_guard lock(writerMutex_);
+  if (recycled_.empty()) recycled_.swap(unused);
+}
+
+void PreferenceStore::WaitForAutosave() {
+  std::unique_lock lock(writerMutex_);
+  writerIdle_.wait(lock, [this] { return !waiting_ && !writerBusy_; });
+}
+
+void PreferenceStore::StopWriter(bool dropWaiting) {
+  std::thread writer;
+  {
+    std::lock_guard lock(writerMutex_);
+    writerStop_ = true;
+    if (dropWaiting) waiting_.reset();
+    writer.swap(writer_);
+  }
+  writerWake_.notify_one();
+  if (writer.joinable()) writer.join();
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::Restart(RestartMode mode) {
   if (mode == RestartMode::KeepAll) Save();
+  // A waiting autosave counts as unsaved; one being written ends before the new store reads.
+  StopWriter(true);
   if (!inMemory_) return std::make_unique<PreferenceStore>(folder_);
   auto next = InMemory();
   std::lock_guard lock(mutex_);

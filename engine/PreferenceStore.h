@@ -8,10 +8,19 @@
 // any point loses only what was not yet saved.
 //
 // A damaged file is never thrown at the game: it is logged, moved aside under a
-// ".corrupt" name, and the store falls back to the backup or starts empty.
+// ".corrupt" name, and the store falls back to the backup or starts empty. So
+// is a file too deep or too large for its read limits, or anything at the
+// file's name that is not a regular file (a FIFO would block the open).
+//
+// The autosave of Tick copies the entries on the calling thread and hands the
+// copy to a writer thread of the store's own (one write at a time; a newer
+// copy replaces one still waiting). Save writes on the calling thread and
+// returns once the file is in place.
 //
 // Every member is safe to call from any thread.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -20,7 +29,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <variant>
+#include <vector>
+
+#include "engine/JsonLimits.h"
 
 namespace engine {
 
@@ -35,9 +49,12 @@ class PreferenceStore {
 
   static constexpr std::string_view kFileName = "prefs.json";
   static constexpr double kAutosaveDelaySeconds = 1.0;
+  // Read limits of the file: far above what the game stores (a few KiB, depth 3).
+  static JsonLimits DefaultReadLimits() { return JsonLimits{64, std::size_t{8} << 20, std::size_t{1} << 21}; }
 
   // Reads folder/prefs.json (or its backup) now. The folder is created on the first save.
   explicit PreferenceStore(std::filesystem::path folder);
+  PreferenceStore(std::filesystem::path folder, const JsonLimits& readLimits);
   // No file at all; Save only marks the contents as saved (for KeepSaved restarts).
   static std::unique_ptr<PreferenceStore> InMemory();
 
@@ -64,9 +81,13 @@ class PreferenceStore {
   // Writes the file when there are unsaved changes. False (and an error on the
   // console) when the write failed; the changes then stay unsaved.
   bool Save();
-  // Called every frame with the real clock: saves once a second has passed
-  // since the first unsaved change was seen.
+  // Called every frame with the real clock: once a second has passed since the
+  // first unsaved change was seen, hands a copy of the entries to the writer.
+  // Without unsaved changes it takes no lock. A failed autosave is logged and
+  // tried again a second later.
   void Tick(double realNow);
+  // Waits until the writer has no autosave waiting or being written.
+  void WaitForAutosave();
 
   bool IsDirty() const;
   // Number of saves that reached the file (or, in memory, marked contents saved).
@@ -83,27 +104,54 @@ class PreferenceStore {
   std::unique_ptr<PreferenceStore> Restart(RestartMode mode = RestartMode::KeepSaved);
 
  private:
+  using Entries = std::map<std::string, PrefValue, std::less<>>;
+  // The writer's copy: sorted like the map, kept flat so that copying over an
+  // earlier copy reuses its strings instead of allocating nodes.
+  using Copy = std::vector<std::pair<std::string, PrefValue>>;
   struct InMemoryTag {};
   explicit PreferenceStore(InMemoryTag);
 
   void Load();
   void Change(std::string_view key, PrefValue value);
+  // Both with saveMutex_ held.
   bool WriteFile(const std::string& text);
+  bool Finish(std::uint64_t version, bool written);
+  void Submit(std::uint64_t version, Copy snapshot);
+  void WriterLoop();
+  void Recycle(Copy&& unused);
+  // Ends the writer thread, after the waiting copy unless `dropWaiting`.
+  void StopWriter(bool dropWaiting);
 
   const bool inMemory_;
   const std::filesystem::path folder_;
+  const JsonLimits readLimits_ = DefaultReadLimits();
 
-  mutable std::mutex mutex_;  // guards everything below
-  std::map<std::string, PrefValue, std::less<>> entries_;
-  std::map<std::string, PrefValue, std::less<>> savedEntries_;  // in-memory mode's "file"
-  std::uint64_t version_ = 0;       // bumped on every change
-  std::uint64_t savedVersion_ = 0;  // version the file holds
+  mutable std::mutex mutex_;  // guards everything below; the atomics are written under it too
+  Entries entries_;
+  Entries savedEntries_;  // in-memory mode's "file"
+  std::atomic<std::uint64_t> version_{0};       // bumped on every change
+  std::atomic<std::uint64_t> savedVersion_{0};  // version the file holds
+  std::atomic<bool> tickArmed_{false};          // dirtySeenAt_ is set
+  std::uint64_t submittedVersion_ = 0;          // newest version handed to the writer
   std::optional<double> dirtySeenAt_;
   std::int64_t saveCount_ = 0;
   bool mainFileGood_ = false;  // the file on disk is one we read or wrote whole
   bool lastSaveFailed_ = false;
 
   std::mutex saveMutex_;  // one writer of the files at a time; taken before mutex_
+
+  struct Waiting {
+    std::uint64_t version = 0;
+    Copy entries;
+  };
+  std::mutex writerMutex_;  // guards the writer's state below; taken alone
+  std::condition_variable writerWake_;
+  std::condition_variable writerIdle_;
+  std::optional<Waiting> waiting_;
+  Copy recycled_;  // the last copy written, whose strings the next copy reuses
+  bool writerBusy_ = false;
+  bool writerStop_ = false;
+  std::thread writer_;  // started by the first autosave
 };
 
 }  // namespace engine

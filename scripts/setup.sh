@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libglm-dev libcpp-httplib-dev zlib1g-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libglm-dev libcpp-httplib-dev zlib1g-dev libcli11-dev
   clang libclang-rt-dev
 )
 

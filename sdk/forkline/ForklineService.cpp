@@ -74,6 +74,12 @@ engine::Task<> ForklineService::FetchConfig(std::string userId) {
 }
 
 engine::Task<> ForklineService::RunFetch(std::string userId) {
+  if (client_.ClientConfig().LiveOpsHost.empty()) {
+    // Offline by the build's choice: nothing failed, so no warning.
+    Log()->LogInfo("No live-ops host is set: experiments run offline on the cached or shipped data.");
+    isSynchronized_ = false;
+    co_return;
+  }
   Log()->LogTrace("Starting fetching Forkline config");
   const Json sent = pendingAttributes_;
   std::optional<Json> attributes;

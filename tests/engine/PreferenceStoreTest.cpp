@@ -1,6 +1,8 @@
 #include "engine/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -198,6 +201,7 @@ TEST_F(PrefsFileTest, AutosaveOneSecondAfterTheFirstUnsavedChange) {
   EXPECT_EQ(s.SaveCount(), 0);
   EXPECT_FALSE(fs::exists(File()));
   s.Tick(11.0);
+  s.WaitForAutosave();
   EXPECT_EQ(s.SaveCount(), 1);
   EXPECT_FALSE(s.IsDirty());
   EXPECT_EQ(PreferenceStore(folder_).GetInt("a"), 2);
@@ -209,6 +213,7 @@ TEST_F(PrefsFileTest, AutosaveOneSecondAfterTheFirstUnsavedChange) {
   s.Tick(20.9);
   EXPECT_EQ(s.SaveCount(), 1);
   s.Tick(21.5);
+  s.WaitForAutosave();
   EXPECT_EQ(s.SaveCount(), 2);
 }
 
@@ -277,6 +282,18 @@ const DamageCase kDamage[] = {
        fs::create_directory(f);  // unreadable as a file even for root
      },
      "not a regular file"},
+    {"too deep",
+     [](const fs::path& f) {
+       WriteFile(f, R"({"format": "brio-prefs", "version": 1, "entries": {"a": )" + std::string(100, '[') +
+                        std::string(100, ']') + "}}");
+     },
+     "nested deeper than 64"},
+    {"too large",
+     [](const fs::path& f) {
+       const std::size_t cap = PreferenceStore::DefaultReadLimits().maxBytes;
+       WriteFile(f, R"({"format": "brio-prefs", "version": 1, "entries": {}})" + std::string(cap, ' '));
+     },
+     "larger than"},
 };
 
 TEST_F(PrefsFileTest, DamagedFileIsKeptAsideAndTheBackupLoaded) {
@@ -324,6 +341,104 @@ TEST_F(PrefsFileTest, DamagedFileIsKeptAsideAndTheBackupLoaded) {
       EXPECT_EQ(Console::Entries().size(), 0u);
     }
   }
+}
+
+TEST_F(PrefsFileTest, ReadLimitsAreASetting) {
+  {
+    PreferenceStore s(folder_);
+    s.SetString("a", std::string(300, 'x'));
+    ASSERT_TRUE(s.Save());
+  }
+  JsonLimits small = PreferenceStore::DefaultReadLimits();
+  small.maxBytes = 200;
+  PreferenceStore s(folder_, small);
+  EXPECT_FALSE(s.HasKey("a"));
+  EXPECT_TRUE(Console::ContainsSubstring(LogType::Error, "larger than 200 bytes"));
+  EXPECT_TRUE(fs::exists(File().string() + ".corrupt"));
+}
+
+// Opens `path` for writing and closes it again, which ends a reader blocked in open.
+void ReleaseFifoReader(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+}
+
+TEST_F(PrefsFileTest, FifoAtTheFileNameIsRefusedAtOnceAsDamaged) {
+  {
+    PreferenceStore s(folder_);
+    s.SetInt("a", 1);
+    s.Save();
+    s.SetInt("a", 2);
+    s.Save();
+  }
+  fs::remove(File());
+  ASSERT_EQ(::mkfifo(File().c_str(), 0644), 0);
+
+  auto opened = std::async(std::launch::async, [this] { return std::make_unique<PreferenceStore>(folder_); });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the store blocked in opening a FIFO";
+    ReleaseFifoReader(File());
+  }
+  auto s = opened.get();
+  EXPECT_EQ(s->GetInt("a", -1), 1);  // from the backup
+  EXPECT_TRUE(Console::ContainsSubstring(LogType::Error, "not a regular file"));
+  EXPECT_FALSE(fs::exists(File()));
+  EXPECT_TRUE(fs::is_fifo(File().string() + ".corrupt"));
+}
+
+// The temp file beside the real one is a FIFO here, so a write of the file
+// blocks until the test opens the other end, and then fails (a FIFO cannot be
+// synced): the tick must not wait for it, and the failure keeps the changes.
+TEST_F(PrefsFileTest, AutosaveWritesOnTheStoresWriterAndRetriesAfterAFailure) {
+  const fs::path temp = File().string() + ".tmp";
+  ASSERT_EQ(::mkfifo(temp.c_str(), 0644), 0);
+  PreferenceStore s(folder_);
+  s.SetInt("a", 1);
+  s.Tick(0.0);
+  auto ticked = std::async(std::launch::async, [&s] { s.Tick(1.0); });
+  const bool returned = ticked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the tick waited for the file write";
+
+  // The writer is in open(); release it with a reader that drains what comes.
+  const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ticked.get();
+  s.WaitForAutosave();
+  ::close(reader);
+  EXPECT_TRUE(s.IsDirty());
+  EXPECT_EQ(s.SaveCount(), 0);
+  EXPECT_EQ(Console::Count(LogType::Error), 1u);
+  EXPECT_TRUE(Console::ContainsSubstring(LogType::Error, "the changes are kept in memory"));
+
+  fs::remove(temp);
+  s.Tick(1.5);  // within a second of the failed attempt: no new one
+  s.WaitForAutosave();
+  EXPECT_TRUE(s.IsDirty());
+  s.SetInt("a", 2);
+  s.Tick(2.0);
+  s.WaitForAutosave();
+  EXPECT_FALSE(s.IsDirty());
+  EXPECT_EQ(s.SaveCount(), 1);
+  EXPECT_EQ(PreferenceStore(folder_).GetInt("a"), 2);
+}
+
+// Saves from another thread race the autosaves; the file always ends with the
+// newest changes, never an older copy written after a newer one.
+TEST_F(PrefsFileTest, AnOlderAutosaveNeverWritesOverANewerSave) {
+  PreferenceStore s(folder_);
+  double now = 0;
+  for (int i = 1; i <= 200; ++i) {
+    s.SetInt("a", i);
+    s.Tick(now += 0.6);
+    if (i % 7 == 0) {
+      ASSERT_TRUE(s.Save());
+    }
+  }
+  ASSERT_TRUE(s.Save());
+  s.WaitForAutosave();
+  EXPECT_FALSE(s.IsDirty());
+  EXPECT_EQ(PreferenceStore(folder_).GetInt("a"), 200);
+  EXPECT_EQ(Console::Entries().size(), 0u);
 }
 
 TEST_F(PrefsFileTest, DamagedFileAndBackupStartEmptyAndKeepBoth) {

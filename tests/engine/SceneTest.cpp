@@ -150,6 +150,7 @@ TEST_F(PersistenceTest, ChangesAreAutosavedWithinASecondOfRealTime) {
   World().Frames(30, 1.0 / 60);
   EXPECT_EQ(World().Preferences()->SaveCount(), saves);
   World().Frames(40, 1.0 / 60);
+  World().Preferences()->WaitForAutosave();  // the store's writer thread writes the file
   EXPECT_GT(World().Preferences()->SaveCount(), saves);
   EXPECT_FALSE(World().Preferences()->IsDirty());
 }

@@ -29,9 +29,9 @@ struct Reply {
   std::string body = R"({"ok":true})";
   std::string contentType = "application/json";
   double delaySeconds = 0;    // before the headers
-  std::string encoding;       // "", "gzip", "deflate" or "broken-gzip"
+  std::string encoding = {};  // "", "gzip", "deflate" or "broken-gzip"
   double trickleSeconds = 0;  // headers at once, then the body a byte at a time over this long
-  std::string location;       // a Location header
+  std::string location = {};  // a Location header
   bool endless = false;       // headers at once, then body bytes until the client stops reading
 };
 
