@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/Console.h"
+#include "engine/JsonLimits.h"
 #include "engine/TypeName.h"
 #include "sdk/core/Format.h"
 
@@ -103,6 +104,11 @@ bool MergePatchOperation::ObjectMerge(Json& config, const Json& content) const {
 
 bool MergePatchOperation::ApplyTo(Json* config) const {
   if (config == nullptr) throw Foundation::ArgumentNullException("config");
+  // The catalog, the config object, then one level per name of the path and the value's own.
+  const std::size_t depth = 1 + propertyPath_.Parts().size() + static_cast<std::size_t>(engine::JsonDepth(newValue_));
+  if (depth > static_cast<std::size_t>(std::max(MaxCatalogDepth, 2)))
+    throw PatchOperationException("Failed to apply merge operation.\nConfigId: '" + targetConfigId_ +
+                                  "'\nThe patch nests deeper than " + std::to_string(MaxCatalogDepth) + " levels.");
   if (propertyPath_.IsEmpty()) {
     if (!newValue_.is_object())
       throw JsonSerializationException(Format("Cannot convert a JSON {0} to a JSON object.", newValue_.type_name()));
