@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class World;
@@ -19,6 +20,9 @@ void PrepareSdk();
 // `liveOpsHost`: base address of a live-ops server ("https://...", or plain
 // "http://" to a loopback address); none keeps the build's setting (offline here).
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out);
+// The remote balancing's text as one line of JSON; a remote value that is not
+// readable JSON (or passes the payload's limits) prints as a note, never itself.
+std::string BalancingLine(std::string_view text);
 // The check of --liveops: an error text, or none.
 std::optional<std::string> CheckLiveOpsHost(const std::string& url);
 
