@@ -14,6 +14,14 @@ using Foundation::ArgumentException;
 using Foundation::Format;
 using Foundation::ReflectionUtility;
 
+namespace {
+// A path in a message: paths come from patch sources, so a long one is cut short.
+std::string Shown(std::string_view path) {
+  constexpr std::size_t kMaxShown = 200;
+  return path.size() > kMaxShown ? std::string(path.substr(0, kMaxShown)) + "..." : std::string(path);
+}
+}  // namespace
+
 PropertyPath::PropertyPath(std::vector<Part> parts) : parts_(std::move(parts)) {
   for (const auto& p : parts_)
     if (p.kind == Part::Kind::Name && p.name.empty()) throw ArgumentException("A property path cannot hold an empty name.");
@@ -24,7 +32,7 @@ PropertyPath PropertyPath::Parse(std::string_view text) {
   if (text.empty()) return PropertyPath();
   std::size_t i = 0;
   bool expectName = true;
-  auto fail = [&] { throw ArgumentException(Format("Invalid property path '{0}'.", text)); };
+  auto fail = [&] { throw ArgumentException(Format("Invalid property path '{0}'.", Shown(text))); };
   while (i < text.size()) {
     if (text[i] == '[') {
       std::size_t close;
@@ -144,7 +152,7 @@ bool MergePatchOperation::ApplyTo(Json* config) const {
     return ObjectMerge(*config, content);
   } catch (...) {
     throw PatchOperationException("Failed to apply merge operation.\nConfigId: '" + targetConfigId_ + "'" +
-                                      Format("\nPath: '{0}'", propertyPath_.ToString()),
+                                      Format("\nPath: '{0}'", Shown(propertyPath_.ToString())),
                                   std::current_exception());
   }
 }

@@ -241,4 +241,22 @@ TEST_F(PatchApplierTest, AMergeNestingTheCatalogPastItsDepthIsRefused) {
   }
 }
 
+TEST(PropertyPathTest, MessagesCutALongPathShort) {
+  const std::string name(5000, 'n');
+  try {
+    (void)PropertyPath::Parse(name + "..");
+    ADD_FAILURE() << "parsed";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid property path '" + name.substr(0, 200) + "...'.");
+  }
+  MergePatchOperation op("cfg", PropertyPath::Parse(name + "[0]"), 1);
+  Json config = Json::object();
+  try {
+    op.ApplyTo(&config);
+    ADD_FAILURE() << "applied";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to apply merge operation.\nConfigId: 'cfg'\nPath: '" + name.substr(0, 200) + "...'");
+  }
+}
+
 }  // namespace
