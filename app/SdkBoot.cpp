@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "core/remote/DVR.h"
+#include "core/remote/RemoteConfigPayload.h"
+#include "engine/JsonLimits.h"
 #include "engine/Resources.h"
 #include "engine/Task.h"
 #include "engine/Time.h"
@@ -93,11 +95,16 @@ void PrintRemoteVariables(std::ostream& out) {
   line("VISUAL_CHOICE", DVR::VisualChoice());
   line("EVO_IS_COOLDOWN_DAY_ZERO", DVR::EvoIsCooldownDayZero());
   line("EVO_IS_SYSTEM_ENABLED_", DVR::EvoIsSystemEnabled());
-  out << "  remote RESTAURANT_BALANCING = "
-      << nlohmann::ordered_json::parse(DVR::RestaurantBalancing()->Value(), nullptr, false).dump() << "\n";
+  out << "  remote RESTAURANT_BALANCING = " << BalancingLine(DVR::RestaurantBalancing()->Value()) << "\n";
 }
 
 }  // namespace
+
+std::string BalancingLine(std::string_view text) {
+  auto parsed = engine::ReadJson<nlohmann::ordered_json>(text, Core::RemoteConfig::RemoteConfigPayload::DefaultLimits());
+  if (!parsed) return "(not readable: " + parsed.error + ")";
+  return parsed->dump();
+}
 
 std::optional<std::string> CheckLiveOpsHost(const std::string& url) {
   const auto parts = ParseUrl(url);

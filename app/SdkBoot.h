@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class World;
@@ -21,6 +22,10 @@ void PrepareSdk();
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out);
 // One summary line of the SDK's state: started, or how far its start got.
 void SummariseSdk(std::ostream& out);
+
+// The remote balancing's text as one line of JSON; a remote value that is not
+// readable JSON (or passes the payload's limits) prints as a note, never itself.
+std::string BalancingLine(std::string_view text);
 // The check of --liveops: an error text, or none.
 std::optional<std::string> CheckLiveOpsHost(const std::string& url);
 

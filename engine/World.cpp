@@ -360,7 +360,8 @@ void World::CloneTree(const Object* src, Object* dstParent, CloneMap& map,
     const Component* sc = src->components_[i].get();
     if (sc->destroyed_ || sc->pendingDestroy_) continue;
     std::unique_ptr<Component> c = sc->NewOfSameType();
-    if (!c || typeid(*c) != typeid(*sc)) {
+    const Component* made = c.get();
+    if (made == nullptr || typeid(*made) != typeid(*sc)) {
       Console::LogError("Cannot copy component " + std::string(sc->TypeName()) + " of " + src->name_ +
                         ": its type does not declare BRIO_COMPONENT.");
       continue;

@@ -35,4 +35,9 @@ void LogDamagedPref(std::string_view key, std::string_view typeName, std::string
                             "; the default is used and the key rewritten (" + std::string(reason) + ")");
 }
 
+engine::JsonLimits& PrefJsonLimits() {
+  static engine::JsonLimits limits{64, std::size_t{1} << 20, std::size_t{1} << 17};
+  return limits;
+}
+
 }  // namespace Core::MVVM::detail

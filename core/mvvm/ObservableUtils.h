@@ -13,8 +13,10 @@
 //                        order as declared) or nlohmann::json. shared_ptr and
 //                        optional write an empty value as null and read null back
 //                        as empty.
-// A JSON key whose text cannot be read as T is logged as an error and the
-// default kept; the writer then replaces the damaged text.
+// A JSON key whose text cannot be read as T, or passes the limits of
+// PrefJsonLimits (depth 64, 1 MiB by default), is logged as an error (naming
+// the key, never quoting the text) and the default kept; the writer then
+// replaces the damaged text.
 //
 // Only the store's values are set; committing the store to disk is its own
 // business (it autosaves). Main thread only.
@@ -31,6 +33,7 @@
 
 #include "core/mvvm/ObservableData.h"
 #include "core/mvvm/ObservableTypeName.h"
+#include "engine/JsonLimits.h"
 
 namespace Core::MVVM {
 
@@ -50,6 +53,7 @@ void WritePrefString(std::string_view key, std::string_view value);
 // A key of another type is logged as damaged and reads as none.
 std::optional<std::string> ReadPrefJsonText(std::string_view key, std::string_view typeName);
 void LogDamagedPref(std::string_view key, std::string_view typeName, std::string_view reason);
+engine::JsonLimits& PrefJsonLimits();
 
 template <class T>
 constexpr bool kOrderedJson =
@@ -97,9 +101,16 @@ T ReadPref(const std::string& key, const T& def) {
     const std::string typeName = ObservableTypeName<T>();
     auto text = ReadPrefJsonText(key, typeName);
     if (!text) return def;
+    using Json = typename PrefJson<T>::Json;
+    // Bounded: the parser's own messages quote the text, and a deep tree would
+    // recurse in every later copy and conversion.
+    auto parsed = engine::ReadJson<Json>(*text, PrefJsonLimits());
+    if (!parsed) {
+      LogDamagedPref(key, typeName, parsed.error);
+      return def;
+    }
     try {
-      using Json = typename PrefJson<T>::Json;
-      return PrefJson<T>::FromJson(Json::parse(*text));
+      return PrefJson<T>::FromJson(*parsed);
     } catch (const std::exception& e) {
       LogDamagedPref(key, typeName, e.what());
       return def;
@@ -126,6 +137,9 @@ void WritePref(const std::string& key, const T& value) {
 
 class ObservableUtils {
  public:
+  // Depth, size and value count of the JSON text ConnectPref reads; main thread only.
+  static engine::JsonLimits& PrefJsonLimits() { return detail::PrefJsonLimits(); }
+
   template <class T>
   static void ConnectPref(ObservableData<T>& self, const std::string& name, T def) {
     self.SetValue(detail::ReadPref<T>(name, def));

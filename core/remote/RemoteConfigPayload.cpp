@@ -11,8 +11,11 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// `where` holds a key of the payload: cut short, so that a huge key cannot flood the log.
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw RemoteConfigFormatError("Remote config payload: " + where + " " + what);
+  constexpr std::size_t kMaxWhere = 80;
+  const std::string shown = where.size() > kMaxWhere ? where.substr(0, kMaxWhere) + "..." : where;
+  throw RemoteConfigFormatError("Remote config payload: " + shown + " " + what);
 }
 
 template <class V, class Read>
@@ -20,11 +23,13 @@ void ReadMap(const ordered_json& root, const char* name, PayloadMap<V>& out, Rea
   const auto it = root.find(name);
   if (it == root.end()) return;
   if (!it->is_object()) Fail(name, "must be an object, not " + std::string(it->type_name()));
-  for (auto m = it->begin(); m != it->end(); ++m) SetInMap(out, m.key(), read(std::string(name) + "." + m.key(), *m));
+  // The reader has already merged repeated keys, so every member is a new pair.
+  out.reserve(it->size());
+  for (auto m = it->begin(); m != it->end(); ++m) out.emplace_back(m.key(), read(std::string(name) + "." + m.key(), *m));
 }
 
 int ReadInt(const std::string& where, const ordered_json& v) {
-  if (!v.is_number_integer()) Fail(where, "must be an integer, not " + v.dump());
+  if (!v.is_number_integer()) Fail(where, "must be an integer, not " + std::string(v.type_name()));
   if (v.is_number_unsigned()) {
     if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
       Fail(where, "is outside the 32-bit integer range");
@@ -37,7 +42,7 @@ int ReadInt(const std::string& where, const ordered_json& v) {
 }
 
 float ReadFloat(const std::string& where, const ordered_json& v) {
-  if (!v.is_number()) Fail(where, "must be a number, not " + v.dump());
+  if (!v.is_number()) Fail(where, "must be a number, not " + std::string(v.type_name()));
   const double d = v.get<double>();
   const float f = static_cast<float>(d);
   if (!std::isfinite(f)) Fail(where, "is outside the float range");
@@ -45,24 +50,24 @@ float ReadFloat(const std::string& where, const ordered_json& v) {
 }
 
 bool ReadBool(const std::string& where, const ordered_json& v) {
-  if (!v.is_boolean()) Fail(where, "must be true or false, not " + v.dump());
+  if (!v.is_boolean()) Fail(where, "must be true or false, not " + std::string(v.type_name()));
   return v.get<bool>();
 }
 
 std::string ReadString(const std::string& where, const ordered_json& v) {
-  if (!v.is_string()) Fail(where, "must be a string, not " + v.dump());
+  if (!v.is_string()) Fail(where, "must be a string, not " + std::string(v.type_name()));
   return v.get<std::string>();
 }
 
 }  // namespace
 
-std::optional<RemoteConfigPayload> RemoteConfigPayload::Parse(std::string_view text) {
-  ordered_json root;
-  try {
-    root = ordered_json::parse(text);
-  } catch (const ordered_json::exception& e) {
-    throw RemoteConfigFormatError(std::string("Remote config payload: ") + e.what());
-  }
+engine::JsonLimits RemoteConfigPayload::DefaultLimits() { return {64, std::size_t{1} << 20, std::size_t{1} << 17}; }
+
+std::optional<RemoteConfigPayload> RemoteConfigPayload::Parse(std::string_view text, const engine::JsonLimits& limits) {
+  // The reader's messages never quote the text, which is remote data.
+  auto parsed = engine::ReadJson<ordered_json>(text, limits);
+  if (!parsed) throw RemoteConfigFormatError("Remote config payload: " + parsed.error);
+  ordered_json& root = *parsed;
   if (root.is_null()) return std::nullopt;
   if (!root.is_object()) Fail("top level", "must be an object, not " + std::string(root.type_name()));
   RemoteConfigPayload p;

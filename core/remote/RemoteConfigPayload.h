@@ -8,7 +8,9 @@
 // object (a map sent as null is an error); integers are JSON integers within
 // int32 (a fraction is an error), floats any finite number within float,
 // booleans true or false, strings JSON strings. Other members are ignored; a
-// key given twice keeps its last value.
+// key given twice keeps its last value. Text past the limits (deeper than 64
+// levels or larger than 1 MiB by default) is unreadable; error messages name
+// the member and the JSON type, never a value of the text.
 
 #include <optional>
 #include <stdexcept>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/JsonLimits.h"
 
 namespace Core::RemoteConfig {
 
@@ -48,7 +52,9 @@ struct RemoteConfigPayload {
   PayloadMap<std::string> Strings;
 
   // None for the JSON literal null; RemoteConfigFormatError for anything unreadable.
-  static std::optional<RemoteConfigPayload> Parse(std::string_view text);
+  static std::optional<RemoteConfigPayload> Parse(std::string_view text,
+                                                  const engine::JsonLimits& limits = DefaultLimits());
+  static engine::JsonLimits DefaultLimits();
   // Members in the order Integers, Floats, Booleans, Strings.
   nlohmann::ordered_json ToJson() const;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/remote/Blank.h"
@@ -23,9 +24,20 @@ void Upsert(std::vector<RemoteConfigValue<T>>& list, const std::string& key, T v
   list.emplace_back(key, std::move(value));
 }
 
+// Upsert of every pair, through an index of first entries: a payload may hold
+// many keys, and a search per key would cost their square.
 template <class T>
 void Apply(std::vector<RemoteConfigValue<T>>& list, const PayloadMap<T>& map) {
-  for (const auto& [k, v] : map) Upsert(list, k, v);
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(list.size() + map.size());
+  for (std::size_t i = 0; i < list.size(); ++i) first.try_emplace(list[i].key, i);
+  for (const auto& [k, v] : map) {
+    const auto [it, added] = first.try_emplace(k, list.size());
+    if (added)
+      list.emplace_back(k, v);
+    else
+      list[it->second].value = v;
+  }
 }
 
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
@@ -126,7 +138,7 @@ void ServiceRemoteConfig::Init() {
 void ServiceRemoteConfig::PullRemoteValues() {
   const std::string text = dvrSource.Value();
   if (Core::Remote::IsBlank(text)) return;
-  const auto payload = RemoteConfigPayload::Parse(text);
+  const auto payload = RemoteConfigPayload::Parse(text, payloadLimits);
   if (!payload) return;
   Apply(booleans, payload->Booleans);
   Apply(integers, payload->Integers);

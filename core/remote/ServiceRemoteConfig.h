@@ -60,6 +60,8 @@ class ServiceRemoteConfig : public engine::Asset {
   std::vector<RemoteConfigValue<std::string>> strings;
   Formatting jsonFormatting = Formatting::None;
   std::string jsonExport;
+  // Depth, size and value count the remote payload may have.
+  engine::JsonLimits payloadLimits = RemoteConfigPayload::DefaultLimits();
 
   // Registers, then applies the remote payload; an unreadable one is logged.
   void Init();

@@ -24,17 +24,14 @@ ConfigCatalog::ConfigCatalog(std::shared_ptr<ICatalogProvider> provider,
 void ConfigCatalog::ReadCatalog() {
   std::optional<std::string> text = _catalogProvider->GetCatalog();
   if (!text || text->empty()) text = "{}";
-  Json parsed;
-  try {
-    parsed = Json::parse(*text);
-  } catch (const Json::exception& e) {
-    throw JsonSerializationException(std::string("The configuration catalog is not valid JSON: ") + e.what(),
-                                     std::current_exception());
-  }
-  if (!parsed.is_object())
+  // Bounded, so that no later copy, merge or destruction of the tree recurses without bound.
+  engine::JsonReadResult<Json> parsed = engine::ReadJson<Json>(*text, _readLimits);
+  if (!parsed)
+    throw JsonSerializationException("The configuration catalog is not valid JSON: " + parsed.error + ".");
+  if (!parsed->is_object())
     throw JsonSerializationException(std::string("The configuration catalog must be a JSON object, not ") +
-                                     parsed.type_name() + ".");
-  _catalogJson = std::move(parsed);
+                                     parsed->type_name() + ".");
+  _catalogJson = std::move(*parsed);
 }
 
 std::shared_ptr<const void> ConfigCatalog::GetConfig(const Foundation::TypeInfo& type) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/JsonLimits.h"
 #include "engine/Task.h"
 #include "sdk/config/ConfigInfo.h"
 #include "sdk/config/Json.h"
@@ -43,8 +44,11 @@ class ConfigCatalog {
   ConfigCatalog(std::shared_ptr<ICatalogProvider> provider, std::vector<std::shared_ptr<IPatchSource>> sources);
 
   // Reads and parses the provider's text ("{}" when there is none); throws when
-  // it is not a JSON object.
+  // it is not a JSON object or passes the read limits (the catalog stays as it was).
   void ReadCatalog();
+  // Depth, size and value count a catalog text may have.
+  const engine::JsonLimits& ReadLimits() const { return _readLimits; }
+  void SetReadLimits(const engine::JsonLimits& limits) { _readLimits = limits; }
   bool IsRead() const { return _catalogJson.has_value(); }
   const Json& CatalogJson() const { return *_catalogJson; }
 
@@ -65,6 +69,7 @@ class ConfigCatalog {
   bool _isCatalogUpdateInProgress = false;
   std::set<Foundation::Guid> _appliedPatchGuids;
   std::optional<Json> _catalogJson;
+  engine::JsonLimits _readLimits;
 };
 
 }  // namespace Zephyr::Sdk::Configuration

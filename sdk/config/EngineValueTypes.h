@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "engine/Curve.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
@@ -44,6 +45,12 @@ struct AssetReference {
 // a config's JSON form; their types specialise this to true.
 template <class T>
 struct IsUnsupportedEngineValue : std::false_type {};
+template <>
+struct IsUnsupportedEngineValue<engine::Gradient> : std::true_type {};
+template <>
+struct IsUnsupportedEngineValue<engine::AnimationCurve> : std::true_type {};
+template <>
+struct IsUnsupportedEngineValue<engine::LayerMask> : std::true_type {};
 
 template <class T>
 struct IsEngineObjectType : std::bool_constant<std::is_base_of_v<engine::Instance, std::remove_pointer_t<T>>> {};

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/Console.h"
+#include "engine/JsonLimits.h"
 #include "engine/TypeName.h"
 #include "sdk/core/foundation/Format.h"
 
@@ -12,6 +13,14 @@ namespace Zephyr::Sdk::Configuration {
 using Foundation::ArgumentException;
 using Foundation::Format;
 using Foundation::ReflectionUtility;
+
+namespace {
+// A path in a message: paths come from patch sources, so a long one is cut short.
+std::string Shown(std::string_view path) {
+  constexpr std::size_t kMaxShown = 200;
+  return path.size() > kMaxShown ? std::string(path.substr(0, kMaxShown)) + "..." : std::string(path);
+}
+}  // namespace
 
 PropertyPath::PropertyPath(std::vector<Part> parts) : parts_(std::move(parts)) {
   for (const auto& p : parts_)
@@ -23,7 +32,7 @@ PropertyPath PropertyPath::Parse(std::string_view text) {
   if (text.empty()) return PropertyPath();
   std::size_t i = 0;
   bool expectName = true;
-  auto fail = [&] { throw ArgumentException(Format("Invalid property path '{0}'.", text)); };
+  auto fail = [&] { throw ArgumentException(Format("Invalid property path '{0}'.", Shown(text))); };
   while (i < text.size()) {
     if (text[i] == '[') {
       std::size_t close;
@@ -103,6 +112,11 @@ bool MergePatchOperation::ObjectMerge(Json& config, const Json& content) const {
 
 bool MergePatchOperation::ApplyTo(Json* config) const {
   if (config == nullptr) throw Foundation::ArgumentNullException("config");
+  // The catalog, the config object, then one level per name of the path and the value's own.
+  const std::size_t depth = 1 + propertyPath_.Parts().size() + static_cast<std::size_t>(engine::JsonDepth(newValue_));
+  if (depth > static_cast<std::size_t>(std::max(MaxCatalogDepth, 2)))
+    throw PatchOperationException("Failed to apply merge operation.\nConfigId: '" + targetConfigId_ +
+                                  "'\nThe patch nests deeper than " + std::to_string(MaxCatalogDepth) + " levels.");
   if (propertyPath_.IsEmpty()) {
     if (!newValue_.is_object())
       throw JsonSerializationException(Format("Cannot convert a JSON {0} to a JSON object.", newValue_.type_name()));
@@ -138,7 +152,7 @@ bool MergePatchOperation::ApplyTo(Json* config) const {
     return ObjectMerge(*config, content);
   } catch (...) {
     throw PatchOperationException("Failed to apply merge operation.\nConfigId: '" + targetConfigId_ + "'" +
-                                      Format("\nPath: '{0}'", propertyPath_.ToString()),
+                                      Format("\nPath: '{0}'", Shown(propertyPath_.ToString())),
                                   std::current_exception());
   }
 }

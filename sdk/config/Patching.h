@@ -89,7 +89,13 @@ class MergePatchOperation final : public IPatchOperation {
   const std::string& TargetConfigId() const override { return targetConfigId_; }
   const PropertyPath& GetPropertyPath() const { return propertyPath_; }
   const Json& NewValue() const { return newValue_; }
+  // Throws PatchOperationException, changing nothing, when the config would nest
+  // deeper than MaxCatalogDepth levels (the path's names and the value together).
   bool ApplyTo(Json* config) const override;
+
+  // The deepest a catalog may become by merges (the catalog object is level 1):
+  // patches come from outside, and trees are copied and compared recursively.
+  static inline int MaxCatalogDepth = 64;
 
  private:
   bool ObjectMerge(Json& config, const Json& content) const;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonLimits.h"
 #include "engine/Prefs.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
@@ -45,12 +46,14 @@ void ZephyrKitManifestConfiguration::Load() {
   const std::optional<std::string> text = engine::Resources::LoadText(kResourcePath);
   s.present = text.has_value();
   if (!text) return;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (!json.is_array()) {
+  // Bounded, and no parser message: the resource holds the lab token.
+  auto parsed = engine::ReadJson<nlohmann::json>(*text, ReadLimits());
+  if (!parsed || !parsed->is_array()) {
     Zephyr::Sdk::Logging::LoggerFactory::Create(kFullTypeName)
         ->LogError("The SDK manifest \"zephyr_data\" cannot be read; it is taken as empty.");
     return;
   }
+  const nlohmann::json& json = *parsed;
   for (const auto& entry : json) {
     if (!entry.is_object() || !entry.contains("key") || !entry["key"].is_array() || !entry.contains("value") ||
         !entry["value"].is_string())
@@ -70,6 +73,11 @@ void ZephyrKitManifestConfiguration::Load() {
 }
 
 bool ZephyrKitManifestConfiguration::IsLoaded() { return S().loaded; }
+
+engine::JsonLimits& ZephyrKitManifestConfiguration::ReadLimits() {
+  static engine::JsonLimits limits{64, std::size_t{1} << 20, std::size_t{1} << 17};
+  return limits;
+}
 
 bool ZephyrKitManifestConfiguration::TryGetString(std::string& value, std::initializer_list<std::string_view> keyPath) {
   value.clear();

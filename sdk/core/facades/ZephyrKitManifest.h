@@ -2,11 +2,14 @@
 // The build-time manifest: the engine text resource "zephyr_data", a JSON list
 // of entries {"key": ["manifest", "token"], "value": "..."}, loaded once into a
 // map keyed by the dotted path. Values are build data (the lab token among
-// them) and are never logged. A damaged resource is logged and read as empty.
+// them) and are never logged. A damaged resource (not such a list, deeper than
+// 64 levels or larger than 1 MiB by default) is logged and read as empty.
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "engine/JsonLimits.h"
 
 namespace ZephyrGames::ZephyrKit {
 
@@ -20,6 +23,8 @@ class ZephyrKitManifestConfiguration {
   static std::string ZephyrLabToken();  // ("manifest", "token"); empty when absent
   static void Load();
   static bool IsLoaded();
+  // Depth, size and value count of the resource's text; read by the next Load.
+  static engine::JsonLimits& ReadLimits();
 };
 
 // The SDK user id: a random id made on the first start and kept in the

@@ -162,6 +162,46 @@ TEST_F(ConnectPrefTest, DamagedJsonIsLoggedDefaultKeptAndKeyRewritten) {
   }
 }
 
+// Stored JSON is outside input: too deep or too large reads as damaged, and the
+// log names the key but never quotes the text.
+TEST_F(ConnectPrefTest, JsonPastItsLimitsIsDamagedAndNeverQuoted) {
+  auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const std::size_t cap = ObservableUtils::PrefJsonLimits().maxBytes;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"64 levels", R"({"OfferGuids":["s3cr3t"],"x":)" + nested(63) + "}", true},
+      {"65 levels", R"({"OfferGuids":["s3cr3t"],"x":)" + nested(64) + "}", false},
+      {"100000 levels", R"({"OfferGuids":["s3cr3t"],"x":)" + nested(100000) + "}", false},
+      {"over the size cap", R"({"OfferGuids":["s3cr3t)" + std::string(cap, 'x') + R"("]})", false},
+      {"syntax", R"({"OfferGuids":["s3cr3t" 1])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Console::Clear();
+    Prefs::SetString("Offers", c.text);
+    auto def = std::make_shared<OfferButtonsData>(OfferButtonsData{{"d"}});
+    ObservableData<std::shared_ptr<OfferButtonsData>> offers;
+    ObservableUtils::ConnectPref(offers, "Offers", def);
+    if (c.read) {
+      ASSERT_NE(offers.Value(), nullptr);
+      EXPECT_EQ(offers.Value()->OfferGuids, std::vector<std::string>{"s3cr3t"});
+      EXPECT_EQ(engine::Console::Count(LogType::Error), 0u);
+      continue;
+    }
+    EXPECT_EQ(offers.Value(), def);
+    EXPECT_EQ(engine::Console::Count(LogType::Error), 1u);
+    EXPECT_TRUE(engine::Console::ContainsSubstring(LogType::Error, "\"Offers\""));
+    EXPECT_FALSE(engine::Console::ContainsSubstring(LogType::Error, "s3cr3t"));
+    EXPECT_EQ(Prefs::GetString("Offers"), R"({"OfferGuids":["d"]})");
+  }
+}
+
 TEST_F(ConnectPrefTest, EarlierListenerHearsTheLoadedValueOnceWhenItDiffers) {
   Prefs::SetInt("Current", 3);
   ObservableData<int> current{0};

@@ -115,6 +115,54 @@ TEST_F(ServiceRemoteConfigTest, UnreadableSourceIsLoggedAndTheAuthoredListsKept)
   }
 }
 
+// The payload is remote data: too deep or too large is unreadable, and no
+// message quotes a value of it.
+TEST_F(ServiceRemoteConfigTest, PayloadPastItsLimitsOrWithBadValuesIsLoggedWithoutItsValues) {
+  auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const std::size_t cap = Core::RemoteConfig::RemoteConfigPayload::DefaultLimits().maxBytes;
+  const std::string cases[] = {
+      R"({"Strings": {"Title": "s3cr3t"}, "Extra": )" + nested(64) + "}",      // 65 levels
+      R"({"Strings": {"Title": "s3cr3t"}, "Extra": )" + nested(100000) + "}",  // 100001 levels
+      R"({"Strings": {"Title": "s3cr3t)" + std::string(cap, 'x') + R"("}})",    // over the size cap
+      R"({"Integers": {"Price": "s3cr3t"}})",
+      R"({"Floats": {"Player/LootBubbleTimeout": ["s3cr3t"]}})",
+      R"({"Booleans": {"Tutorial": {"s3cr3t": 1}}})",
+      R"({"Strings": {"Title": 7}, "Other": "s3cr3t"})",
+      R"({"Strings": {"Title": "s3cr3t" 1}})",
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(0, 80));
+    Console::Clear();
+    auto* c = Make(text);
+    EXPECT_NO_THROW(c->Init());
+    ExpectAuthored(*c);
+    ASSERT_EQ(Console::Count(LogType::Error), 1u);
+    EXPECT_FALSE(Console::ContainsSubstring(LogType::Error, "s3cr3t")) << Console::Texts(LogType::Error)[0];
+  }
+  // 64 levels are read.
+  auto* c = Make(R"({"Strings": {"Title": "Diner"}, "Extra": )" + nested(63) + "}");
+  Console::Clear();
+  c->Init();
+  EXPECT_EQ(c->strings, (std::vector<RemoteConfigValue<std::string>>{{"Title", "Diner"}}));
+  ExpectNoErrors();
+}
+
+TEST_F(ServiceRemoteConfigTest, AWidePayloadIsAppliedWholeInItsOrder) {
+  std::string text = R"({"Integers": {"Price": 1)";
+  for (int i = 0; i < 20000; ++i) text += ",\"k" + std::to_string(i) + "\": " + std::to_string(i);
+  text += R"(, "Price": 2}})";
+  auto* c = Make(text);
+  c->Init();
+  ExpectNoErrors();
+  ASSERT_EQ(c->integers.size(), 20002u);
+  EXPECT_EQ(c->integers[0], (RemoteConfigValue<int>{"Price", 2}));  // the first entry, last value
+  EXPECT_EQ(c->integers[1], (RemoteConfigValue<int>{"Price", 11}));
+  EXPECT_EQ(c->integers[2], (RemoteConfigValue<int>{"k0", 0}));
+  EXPECT_EQ(c->integers.back(), (RemoteConfigValue<int>{"k19999", 19999}));
+}
+
 TEST_F(ServiceRemoteConfigTest, ProvidersWithABlankKeyNeedNoServiceAndKeyedOnesDo) {
   EXPECT_EQ(RemoteConfigValueInt(" ", 42).Value(), 42);
   EXPECT_EQ(RemoteConfigValueString("", "x").Value(), "x");

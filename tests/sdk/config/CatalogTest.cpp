@@ -122,6 +122,44 @@ TEST_F(CatalogTest, ACatalogThatIsNotAnObjectFailsInitialisation) {
   }
 }
 
+std::string Nested(int depth, const std::string& inner = "1") {
+  return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST_F(CatalogTest, ACatalogPastItsLimitsIsRefusedWithoutQuotingIt) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool read;
+  };
+  const std::string secret = "\"s3cr3t-token\"";
+  const Case cases[] = {
+      {"64 levels", R"({"test-config": {"Value": 3}, "deep": )" + Nested(63, secret) + "}", true},
+      {"65 levels", R"({"test-config": {"Value": 3}, "deep": )" + Nested(64, secret) + "}", false},
+      {"100000 levels", R"({"deep": )" + Nested(100000, secret) + "}", false},
+      {"over the size cap", R"({"pad": ")" + std::string(600, 'x') + R"(", "k": )" + secret + "}", false},
+  };
+  for (const auto& c : cases) {
+    ConfigCatalog catalog(std::make_shared<TextProvider>(c.text), {});
+    engine::JsonLimits limits;
+    limits.maxBytes = 512;
+    if (std::string(c.what) == "over the size cap") catalog.SetReadLimits(limits);
+    if (c.read) {
+      ASSERT_NO_THROW(catalog.ReadCatalog()) << c.what;
+      EXPECT_NE(catalog.GetConfig(*ReflectionUtility::GetType<TestConfig>()), nullptr) << c.what;
+      continue;
+    }
+    try {
+      catalog.ReadCatalog();
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const JsonSerializationException& e) {
+      EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("The configuration catalog is not valid JSON"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(catalog.IsRead()) << c.what;
+  }
+}
+
 TEST_F(CatalogTest, HandlesHoldTheirValueUntilTheyAdoptAnUpdate) {
   auto source = std::make_shared<HighSource>();
   auto service = Start(R"({"test-config": {"Value": 2}})", {source});

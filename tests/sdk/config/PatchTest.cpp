@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Console.h"
+#include "engine/JsonLimits.h"
 #include "sdk/config/ConfigurationTypes.h"
 #include "sdk/config/Patching.h"
 
@@ -198,6 +199,64 @@ TEST_F(PatchApplierTest, FailingOperationsAreReportedAndSkipped) {
             0u)
       << errors[0];
   EXPECT_EQ(errors[1].rfind("Failed to apply patch operation 'MergePatchOperation'\nConfig Id: number\n", 0), 0u);
+}
+
+TEST_F(PatchApplierTest, AMergeNestingTheCatalogPastItsDepthIsRefused) {
+  auto source = std::make_shared<SourceA>(0);
+  PatchingConfig all;
+  auto path = [](int names) {
+    std::string p = "n";
+    for (int i = 1; i < names; ++i) p += ".n";
+    return p;
+  };
+  Json deepValue = Json::object();  // 10 levels, built without recursion
+  for (int i = 0; i < 9; ++i) deepValue = Json{{"v", std::move(deepValue)}};
+  struct Case {
+    const char* what;
+    std::string path;
+    Json value;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"63 names and a number: 64 levels", path(63), 1, true},
+      {"64 names and a number: 65 levels", path(64), 1, false},
+      {"53 names and 10 levels", path(53), deepValue, true},
+      {"54 names and 10 levels", path(54), deepValue, false},
+      {"100000 names", path(100000), 1, false},
+  };
+  for (const auto& c : cases) {
+    engine::Console::Clear();
+    Json catalog = Json::parse(R"({"cfg":{"value":0}})");
+    Patch patch(Guid::NewGuid(), {std::make_shared<MergePatchOperation>("cfg", PropertyPath::Parse(c.path), c.value)});
+    PatchingReport report;
+    PatchingResult result = PatchApplier::ApplyPatches(catalog, {{patch, source, all}}, report);
+    EXPECT_EQ(result.ModifiedConfigIds.size(), c.applied ? 1u : 0u) << c.what;
+    EXPECT_LE(engine::JsonDepth(catalog), 64) << c.what;
+    if (c.applied) continue;
+    EXPECT_EQ(catalog, Json::parse(R"({"cfg":{"value":0}})")) << c.what;
+    auto errors = engine::Console::Texts(engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u) << c.what;
+    EXPECT_NE(errors[0].find("The patch nests deeper than 64 levels."), std::string::npos) << errors[0].substr(0, 300);
+    EXPECT_LT(errors[0].size(), 1000u) << c.what;  // the path is not quoted
+  }
+}
+
+TEST(PropertyPathTest, MessagesCutALongPathShort) {
+  const std::string name(5000, 'n');
+  try {
+    (void)PropertyPath::Parse(name + "..");
+    ADD_FAILURE() << "parsed";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid property path '" + name.substr(0, 200) + "...'.");
+  }
+  MergePatchOperation op("cfg", PropertyPath::Parse(name + "[0]"), 1);
+  Json config = Json::object();
+  try {
+    op.ApplyTo(&config);
+    ADD_FAILURE() << "applied";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to apply merge operation.\nConfigId: 'cfg'\nPath: '" + name.substr(0, 200) + "...'");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Console.h"
+#include "engine/Curve.h"
+#include "engine/Math.h"
 #include "sdk/config/ConfigurationTypes.h"
 #include "sdk/config/Serialization.h"
 
@@ -165,6 +167,34 @@ TEST_F(SerializationTest, ReadingFillsAppendsAndReplaces) {
   EXPECT_EQ(s.unlisted, 5);
   EXPECT_EQ(s.byNumber, (std::map<int, int>{{1, 1}}));
   EXPECT_EQ(Warnings(), 0u);
+}
+
+// The engine's gradient, curve and layer mask have no JSON form: members of
+// those types are left out silently, like engine objects.
+struct WithEngineValues {
+  int kept = 1;
+  engine::Gradient gradient;
+  engine::AnimationCurve curve = engine::AnimationCurve::Linear(0, 0, 1, 1);
+  engine::LayerMask mask = engine::LayerMask::Of(3);
+  static void DescribeMembers(MemberList<WithEngineValues>& m) {
+    m.Field("kept", &WithEngineValues::kept);
+    m.Field("gradient", &WithEngineValues::gradient);
+    m.Field("curve", &WithEngineValues::curve);
+    m.Field("mask", &WithEngineValues::mask);
+  }
+};
+
+TEST_F(SerializationTest, EngineGradientsCurvesAndLayerMasksAreLeftOutSilently) {
+  Json written;
+  ASSERT_NO_THROW(written = ConfigSerializer::Serialize(WithEngineValues{}));
+  EXPECT_EQ(written.dump(), R"({"kept":1})");
+  WithEngineValues read = ConfigSerializer::Deserialize<WithEngineValues>(
+      Json::parse(R"({"kept": 2, "gradient": {"mode": 1}, "curve": [1, 2], "mask": 5})"));
+  EXPECT_EQ(read.kept, 2);
+  EXPECT_EQ(read.curve, engine::AnimationCurve::Linear(0, 0, 1, 1));
+  EXPECT_EQ(read.mask, engine::LayerMask::Of(3));
+  EXPECT_EQ(Warnings(), 0u);
+  EXPECT_EQ(engine::Console::Count(engine::LogType::Error), 0u);
 }
 
 TEST_F(SerializationTest, AWrongValueKeepsItsMemberAndTheRestIsRead) {

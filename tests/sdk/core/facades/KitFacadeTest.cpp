@@ -178,6 +178,35 @@ TEST_F(KitFacadeTest, ManifestLookupsByDottedPath) {
   engine::Resources::Unregister("zephyr_data");
 }
 
+TEST_F(KitFacadeTest, AManifestPastItsLimitsIsDamagedAndReadAsEmpty) {
+  auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  const std::string entry = R"({"key":["manifest","token"],"value":"t-123"})";
+  const std::size_t cap = ZephyrKitManifestConfiguration::ReadLimits().maxBytes;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"64 levels", "[" + entry + "," + nested(63) + "]", true},
+      {"65 levels", "[" + entry + "," + nested(64) + "]", false},
+      {"100001 levels", "[" + entry + "," + nested(100000) + "]", false},
+      {"over the size cap", "[" + entry + R"(,")" + std::string(cap, 'x') + R"("])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Console::Clear();
+    engine::Resources::RegisterText("zephyr_data", c.text);
+    ZephyrKitManifestConfiguration::Load();
+    EXPECT_EQ(ZephyrKitManifestConfiguration::ZephyrLabToken(), c.read ? "t-123" : "");
+    EXPECT_EQ(engine::Console::ContainsSubstring(engine::LogType::Error, "cannot be read"), !c.read);
+    EXPECT_FALSE(engine::Console::ContainsSubstring(engine::LogType::Error, "t-123"));
+  }
+  engine::Resources::Unregister("zephyr_data");
+}
+
 TEST_F(KitFacadeTest, TheUserIdIsKeptAcrossRestarts) {
   const std::string first = Identifiers::GetUserId();
   EXPECT_EQ(first.size(), 36u);
