@@ -181,7 +181,8 @@ void ModelStack::Tick() {
   const double now = engine::Time::RealtimeSinceStartupAsDouble();
   if (now + kDueSlack < readyTime_) return;
   readyTime_ = now + static_cast<double>(cooldown);
-  for (StackInteractor* interactor : Interactors()) interactor->Interact(this);
+  const Vector3 position = Tf().Position();
+  for (StackInteractor* interactor : Interactors()) interactor->InteractAt(this, position);
 }
 
 void ModelStack::Layout() {
@@ -207,7 +208,11 @@ void ModelStack::Layout() {
       slot += (target - slot) * t;
       placed = slot;
     }
-    item->Tf().SetPositionAndRotation(placed, rotation);
+    // Items live under their pool's holder at the origin, unturned and
+    // unscaled: the local pose is the world pose, without a matrix inverse.
+    auto& tf = item->Tf();
+    tf.SetLocalPosition(placed);
+    tf.SetLocalRotation(rotation);
     h += height;
   }
 }

@@ -1,15 +1,49 @@
 #include "world/stacking/StackInteractor.h"
 
+#include <cstdint>
+
+#include "engine/Object.h"
+#include "engine/Transform.h"
 #include "world/stacking/ModelStack.h"
 
 namespace World::Stacking {
 
-engine::Collider* StackInteractor::Hitbox() { return ResolveComponent<engine::Collider>(false).TryGet(); }
+engine::Collider* StackInteractor::Hitbox() {
+  if (engine::Collider* c = hitbox_.TryGet()) return c;
+  engine::Collider* found = Owner().GetComponent<engine::Collider>();
+  hitbox_ = engine::Ref<engine::Collider>(found);
+  box_ = dynamic_cast<const engine::BoxCollider*>(found);
+  cached_ = false;
+  return found;
+}
+
+engine::Bounds StackInteractor::HitboxBounds() {
+  engine::Collider* hitbox = Hitbox();
+  if (hitbox == nullptr) return engine::Bounds::Empty();
+  const engine::BoxCollider* box = box_;
+  if (box == nullptr) return hitbox->Bounds();
+  BoundsKey key;
+  for (const engine::Transform* t = &hitbox->GetTransform(); t != nullptr; t = t->Parent()) {
+    key.pose = key.pose * 1099511628211ull ^ reinterpret_cast<std::uintptr_t>(t);
+    key.pose = key.pose * 1099511628211ull ^ t->Version();
+  }
+  key.center = box->Center();
+  key.size = box->Size();
+  key.live = box->IsLive();
+  if (!cached_ || !(key == key_)) {
+    bounds_ = box->Bounds();
+    key_ = key;
+    cached_ = true;
+  }
+  return bounds_;
+}
 
 void StackInteractor::Interact(ModelStack* stack) {
-  if (stack == nullptr) return;
-  engine::Collider* hitbox = Hitbox();
-  if (hitbox == nullptr || !hitbox->Bounds().Contains(stack->Tf().Position())) return;
+  if (stack != nullptr) InteractAt(stack, stack->Tf().Position());
+}
+
+void StackInteractor::InteractAt(ModelStack* stack, const engine::Vector3& position) {
+  if (!HitboxBounds().Contains(position)) return;
   if (auto* command = Command()) command->Emit(stack);
 }
 

@@ -5,8 +5,11 @@
 // (inclusive) makes it emit the bound ObservableCommand<ModelStack*> (a pile's
 // ChannelStackPop, say), and the owner moves at most one item.
 
+#include <cstdint>
+
 #include "core/mvvm/ABindingCommand.h"
 #include "core/services/locator/BrioLocator.h"
+#include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
 
@@ -25,11 +28,33 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
 
   // The collider on the same object (cached).
   engine::Collider* Hitbox();
+  // Hitbox's world box. Every stack asks on every pass, so a box collider's
+  // bounds are kept until its pose (its own or an ancestor's), its box or its
+  // liveness changes.
+  engine::Bounds HitboxBounds();
   void Interact(ModelStack* stack);
+  // Interact for a stack whose position the caller has read already (a stack
+  // reads it once per pass, not once per area).
+  void InteractAt(ModelStack* stack, const engine::Vector3& position);
 
  protected:
   void OnEnable() override { Set().Add(this); }
   void OnDisable() override { Set().Remove(this); }
+
+ private:
+  struct BoundsKey {
+    std::uint64_t pose = 0;  // the transforms up to the root and their versions
+    engine::Vector3 center{0, 0, 0};
+    engine::Vector3 size{0, 0, 0};
+    bool live = false;
+    bool operator==(const BoundsKey&) const = default;
+  };
+
+  engine::Ref<engine::Collider> hitbox_;
+  const engine::BoxCollider* box_ = nullptr;  // hitbox_ as a box, while hitbox_ lives
+  bool cached_ = false;
+  BoundsKey key_;
+  engine::Bounds bounds_;
 };
 
 }  // namespace World::Stacking

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/EngineMath.h"
@@ -345,6 +346,43 @@ TEST_F(CarriedStackTest, AnItemPooledDuringItsLandingFlightIsNotLanded) {
   EXPECT_EQ(stack.Count(), 0);
   EXPECT_EQ(stack.Flights(), 0);
   EXPECT_TRUE(stack.Empty());
+}
+
+}  // namespace
+}  // namespace stacking_test
+
+namespace stacking_test {
+namespace {
+
+// Areas keep their box between passes; moving, resizing or switching one off
+// must still be seen by the next pass.
+TEST_F(ExchangeTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
+  Stack(10);  // at the origin
+  auto* holder = World().CreateObject("Holder");
+  auto& probe = holder->AddComponent<Probe>();
+  auto& area = Area(*holder, "Channel", {0, 0, 0});
+  auto* box = area.Owner().GetComponent<engine::BoxCollider>();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool heard;
+  };
+  const Step steps[] = {
+      {"inside", [] {}, true},
+      {"its parent moves away", [&] { holder->Tf().SetPosition({5, 0, 0}); }, false},
+      {"the box grows to reach the stack", [&] { box->SetSize({12, 2, 2}); }, true},
+      {"the box centre moves off", [&] { box->SetCenter({-20, 0, 0}); }, false},
+      {"back in place", [&] { box->SetCenter({-5, 0, 0}); }, true},
+      {"the collider is disabled", [&] { box->SetEnabled(false); }, false},
+      {"enabled again", [&] { box->SetEnabled(true); }, true},
+      {"the area itself moves", [&] { area.Owner().Tf().SetPosition({40, 0, 0}); }, false},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    probe.heard.clear();
+    World().Frames(6, 1.0 / 60.0);
+    EXPECT_EQ(!probe.heard.empty(), s.heard) << s.what;
+  }
 }
 
 }  // namespace
