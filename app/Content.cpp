@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
 #include "core/bindings/BindImage.h"
@@ -261,6 +262,8 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.core = core;
       });
 
+  CreateStackingContent(world, out);
+
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
        [services] {
@@ -276,6 +279,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         engine::CreateObject("Oven")->AddComponent<Oven>(
                             [&](Oven& o) { o.bakeSeconds = level.bakeSeconds; });
                         engine::CreateObject("Turntable")->AddComponent<Turntable>();
+                        BuildStackingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -338,6 +342,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
       out << Stamp() << "loading\n";
     }
   }
+  ObserveStacking(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
