@@ -7,6 +7,7 @@
 #include "core/tween/EZQueue.h"
 #include "core/utils/Helper.h"
 #include "engine/EngineMath.h"
+#include "engine/Console.h"
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "world/stacking/StackInteractor.h"
@@ -24,9 +25,13 @@ Core::Haptic::ServiceBrioHaptic* ModelStack::BrioHaptic() {
   return Core::Haptic::ServiceBrioHaptic::Container().Resolve(true);
 }
 
-float ModelStack::Boosted() const { return booster->Active() ? boosterMultiplier : 1.f; }
+float ModelStack::Boosted() const {
+  const auto* b = booster.TryGet();
+  return b != nullptr && b->Active() ? boosterMultiplier : 1.f;
+}
 
 int ModelStack::Capacity() const {
+  if (!channelCapacity.node) return 0;
   const float capacity = std::ceil(Boosted() * static_cast<float>(channelCapacity.Level()));
   if (!(capacity > static_cast<float>(INT_MIN))) return capacity != capacity ? 0 : INT_MIN;
   if (capacity >= static_cast<float>(INT_MAX)) return INT_MAX;
@@ -69,7 +74,7 @@ void ModelStack::Append(ModelStackable* stackable) {
         auto& t = it->Tf();
         t.SetPositionAndRotation(
             Core::Utils::Helper::LerpParabolic(fromPosition, stack->TopPoint(it->height), d.QuadOutIn(), kFlightArcHeight),
-            engine::Rotations::Nlerp(fromRotation, stack->anchor->Rotation(), d.Linear));
+            engine::Rotations::Nlerp(fromRotation, stack->AnchorRotation(), d.Linear));
         t.SetLocalScale(Vector3(1.f) * d.BackOut());
       })
       .Call([self, item, use, weight] {
@@ -159,8 +164,14 @@ Vector3 ModelStack::TopPoint(float resHeight) const {
   float heights = 0.f;
   for (const auto& ref : stack_)
     if (const ModelStackable* item = ref.TryGet()) heights += item->height;
-  const engine::Transform& a = *anchor;
+  const engine::Transform* at = anchor.TryGet();
+  const engine::Transform& a = at != nullptr ? *at : Tf();
   return a.Position() + a.Up() * (resHeight + heights);
+}
+
+engine::Quaternion ModelStack::AnchorRotation() const {
+  const engine::Transform* at = anchor.TryGet();
+  return at != nullptr ? at->Rotation() : Tf().Rotation();
 }
 
 void ModelStack::SetHidden(bool state) {
@@ -170,16 +181,24 @@ void ModelStack::SetHidden(bool state) {
     if (ModelStackable* item = ref.TryGet()) item->Visible.SetValue(!state);
 }
 
+void ModelStack::OnCreate() {
+  AViewModel::OnCreate();
+  if (!booster) engine::Console::LogError("ModelStack requires its booster", this);
+  if (!anchor) engine::Console::LogError("ModelStack requires its anchor", this);
+  if (!channelCapacity.node) engine::Console::LogError("ModelStack requires its capacity node", this);
+}
+
 void ModelStack::OnEnable() { Set().Add(this); }
 
 void ModelStack::OnDisable() { Set().Remove(this); }
 
 void ModelStack::Tick() {
   if (hidden_) return;
-  BoosterActive.SetValue(booster->Active());
+  const auto* b = booster.TryGet();
+  BoosterActive.SetValue(b != nullptr && b->Active());
   IsHolding.SetValue(Count() > 0);
   const double now = engine::Time::RealtimeSinceStartupAsDouble();
-  if (now + kDueSlack < readyTime_) return;
+  if (now + kDueSlack < readyTime_ || !anchor) return;
   readyTime_ = now + static_cast<double>(cooldown);
   const Vector3 position = Tf().Position();
   for (StackInteractor* interactor : Interactors()) interactor->InteractAt(this, position);
@@ -187,7 +206,9 @@ void ModelStack::Tick() {
 
 void ModelStack::Layout() {
   if (hidden_ || stack_.empty()) return;
-  const engine::Transform& a = *anchor;
+  const engine::Transform* at = anchor.TryGet();
+  if (at == nullptr) return;
+  const engine::Transform& a = *at;
   const Vector3 base = a.Position();
   const Vector3 up = a.Up();
   const Quaternion rotation = a.Rotation();

@@ -18,6 +18,9 @@
 //    it is placed straight on its target, unsmoothed.
 //  - An item that lands on a hidden stack is hidden with it.
 //  - A landing whose item went back to its pool meanwhile does not land it.
+//  - A missing booster, anchor or capacity node is a content error, logged
+//    once on creation; the stack then reads the booster as off, the capacity
+//    as 0 and, without an anchor, neither exchanges nor lays itself out.
 
 #include <array>
 #include <cstdint>
@@ -127,6 +130,7 @@ class ModelStack : public Core::MVVM::AViewModel {
   void Layout();
 
  protected:
+  void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnUpdate() override { Tick(); }
@@ -134,6 +138,7 @@ class ModelStack : public Core::MVVM::AViewModel {
 
  private:
   void Land(ModelStackable* item, std::uint32_t use, float weight);
+  engine::Quaternion AnchorRotation() const;
   void AfterExtract(std::size_t index);
   bool Matches(const ModelStackable* item, std::span<StackableDefinition* const> variants) const;
 

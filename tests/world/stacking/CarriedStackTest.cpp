@@ -387,3 +387,31 @@ TEST_F(ExchangeTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
 
 }  // namespace
 }  // namespace stacking_test
+
+namespace stacking_test {
+namespace {
+
+TEST_F(ExchangeTest, AStackWithoutItsSettingsSaysSoOnceAndStaysQuiet) {
+  auto* o = World().CreateObject("Bare");
+  auto& stack = o->AddComponent<ModelStack>();
+  World().Frames(30, 1.0 / 60.0);
+  const auto errors = Logged(engine::LogType::Error);
+  EXPECT_EQ(errors, (std::vector<std::string>{"ModelStack requires its booster", "ModelStack requires its anchor",
+                                              "ModelStack requires its capacity node"}));
+  EXPECT_TRUE(Logged(engine::LogType::Exception).empty());
+  EXPECT_EQ(stack.Capacity(), 0);
+  EXPECT_FALSE(stack.BoosterActive.Value());
+}
+
+TEST_F(ExchangeTest, EnabledStacksAreInTheSetThatHideAreasRead) {
+  auto& a = Stack(1, "A");
+  auto& b = Stack(1, "B");
+  EXPECT_EQ(ModelStack::Set().Items(), (std::vector<ModelStack*>{&a, &b}));
+  b.SetEnabled(false);
+  EXPECT_EQ(ModelStack::Set().Items(), (std::vector<ModelStack*>{&a}));
+  b.SetEnabled(true);
+  EXPECT_EQ(ModelStack::Set().Count(), 2);
+}
+
+}  // namespace
+}  // namespace stacking_test

@@ -135,6 +135,24 @@ TEST_F(PileTest, AnItemPoppedDuringItsPushFlightEndsOnTheStack) {
   EXPECT_NEAR(item->Tf().Position().x, 0.f, 1e-3f);
 }
 
+// An item popped mid-push and pooled, then reused elsewhere, is left alone by
+// the push flight; the pile's flight count still comes down.
+TEST_F(PileTest, APushFlightLetsGoOfAnItemBackInItsPool) {
+  auto* bun = Kind("Bun");
+  auto& pile = Pile(bun, 10, {4, 0, 0});
+  ModelStackable* item = Loose(bun, {8, 0, 0});
+  pile.Push(item, false);
+  World().Frames(4, kFrame);
+  ASSERT_EQ(pile.Pop(), item);
+  item->Remove();
+  ModelStackable* reused = bun->Spawn();
+  ASSERT_EQ(reused, item);
+  reused->Init(engine::Vector3(-2, 0, 0), engine::Vector3(-2, 0, 0));
+  World().Frames(40, kFrame);
+  EXPECT_EQ(pile.IsPushing(), 0);
+  EXPECT_EQ(reused->Tf().Position(), Vector3(-2, 0, 0));
+}
+
 TEST_F(PileTest, TheViewStateFollowsAmountAndCapacityAndFullIsExact) {
   auto* bun = Kind("Bun", 0.5f);
   auto& pile = Pile(bun, 0);
