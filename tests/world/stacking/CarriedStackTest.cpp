@@ -13,7 +13,7 @@ namespace {
 
 using engine::Vector3;
 
-using CarriedStackTest = ExchangeTest;
+using CarriedStackTest = StackExchangeTest;
 
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -356,7 +356,7 @@ namespace {
 
 // Areas keep their box between passes; moving, resizing or switching one off
 // must still be seen by the next pass.
-TEST_F(ExchangeTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
+TEST_F(CarriedStackTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
   Stack(10);  // at the origin
   auto* holder = World().CreateObject("Holder");
   auto& probe = holder->AddComponent<Probe>();
@@ -391,7 +391,7 @@ TEST_F(ExchangeTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
 namespace stacking_test {
 namespace {
 
-TEST_F(ExchangeTest, AStackWithoutItsSettingsSaysSoOnceAndStaysQuiet) {
+TEST_F(CarriedStackTest, AStackWithoutItsSettingsSaysSoOnceAndStaysQuiet) {
   auto* o = World().CreateObject("Bare");
   auto& stack = o->AddComponent<ModelStack>();
   World().Frames(30, 1.0 / 60.0);
@@ -403,7 +403,7 @@ TEST_F(ExchangeTest, AStackWithoutItsSettingsSaysSoOnceAndStaysQuiet) {
   EXPECT_FALSE(stack.BoosterActive.Value());
 }
 
-TEST_F(ExchangeTest, EnabledStacksAreInTheSetThatHideAreasRead) {
+TEST_F(CarriedStackTest, EnabledStacksAreInTheSetThatHideAreasRead) {
   auto& a = Stack(1, "A");
   auto& b = Stack(1, "B");
   EXPECT_EQ(ModelStack::Set().Items(), (std::vector<ModelStack*>{&a, &b}));

@@ -36,7 +36,7 @@ class Probe : public Core::MVVM::AViewModel {
   }
 };
 
-class ExchangeTest : public StackingTest {
+class StackExchangeTest : public StackingTest {
  protected:
   void SetUp() override {
     StackingTest::SetUp();

@@ -19,7 +19,7 @@ using World::Stacking::AreaHideStack;
 using World::Stacking::ComponentStackableBatchAppendOnKey;
 using World::Stacking::ComponentStackableSpawner;
 
-using PileTest = ExchangeTest;
+using PileTest = StackExchangeTest;
 
 constexpr double kFrame = 1.0 / 60.0;
 

@@ -23,7 +23,7 @@ struct LevelSeen {
   ModelStackableBatch* stocked = nullptr;
 };
 
-class PrewarmTest : public ExchangeTest {
+class PrewarmTest : public StackExchangeTest {
  protected:
   static constexpr double kStep = 0.05;
 
