@@ -231,7 +231,7 @@ void ModelStack::Layout() {
     }
     // Items live under their pool's holder at the origin, unturned and
     // unscaled: the local pose is the world pose, without a matrix inverse.
-    auto& tf = item->Tf();
+    auto& tf = item->GetTransform();
     tf.SetLocalPosition(placed);
     tf.SetLocalRotation(rotation);
     h += height;

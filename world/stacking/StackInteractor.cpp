@@ -22,6 +22,16 @@ engine::Bounds StackInteractor::HitboxBounds() {
   if (hitbox == nullptr) return engine::Bounds::Empty();
   const engine::BoxCollider* box = box_;
   if (box == nullptr) return hitbox->Bounds();
+  // No transform anywhere has moved since the last check: only the box and
+  // its liveness can have changed.
+  const std::uint64_t writes = engine::Transform::PoseWrites();
+  if (cached_ && writes == poseWrites_) {
+    // While this area is enabled its object (the collider's) is active, so
+    // only the collider's own switch and destruction remain to be read.
+    const bool live = enabled_ ? box->Enabled() && !box->IsPendingDestroy() : box->IsLive();
+    if (box->Center() == key_.center && box->Size() == key_.size && live == key_.live) return bounds_;
+  }
+  poseWrites_ = writes;
   BoundsKey key;
   for (const engine::Transform* t = &hitbox->GetTransform(); t != nullptr; t = t->Parent()) {
     key.pose = key.pose * 1099511628211ull ^ reinterpret_cast<std::uintptr_t>(t);

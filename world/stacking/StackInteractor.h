@@ -38,8 +38,14 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
   void InteractAt(ModelStack* stack, const engine::Vector3& position);
 
  protected:
-  void OnEnable() override { Set().Add(this); }
-  void OnDisable() override { Set().Remove(this); }
+  void OnEnable() override {
+    enabled_ = true;
+    Set().Add(this);
+  }
+  void OnDisable() override {
+    enabled_ = false;
+    Set().Remove(this);
+  }
 
  private:
   struct BoundsKey {
@@ -53,6 +59,8 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
   engine::Ref<engine::Collider> hitbox_;
   const engine::BoxCollider* box_ = nullptr;  // hitbox_ as a box, while hitbox_ lives
   bool cached_ = false;
+  bool enabled_ = false;  // between OnEnable and OnDisable: the object is active in the hierarchy
+  std::uint64_t poseWrites_ = 0;  // engine::Transform::PoseWrites() when the key was last checked
   BoundsKey key_;
   engine::Bounds bounds_;
 };

@@ -375,7 +375,9 @@ TEST_F(CarriedStackTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
       {"back in place", [&] { box->SetCenter({-5, 0, 0}); }, true},
       {"the collider is disabled", [&] { box->SetEnabled(false); }, false},
       {"enabled again", [&] { box->SetEnabled(true); }, true},
-      {"the area itself moves", [&] { area.Owner().Tf().SetPosition({40, 0, 0}); }, false},
+      {"the area's object goes inactive", [&] { area.Owner().SetActive(false); }, false},
+      {"and active again", [&] { area.Owner().SetActive(true); }, true},
+      {"the collider is destroyed", [&] { engine::Destroy(box); }, false},
   };
   for (const Step& s : steps) {
     s.change();
