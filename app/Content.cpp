@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Zones.h"
+#include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
 #include "core/bindings/BindImage.h"
@@ -268,6 +269,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
       });
 
   zones::CreateAssets(world, out);
+  CreateStackingContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -285,6 +287,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                             [&](Oven& o) { o.bakeSeconds = level.bakeSeconds; });
                         engine::CreateObject("Turntable")->AddComponent<Turntable>();
                         zones::BuildLevel();
+                        BuildStackingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -347,6 +350,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
       out << Stamp() << "loading\n";
     }
   }
+  ObserveStacking(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.

@@ -98,6 +98,8 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
     for (Object* c : o->children_) stack.push_back(c);
   }
 
+  // The world pose of the subtree changed even when no local pose is written.
+  ++Transform::poseWrites_;
   if (worldPositionStays) {
     transform_->SetPosition(wp);
     transform_->SetRotation(wr);

@@ -2,6 +2,8 @@
 // Transform: every object's pose. Stored locally (position, rotation, scale) and
 // composed with the parent's on read; rotations are unit quaternions.
 
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -63,9 +65,18 @@ class Transform : public Component {
 
   // Listeners of pose writes (agents and colliders that follow their transform).
   std::uint32_t Version() const { return version_; }
+  // Pose writes and reparentings of every transform of the process, counted
+  // together: a cached world-space result (a collider's bounds, say) is still
+  // good while this has not moved. Main thread only, like every transform.
+  static std::uint64_t PoseWrites() { return poseWrites_; }
 
  private:
-  void Touch() { ++version_; }
+  friend class Object;
+  void Touch() {
+    ++version_;
+    ++poseWrites_;
+  }
+  static inline std::uint64_t poseWrites_ = 0;
 
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};

@@ -183,3 +183,29 @@ TEST(HeadlessRun, StartsBehindTheSplashAndASecondRunContinuesInTheLevelTravelled
 }
 
 }  // namespace
+
+namespace {
+
+// The goods demo: the carrier walks its stack from the shelf to the counter
+// and back, the second time under the stack booster.
+TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoublesItsLoad) {
+  brio::testing::TempDir dir;
+  RunOptions o;
+  o.frames = 600;
+  o.dataFolder = dir.Path();
+  o.readOnlyFolder = dir.Path() / "readonly";
+  o.logNone = true;
+  std::ostringstream out;
+  EXPECT_EQ(brio::app::Run(o, out), 0);
+  const std::string a = out.str();
+  for (const char* line :
+       {"stacking: before the prewarm: BunShelf 3/12, Counter 0/10", "stacking: before the walk: BunShelf ",
+        "carrier holds 3 Bun (capacity 3, booster off)", "the tower vanishes in the hide area",
+        "stack booster started for 3 s: capacity 6", "carrier holds 6 Bun (capacity 6, booster on)",
+        "stack booster over: capacity 3", "stacking: after the walk: BunShelf ", "Counter 9/10", "errors: 0"})
+    EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
+  EXPECT_LT(a.find("before the prewarm"), a.find("before the walk"));
+  EXPECT_LT(a.find("booster on"), a.find("after the walk"));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "world/stacking/AreaHideStack.h"
+
+#include <algorithm>
+
+#include "world/stacking/ModelStack.h"
+
+namespace World::Stacking {
+
+Core::DependencyManagement::EntitySet<ModelStack>& AreaHideStack::Set() { return ModelStack::Set(); }
+
+engine::Collider* AreaHideStack::Hitbox() { return ResolveComponent<engine::Collider>(false).TryGet(); }
+
+void AreaHideStack::OnUpdate() {
+  engine::Collider* hitbox = Hitbox();
+  const engine::Bounds bounds = hitbox != nullptr ? hitbox->Bounds() : engine::Bounds::Empty();
+  // Stacks destroyed while hidden here drop out.
+  std::erase_if(hidden_, [](const engine::Ref<ModelStack>& s) { return !s; });
+  for (ModelStack* stack : Set()) {
+    const engine::Ref<ModelStack> ref(stack);
+    const auto it = std::find(hidden_.begin(), hidden_.end(), ref);
+    const bool inside = bounds.Contains(stack->Tf().Position());
+    if (inside && it == hidden_.end()) {
+      hidden_.push_back(ref);
+      stack->SetHidden(true);
+    } else if (!inside && it != hidden_.end()) {
+      hidden_.erase(it);
+      stack->SetHidden(false);
+    }
+  }
+}
+
+void AreaHideStack::OnDisable() {
+  auto shown = std::move(hidden_);
+  hidden_.clear();
+  for (const auto& ref : shown)
+    if (ModelStack* stack = ref.TryGet()) stack->SetHidden(false);
+}
+
+}  // namespace World::Stacking

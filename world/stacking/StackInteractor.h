@@ -1,0 +1,68 @@
+#pragma once
+// StackInteractor: an area through which carried stacks exchange goods with the
+// view model above it. Every stack calls Interact on every enabled interactor
+// on its exchange pass; a stack whose position lies inside the area's box
+// (inclusive) makes it emit the bound ObservableCommand<ModelStack*> (a pile's
+// ChannelStackPop, say), and the owner moves at most one item.
+
+#include <cstdint>
+
+#include "core/mvvm/ABindingCommand.h"
+#include "core/services/locator/BrioLocator.h"
+#include "engine/Math.h"
+#include "engine/Physics.h"
+#include "engine/Ref.h"
+
+namespace World::Stacking {
+
+class ModelStack;
+
+class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
+  BRIO_COMPONENT(StackInteractor, Core::MVVM::ABindingCommand<ModelStack*>)
+
+ public:
+  // The same set as ModelStack::Interactors(): joined when enabled.
+  static Core::DependencyManagement::EntitySet<StackInteractor>& Set() {
+    return Core::DependencyManagement::BrioLocator::Set<StackInteractor>();
+  }
+
+  // The collider on the same object (cached).
+  engine::Collider* Hitbox();
+  // Hitbox's world box. Every stack asks on every pass, so a box collider's
+  // bounds are kept until its pose (its own or an ancestor's), its box or its
+  // liveness changes.
+  engine::Bounds HitboxBounds();
+  void Interact(ModelStack* stack);
+  // Interact for a stack whose position the caller has read already (a stack
+  // reads it once per pass, not once per area).
+  void InteractAt(ModelStack* stack, const engine::Vector3& position);
+
+ protected:
+  void OnEnable() override {
+    enabled_ = true;
+    Set().Add(this);
+  }
+  void OnDisable() override {
+    enabled_ = false;
+    Set().Remove(this);
+  }
+
+ private:
+  struct BoundsKey {
+    std::uint64_t pose = 0;  // the transforms up to the root and their versions
+    engine::Vector3 center{0, 0, 0};
+    engine::Vector3 size{0, 0, 0};
+    bool live = false;
+    bool operator==(const BoundsKey&) const = default;
+  };
+
+  engine::Ref<engine::Collider> hitbox_;
+  const engine::BoxCollider* box_ = nullptr;  // hitbox_ as a box, while hitbox_ lives
+  bool cached_ = false;
+  bool enabled_ = false;  // between OnEnable and OnDisable: the object is active in the hierarchy
+  std::uint64_t poseWrites_ = 0;  // engine::Transform::PoseWrites() when the key was last checked
+  BoundsKey key_;
+  engine::Bounds bounds_;
+};
+
+}  // namespace World::Stacking
