@@ -19,14 +19,22 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 ForklineClient::ForklineClient(LiveOpsClientConfig config) : config_(std::move(config)) {}
 
+std::shared_ptr<const ForklineResponseData> ForklineClient::ReadStartData(const ForklineReadLimits& limits) {
+  std::optional<ForklineResponseData> start = ForklineResponseCache().Load(limits);
+  if (!start) start = LoadDefaultResponse(limits);
+  if (!start) return nullptr;
+  return std::make_shared<const ForklineResponseData>(std::move(*start));
+}
+
+void ForklineClient::SetLastResponse(std::shared_ptr<const ForklineResponseData> data) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->last = std::move(data);
+}
+
 std::shared_ptr<const ForklineResponseData> ForklineClient::Initialize(std::string token) {
   token_ = std::move(token);
-  std::optional<ForklineResponseData> start = shared_->cache.Load();
-  if (!start) start = LoadDefaultResponse();
-  std::shared_ptr<const ForklineResponseData> data;
-  if (start) data = std::make_shared<const ForklineResponseData>(std::move(*start));
-  std::lock_guard lock(shared_->mutex);
-  shared_->last = data;
+  auto data = ReadStartData(config_.ReadLimits);
+  SetLastResponse(data);
   return data;
 }
 
@@ -37,11 +45,17 @@ std::shared_ptr<const ForklineResponseData> ForklineClient::LastResponse() const
 
 std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
     const LiveOpsConfigResponse& response, const std::shared_ptr<const ForklineResponseData>& last) {
+  LiveOpsConfigResponse copy = response;
+  return Process(std::move(copy), last);
+}
+
+std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
+    LiveOpsConfigResponse&& response, const std::shared_ptr<const ForklineResponseData>& last) {
   if (Foundation::ApplicationInfo::IsEditor() && !response.warnings.empty())
     Logging::LoggerFactory::Create("Zephyr.Sdk.Forkline.ForklineClient")
         ->LogWarning("Received the following warnings from Zephyr Lab:\n" + Joined(response.warnings));
   if (!response.config) return last;
-  const LiveOpsConfiguration& c = *response.config;
+  LiveOpsConfiguration& c = *response.config;
   auto data = std::make_shared<ForklineResponseData>();
   data->VariantIds = c.variant_ids;
   if (c.segmentation) {
@@ -52,7 +66,7 @@ std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
   }
   data->ConfigHash = c.config_hash;
   if (c.conf && !c.conf->empty())
-    data->Config = std::make_shared<const Json>(*c.conf);
+    data->Config = std::make_shared<const Json>(std::move(*c.conf));
   else
     data->Config = last ? last->Config : nullptr;
   return data;
@@ -77,9 +91,11 @@ engine::Task<std::shared_ptr<const ForklineResponseData>> ForklineClient::FetchC
   LiveOpsConfigResponse response = co_await request;
 
   auto shared = shared_;
-  auto processing = engine::RunOnWorker([shared, response = std::move(response)] {
+  // A std::function must be copyable: the reply travels in a shared box.
+  auto box = std::make_shared<LiveOpsConfigResponse>(std::move(response));
+  auto processing = engine::RunOnWorker([shared, box] {
     std::lock_guard lock(shared->mutex);
-    auto data = Process(response, shared->last);
+    auto data = Process(std::move(*box), shared->last);
     if (data && data != shared->last) {
       shared->last = data;
       shared->cache.Save(*data);

@@ -22,6 +22,12 @@ class ForklineClient {
 
   // Stores the token; the cache, else the default response, becomes the last response.
   std::shared_ptr<const ForklineResponseData> Initialize(std::string token);
+  void SetToken(std::string token) { token_ = std::move(token); }
+  // What the client starts from: the cache, else the default response, read
+  // within `limits` (any thread; touches no client).
+  static std::shared_ptr<const ForklineResponseData> ReadStartData(const ForklineReadLimits& limits);
+  // Makes `data` the last response.
+  void SetLastResponse(std::shared_ptr<const ForklineResponseData> data);
   // The processed response (the last one when the reply carried no config);
   // failures throw LiveOpsRequestException.
   engine::Task<std::shared_ptr<const ForklineResponseData>> FetchConfig(std::string userId, std::optional<Json> attributes,
@@ -35,6 +41,8 @@ class ForklineClient {
 
   // What a reply turns into, given the last response (runs on a worker).
   static std::shared_ptr<const ForklineResponseData> Process(const LiveOpsConfigResponse& response,
+                                                            const std::shared_ptr<const ForklineResponseData>& last);
+  static std::shared_ptr<const ForklineResponseData> Process(LiveOpsConfigResponse&& response,
                                                             const std::shared_ptr<const ForklineResponseData>& last);
 
  private:

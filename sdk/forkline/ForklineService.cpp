@@ -1,5 +1,6 @@
 #include "sdk/forkline/ForklineService.h"
 
+#include "engine/JsonLimits.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
 #include "sdk/core/Logger.h"
@@ -35,7 +36,11 @@ void ForklineService::RaiseContained(const Foundation::Event<>& event) {
 engine::Task<> ForklineService::Initialize(std::string zephyrLabToken) {
   Log()->LogTrace("Starting Forkline service initialization");
   if (auto text = engine::Resources::LoadText("Zephyr/liveops_active_environment")) {
-    const auto json = Json::parse(*text, nullptr, false);
+    engine::JsonLimits bounds;
+    bounds.maxDepth = 2;
+    bounds.maxBytes = std::size_t{64} << 10;
+    auto read = engine::ReadJson<Json>(*text, bounds);
+    const Json json = read ? std::move(*read) : Json();
     if (json.is_object() && json.contains("name") && (json["name"].is_string() || json["name"].is_null())) {
       if (json["name"].is_string()) environment_.Name = json["name"].get<std::string>();
     } else {
@@ -43,9 +48,26 @@ engine::Task<> ForklineService::Initialize(std::string zephyrLabToken) {
                       std::make_exception_ptr(JsonPayloadException("The environment is not a JSON object with a name.")));
     }
   }
-  Apply(client_.Initialize(std::move(zephyrLabToken)));
+  client_.SetToken(std::move(zephyrLabToken));
+  if (!std::exchange(startApplied_, false)) {
+    // Up to the size cap of text to parse: not on the main thread.
+    const auto before = client_.LastResponse();
+    auto read = engine::RunOnWorker(
+        [limits = client_.ClientConfig().ReadLimits] { return ForklineClient::ReadStartData(limits); });
+    auto data = co_await read;
+    if (client_.LastResponse() == before) {  // else a fetch ended meanwhile: it is newer
+      client_.SetLastResponse(data);
+      Apply(data);
+    }
+  }
   Log()->LogTrace("Forkline service initialized");
-  co_return;
+}
+
+void ForklineService::ApplyStartData() {
+  auto data = ForklineClient::ReadStartData(client_.ClientConfig().ReadLimits);
+  client_.SetLastResponse(data);
+  startApplied_ = true;
+  Apply(data);
 }
 
 engine::Task<> ForklineService::FetchConfig(std::string userId) {

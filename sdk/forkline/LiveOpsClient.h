@@ -4,6 +4,8 @@
 // limited to SingleRequestTimeout, RequestRetryCount retries; a status below
 // 500 ends the attempts at once). Any failure comes out as
 // LiveOpsRequestException, with the HTTP failure as its inner exception.
+// The reply body is parsed on a worker within the read limits; a body beyond
+// them fails as an unsupported payload.
 
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@ struct LiveOpsClientConfig {
   std::string EnvironmentsRequestPath = "/api/environments";
   double SingleRequestTimeout = 2.0;
   int RequestRetryCount = 2;
+  // Caps on the reply body, the cache and the shipped response.
+  ForklineReadLimits ReadLimits;
 };
 
 class LiveOpsRequestException : public Foundation::SdkException {
