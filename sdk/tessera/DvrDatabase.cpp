@@ -5,7 +5,10 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "engine/JsonLimits.h"
 #include "sdk/core/Logger.h"
 #include "sdk/tessera/DynamicVariable.h"
 
@@ -72,6 +75,35 @@ int ToInt32(const nlohmann::ordered_json& token) {
   return static_cast<int>(v);
 }
 
+// Indented text, unless indenting would more than double it: indented text
+// grows with depth times size, so a deep or long value is kept compact, which
+// every reader of the value takes alike.
+std::string ValueText(const nlohmann::ordered_json& token) {
+  std::string compact = token.dump();
+  const std::size_t budget = compact.size() + 4096;
+  // Each value at depth d gains at most 2d + 3 characters when indented.
+  std::size_t extra = 0;
+  std::vector<std::pair<const nlohmann::ordered_json*, std::size_t>> pending{{&token, 0}};
+  while (!pending.empty() && extra <= budget) {
+    const auto [value, depth] = pending.back();
+    pending.pop_back();
+    extra += 2 * depth + 3;
+    if (value->is_structured())
+      for (const auto& child : *value) pending.emplace_back(&child, depth + 1);
+  }
+  return extra <= budget ? token.dump(2) : compact;
+}
+
+// A listener's failure on one cell is logged; the other cells still update.
+template <class F>
+void Contained(const std::string& name, F&& set) {
+  try {
+    set();
+  } catch (...) {
+    Logger()->LogError("A change listener of the remote variable '" + name + "' failed", std::current_exception());
+  }
+}
+
 }  // namespace
 
 bool DeepEquals(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
@@ -110,6 +142,12 @@ void DvrDatabase::Update(const nlohmann::ordered_json& parameters) {
   if (!parameters.is_object()) return;
   try {
     for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+      // Compared, copied and written out below: all of it recurses per level.
+      if (it->is_structured() && engine::JsonDepth(*it) > MaxParameterDepth) {
+        Logger()->LogError("The parameter '" + it.key() + "' is nested deeper than " +
+                           std::to_string(MaxParameterDepth) + " levels; it is ignored.");
+        continue;
+      }
       DvrCollection<JsonToken>::Cell last;
       if (Raw.TryGet(it.key(), last) && last->Value() && DeepEquals(*last->Value(), *it)) continue;
       SetParameter(it.key(), *it);
@@ -126,28 +164,29 @@ void DvrDatabase::SetParameter(const std::string& name, const nlohmann::ordered_
     return;
   }
   // The typed value is worked out first, so an integer outside int32 changes nothing.
+  const int intValue = token.is_number_integer() ? ToInt32(token) : 0;
+  auto raw = std::make_shared<const nlohmann::ordered_json>(token);
+  Contained(name, [&] { Raw.AddOrSet(name, std::move(raw)); });
   if (token.is_number_integer()) {
-    const int value = ToInt32(token);
-    Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
-    Ints.AddOrSet(name, value);
-    DynamicVariable<int>::Set(name, value);
+    const int value = intValue;
+    Contained(name, [&] { Ints.AddOrSet(name, value); });
+    Contained(name, [&] { DynamicVariable<int>::Set(name, value); });
   } else if (token.is_number_float()) {
-    Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
-    Doubles.AddOrSet(name, token.get<double>());
-    DynamicVariable<double>::Set(name, token.get<double>());
+    const double value = token.get<double>();
+    Contained(name, [&] { Doubles.AddOrSet(name, value); });
+    Contained(name, [&] { DynamicVariable<double>::Set(name, value); });
   } else if (token.is_string()) {
-    Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
-    Strings.AddOrSet(name, token.get<std::string>());
-    DynamicVariable<std::string>::Set(name, token.get<std::string>());
+    const std::string& value = token.get_ref<const std::string&>();
+    Contained(name, [&] { Strings.AddOrSet(name, value); });
+    Contained(name, [&] { DynamicVariable<std::string>::Set(name, value); });
   } else if (token.is_boolean()) {
-    Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
-    Booleans.AddOrSet(name, token.get<bool>());
-    DynamicVariable<bool>::Set(name, token.get<bool>());
+    const bool value = token.get<bool>();
+    Contained(name, [&] { Booleans.AddOrSet(name, value); });
+    Contained(name, [&] { DynamicVariable<bool>::Set(name, value); });
   } else {
-    std::string text = token.dump(2);
-    Raw.AddOrSet(name, std::make_shared<const nlohmann::ordered_json>(token));
-    DynamicVariable<std::string>::Set(name, text);
-    Strings.AddOrSet(name, std::move(text));
+    std::string text = ValueText(token);
+    Contained(name, [&] { DynamicVariable<std::string>::Set(name, text); });
+    Contained(name, [&] { Strings.AddOrSet(name, std::move(text)); });
   }
 }
 

@@ -8,9 +8,13 @@
 // under its name is skipped; otherwise Raw gets the token and the typed
 // collection of its kind the value (integer -> Ints as int32, fraction ->
 // Doubles, string -> Strings, boolean -> Booleans, object or array -> Strings as
-// indented JSON text). Null (and other kinds) are skipped with a warning. The
-// first failure (an integer outside int32) ends the update with an error;
-// parameters before it keep their new values.
+// indented JSON text, compact when indenting would more than double it). Null
+// (and other kinds) are skipped with a warning, a parameter nested deeper than
+// MaxParameterDepth with an error. A change listener that throws is logged and
+// the update goes on (the other cells of that parameter and the later
+// parameters still change). The first failure of the update itself (an integer
+// outside int32) ends it with an error; parameters before it keep their new
+// values.
 
 #include <memory>
 #include <string>
@@ -38,6 +42,9 @@ class DvrDatabase {
   DvrCollection<double> Doubles;
   DvrCollection<std::string> Strings;
   DvrCollection<JsonToken> Raw;
+  // Deeper parameters are refused (comparing, copying and writing out a value
+  // each go one call deeper per level).
+  int MaxParameterDepth = 64;
 
   DvrDatabase() = default;
   DvrDatabase(const DvrDatabase&) = delete;
