@@ -78,7 +78,10 @@ std::optional<std::string> CheckLiveOpsHost(const std::string& url) {
   return "--liveops needs an https:// address (plain http only to a loopback address)";
 }
 
-void PrepareSdk() { Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes(); }
+void PrepareSdk() {
+  Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes();
+  ZephyrGames::Tessera::Config::ApplyStartData();
+}
 
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out) {
   RegisterManifest();

@@ -190,15 +190,28 @@ void Config::ApplyPendingConfigUpdates() {
   I().segmentation.IdentifiersChanged.Invoke();
 }
 
-engine::Task<> Config::Initialize() {
-  const std::string token = ZephyrKit::ZephyrKitManifestConfiguration::ZephyrLabToken();
-  auto& service = Instance();
+namespace {
+// The facade follows the service's updates (once, however often called).
+void FollowService() {
+  auto& service = Config::Instance();
   Identity& id = I();
   service.ConfigUpdated().Unsubscribe(id.configSub);
   service.SegmentationInfoUpdated().Unsubscribe(id.segmentationSub);
   id.configSub = service.ConfigUpdated().Subscribe([] { OnConfigUpdated(); });
   id.segmentationSub = service.SegmentationInfoUpdated().Subscribe([] { OnSegmentationInfoUpdated(); });
-  ConfigRefreshRelay();
+  Config::ConfigRefreshRelay();
+}
+}  // namespace
+
+void Config::ApplyStartData() {
+  FollowService();
+  Instance().ApplyStartData();
+}
+
+engine::Task<> Config::Initialize() {
+  const std::string token = ZephyrKit::ZephyrKitManifestConfiguration::ZephyrLabToken();
+  auto& service = Instance();
+  FollowService();
   TakeLiveOpsHostFromConfig();
 
   auto start = service.Initialize(token);
