@@ -150,14 +150,15 @@ void DvrDatabase::Update(const nlohmann::ordered_json& parameters) {
       }
       DvrCollection<JsonToken>::Cell last;
       if (Raw.TryGet(it.key(), last) && last->Value() && DeepEquals(*last->Value(), *it)) continue;
-      SetParameter(it.key(), *it);
+      SetParameter(it.key(), *it, last);
     }
   } catch (...) {
     Logger()->LogError("There was an error trying to update DVR database", std::current_exception());
   }
 }
 
-void DvrDatabase::SetParameter(const std::string& name, const nlohmann::ordered_json& token) {
+void DvrDatabase::SetParameter(const std::string& name, const nlohmann::ordered_json& token,
+                               const DvrCollection<JsonToken>::Cell& rawCell) {
   if (!(token.is_object() || token.is_array() || token.is_number() || token.is_string() || token.is_boolean())) {
     Logger()->LogWarning("Cannot recognize standard type " + std::string(KindName(token)) +
                " : please get in touch with your publishing manager.");
@@ -166,7 +167,12 @@ void DvrDatabase::SetParameter(const std::string& name, const nlohmann::ordered_
   // The typed value is worked out first, so an integer outside int32 changes nothing.
   const int intValue = token.is_number_integer() ? ToInt32(token) : 0;
   auto raw = std::make_shared<const nlohmann::ordered_json>(token);
-  Contained(name, [&] { Raw.AddOrSet(name, std::move(raw)); });
+  Contained(name, [&] {
+    if (rawCell)
+      rawCell->SetValue(std::move(raw));  // found by the caller: no second lookup
+    else
+      Raw.AddOrSet(name, std::move(raw));
+  });
   if (token.is_number_integer()) {
     const int value = intValue;
     Contained(name, [&] { Ints.AddOrSet(name, value); });

@@ -59,7 +59,9 @@ class DvrDatabase {
   void Clear();
 
  private:
-  void SetParameter(const std::string& name, const nlohmann::ordered_json& token);
+  // `rawCell`: the parameter's cell in Raw, when it has one.
+  void SetParameter(const std::string& name, const nlohmann::ordered_json& token,
+                    const DvrCollection<JsonToken>::Cell& rawCell);
 };
 
 }  // namespace ZephyrGames::Tessera
