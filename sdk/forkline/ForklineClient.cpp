@@ -19,10 +19,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 ForklineClient::ForklineClient(LiveOpsClientConfig config) : config_(std::move(config)) {}
 
-std::shared_ptr<const ForklineResponseData> ForklineClient::ReadStartData(const ForklineReadLimits& limits) {
+std::shared_ptr<const ForklineResponseData> ForklineClient::ReadStartData(const ForklineReadLimits& limits,
+                                                                          const ParameterPreparer& prepare) {
   std::optional<ForklineResponseData> start = ForklineResponseCache().Load(limits);
   if (!start) start = LoadDefaultResponse(limits);
   if (!start) return nullptr;
+  if (prepare && start->Config) start->PreparedConfig = prepare(*start->Config);
   return std::make_shared<const ForklineResponseData>(std::move(*start));
 }
 
@@ -33,7 +35,7 @@ void ForklineClient::SetLastResponse(std::shared_ptr<const ForklineResponseData>
 
 std::shared_ptr<const ForklineResponseData> ForklineClient::Initialize(std::string token) {
   token_ = std::move(token);
-  auto data = ReadStartData(config_.ReadLimits);
+  auto data = ReadStartData(config_.ReadLimits, prepare_);
   SetLastResponse(data);
   return data;
 }
@@ -50,7 +52,8 @@ std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
 }
 
 std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
-    LiveOpsConfigResponse&& response, const std::shared_ptr<const ForklineResponseData>& last) {
+    LiveOpsConfigResponse&& response, const std::shared_ptr<const ForklineResponseData>& last,
+    const ParameterPreparer& prepare) {
   if (Foundation::ApplicationInfo::IsEditor() && !response.warnings.empty())
     Logging::LoggerFactory::Create("Zephyr.Sdk.Forkline.ForklineClient")
         ->LogWarning("Received the following warnings from Zephyr Lab:\n" + Joined(response.warnings));
@@ -65,10 +68,13 @@ std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
       if (auto p = ParseSegmentationEventName(name)) data->SegmentationEventPredicates.push_back(std::move(*p));
   }
   data->ConfigHash = c.config_hash;
-  if (c.conf && !c.conf->empty())
+  if (c.conf && !c.conf->empty()) {
     data->Config = std::make_shared<const Json>(std::move(*c.conf));
-  else
-    data->Config = last ? last->Config : nullptr;
+    if (prepare) data->PreparedConfig = prepare(*data->Config);
+  } else if (last) {
+    data->Config = last->Config;
+    data->PreparedConfig = last->PreparedConfig;
+  }
   return data;
 }
 
@@ -93,9 +99,9 @@ engine::Task<std::shared_ptr<const ForklineResponseData>> ForklineClient::FetchC
   auto shared = shared_;
   // A std::function must be copyable: the reply travels in a shared box.
   auto box = std::make_shared<LiveOpsConfigResponse>(std::move(response));
-  auto processing = engine::RunOnWorker([shared, box] {
+  auto processing = engine::RunOnWorker([shared, box, prepare = prepare_] {
     std::lock_guard lock(shared->mutex);
-    auto data = Process(std::move(*box), shared->last);
+    auto data = Process(std::move(*box), shared->last, prepare);
     if (data && data != shared->last) {
       shared->last = data;
       shared->cache.Save(*data);

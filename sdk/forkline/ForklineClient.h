@@ -4,6 +4,7 @@
 // runs through the live-ops client, and the response processing with its cache
 // write runs on a worker; the caller resumes on the main thread.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,10 @@
 
 namespace Zephyr::Sdk::Forkline {
 
+// Runs on a worker with the parameters of each new response (cache and shipped
+// file included); its result travels with them as PreparedConfig.
+using ParameterPreparer = std::function<std::shared_ptr<const PreparedParameters>(const Json& parameters)>;
+
 class ForklineClient {
  public:
   explicit ForklineClient(LiveOpsClientConfig config = {});
@@ -25,7 +30,11 @@ class ForklineClient {
   void SetToken(std::string token) { token_ = std::move(token); }
   // What the client starts from: the cache, else the default response, read
   // within `limits` (any thread; touches no client).
-  static std::shared_ptr<const ForklineResponseData> ReadStartData(const ForklineReadLimits& limits);
+  static std::shared_ptr<const ForklineResponseData> ReadStartData(const ForklineReadLimits& limits,
+                                                                  const ParameterPreparer& prepare = {});
+  // Main thread; each later fetch and start takes the one set then.
+  void SetParameterPreparer(ParameterPreparer prepare) { prepare_ = std::move(prepare); }
+  const ParameterPreparer& GetParameterPreparer() const { return prepare_; }
   // Makes `data` the last response.
   void SetLastResponse(std::shared_ptr<const ForklineResponseData> data);
   // The processed response (the last one when the reply carried no config);
@@ -43,7 +52,8 @@ class ForklineClient {
   static std::shared_ptr<const ForklineResponseData> Process(const LiveOpsConfigResponse& response,
                                                             const std::shared_ptr<const ForklineResponseData>& last);
   static std::shared_ptr<const ForklineResponseData> Process(LiveOpsConfigResponse&& response,
-                                                            const std::shared_ptr<const ForklineResponseData>& last);
+                                                            const std::shared_ptr<const ForklineResponseData>& last,
+                                                            const ParameterPreparer& prepare = {});
 
  private:
   struct Shared {
@@ -54,6 +64,7 @@ class ForklineClient {
   LiveOpsClientConfig config_;
   std::string token_;
   DebugOptions debug_;
+  ParameterPreparer prepare_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 

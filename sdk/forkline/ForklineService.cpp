@@ -53,7 +53,9 @@ engine::Task<> ForklineService::Initialize(std::string zephyrLabToken) {
     // Up to the size cap of text to parse: not on the main thread.
     const auto before = client_.LastResponse();
     auto read = engine::RunOnWorker(
-        [limits = client_.ClientConfig().ReadLimits] { return ForklineClient::ReadStartData(limits); });
+        [limits = client_.ClientConfig().ReadLimits, prepare = client_.GetParameterPreparer()] {
+          return ForklineClient::ReadStartData(limits, prepare);
+        });
     auto data = co_await read;
     if (client_.LastResponse() == before) {  // else a fetch ended meanwhile: it is newer
       client_.SetLastResponse(data);
@@ -64,7 +66,7 @@ engine::Task<> ForklineService::Initialize(std::string zephyrLabToken) {
 }
 
 void ForklineService::ApplyStartData() {
-  auto data = ForklineClient::ReadStartData(client_.ClientConfig().ReadLimits);
+  auto data = ForklineClient::ReadStartData(client_.ClientConfig().ReadLimits, client_.GetParameterPreparer());
   client_.SetLastResponse(data);
   startApplied_ = true;
   Apply(data);
@@ -148,6 +150,7 @@ void ForklineService::Apply(const std::shared_ptr<const ForklineResponseData>& d
   if (data->ConfigHash != config_.Hash) {
     config_.Hash = data->ConfigHash;
     config_.Parameters = data->Config ? data->Config : std::make_shared<const Json>(Json::object());
+    config_.Prepared = data->Config ? data->PreparedConfig : nullptr;
     RaiseContained(configUpdated_);
   }
   SegmentationInfo next{data->VariantIds, data->SegmentNames, data->SegmentBitArray, data->SegmentationEventPredicates};

@@ -62,10 +62,19 @@ struct SegmentationInfo {
   friend bool operator==(const SegmentationInfo&, const SegmentationInfo&) = default;
 };
 
+// What a consumer of the parameters works out from them ahead, on the worker
+// that read them (see ForklineClient::SetParameterPreparer), so that the main
+// thread only applies it.
+class PreparedParameters {
+ public:
+  virtual ~PreparedParameters() = default;
+};
+
 // The service's current configuration: hash and parameters (a JSON object).
 struct ForklineConfig {
   std::string Hash;
   std::shared_ptr<const Json> Parameters = std::make_shared<const Json>(Json::object());
+  std::shared_ptr<const PreparedParameters> Prepared;  // made from Parameters, or none
 };
 
 struct ForklineResponseData {
@@ -75,6 +84,7 @@ struct ForklineResponseData {
   std::vector<AnalyticsEventPredicate> SegmentationEventPredicates;
   std::string ConfigHash;
   std::shared_ptr<const Json> Config;  // none: no parameters
+  std::shared_ptr<const PreparedParameters> PreparedConfig;  // made from Config; never cached
 
   Json ToJson() const;
   // JsonPayloadException for a tree of another shape, or with more parameters

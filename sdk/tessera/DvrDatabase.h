@@ -19,9 +19,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/forkline/ForklineTypes.h"
 #include "sdk/tessera/DvrCollection.h"
 
 namespace ZephyrGames::Tessera {
@@ -53,15 +56,36 @@ class DvrDatabase {
   // Cells of the four typed collections (Raw not counted).
   int Count() const { return Booleans.Count() + Ints.Count() + Doubles.Count() + Strings.Count(); }
 
+  // An update worked out ahead, off the cells: the tokens, typed values and
+  // texts of the parameters, in their order.
+  struct PreparedUpdate final : Zephyr::Sdk::Forkline::PreparedParameters {
+    enum class Kind { Int, Double, Bool, String, Text, Unsupported, OutOfRange, TooDeep };
+    struct Entry {
+      std::string Name;
+      Kind What = Kind::Unsupported;
+      JsonToken Token;                          // none for TooDeep
+      std::variant<int, double, bool> Value;    // Int, Double, Bool
+      std::string Text;                         // String, Text (JSON text), Unsupported (kind), OutOfRange (error)
+    };
+    std::vector<Entry> Entries;
+    int MaxParameterDepth = 64;
+  };
+
   // A null value does nothing (as does anything that is not an object).
   void Update(const nlohmann::ordered_json& parameters);
+  // Any thread: touches no cell. Apply(*Prepare(p, MaxParameterDepth)) does
+  // what Update(p) does.
+  static std::shared_ptr<const PreparedUpdate> Prepare(const nlohmann::ordered_json& parameters,
+                                                       int maxParameterDepth = 64);
+  // Main thread, as Update.
+  void Apply(const PreparedUpdate& update);
 
   void Clear();
 
  private:
+  static void LogTooDeep(const std::string& name, int maxDepth);
   // `rawCell`: the parameter's cell in Raw, when it has one.
-  void SetParameter(const std::string& name, const nlohmann::ordered_json& token,
-                    const DvrCollection<JsonToken>::Cell& rawCell);
+  void SetParameter(const PreparedUpdate::Entry& entry, const DvrCollection<JsonToken>::Cell& rawCell);
 };
 
 }  // namespace ZephyrGames::Tessera

@@ -1,6 +1,6 @@
-// A live-ops reply of 10,000 parameters: parsed and processed on a worker, as
-// the client does, then applied to the remote-variable store on the main
-// thread (goal: under 5 ms on the main thread). The reported time is the main
+// A live-ops reply of 10,000 parameters: parsed, processed and the store's
+// update worked out on a worker, as the client does, then applied to the
+// remote-variable store on the main thread (goal: under 5 ms on the main thread). The reported time is the main
 // thread's share; the worker's time is the counter "worker_ms". Beside it, the
 // floor: a plain loop making the same store writes from values made ahead.
 // Two replies alternate so every run really changes every cell.
@@ -27,11 +27,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kParameters = 10000;
 
+// Appended, not prepended: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
+std::string Named(const char* prefix, int n) {
+  std::string out(prefix);
+  out += std::to_string(n);
+  return out;
+}
+
 Json Parameter(int i, int salt) {
   switch (i % 5) {
     case 0: return i + salt;
     case 1: return i * 0.5 + salt;
-    case 2: return "text-" + std::to_string(i + salt);
+    case 2: return Named("text-", i + salt);
     case 3: return (i + salt) % 2 == 0;
     default:
       return Json{{"MaxWaterfallAttempts", 3},
@@ -42,12 +49,12 @@ Json Parameter(int i, int salt) {
 
 std::string ReplyText(int salt) {
   Json conf = Json::object();
-  for (int i = 0; i < kParameters; ++i) conf["PARAM_" + std::to_string(i)] = Parameter(i, salt);
+  for (int i = 0; i < kParameters; ++i) conf[Named("PARAM_", i)] = Parameter(i, salt);
   Json body = {{"warnings", Json::array()},
                {"config",
                 {{"variant_ids", {"a", "b"}},
                  {"segmentation", {{"segment_names", {"s"}}, {"segment_bit_array", "1"}, {"segmentation_event_names", {"c:e"}}}},
-                 {"config_hash", "h" + std::to_string(salt)},
+                 {"config_hash", Named("h", salt)},
                  {"conf", std::move(conf)}}}};
   return body.dump();
 }
@@ -63,11 +70,14 @@ void BM_ReplyOf10000Parameters_MainThreadShare(benchmark::State& state) {
     const std::string& text = replies[n++ % 2];
     const auto t0 = Clock::now();
     auto processing = std::async(std::launch::async, [&text] {
-      return ForklineClient::Process(LiveOpsConfigResponse::Parse(text), nullptr);
+      return ForklineClient::Process(LiveOpsConfigResponse::Parse(text), nullptr, [](const Json& parameters) {
+        return std::shared_ptr<const Zephyr::Sdk::Forkline::PreparedParameters>(
+            ZephyrGames::Tessera::DvrDatabase::Prepare(parameters));
+      });
     });
     const std::shared_ptr<const ForklineResponseData> data = processing.get();
     const auto t1 = Clock::now();
-    store.Update(*data->Config);
+    store.Apply(dynamic_cast<const ZephyrGames::Tessera::DvrDatabase::PreparedUpdate&>(*data->PreparedConfig));
     const auto t2 = Clock::now();
     worker += Ms(t1 - t0);
     state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
@@ -96,7 +106,7 @@ void BM_ReplyOf10000Parameters_Floor(benchmark::State& state) {
       else if (p.is_string()) v = p.get<std::string>();
       else if (p.is_boolean()) v = p.get<bool>();
       else v = p.dump(2);
-      writes[salt].push_back({"PARAM_" + std::to_string(i), std::make_shared<const Json>(p), std::move(v)});
+      writes[salt].push_back({Named("PARAM_", i), std::make_shared<const Json>(p), std::move(v)});
     }
   ZephyrGames::Tessera::DvrDatabase store;
   int n = 0;

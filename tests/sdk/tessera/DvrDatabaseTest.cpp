@@ -169,6 +169,30 @@ TEST_F(DvrDatabaseTest, DeepParametersAreRefusedAndLongNestedValuesStayCompact) 
   EXPECT_EQ(after->Value(), 1);
 }
 
+TEST_F(DvrDatabaseTest, APreparedUpdateAppliesAsUpdateDoes) {
+  // Worked out on a worker, applied on the main thread: the same cells, warnings and stop.
+  const auto parameters = ordered_json::parse(
+      R"({"I": 1, "F": 0.5, "S": "s", "B": true, "O": {"a": [1]}, "N": null, "BIG": 4294967296, "LATE": 2})");
+  DvrDatabase direct, prepared;
+  direct.Update(parameters);
+  const auto warnings = Console::Count(LogType::Warning), errors = Console::Count(LogType::Error);
+  prepared.Apply(*DvrDatabase::Prepare(parameters));
+  EXPECT_EQ(Console::Count(LogType::Warning), 2 * warnings);
+  EXPECT_EQ(Console::Count(LogType::Error), 2 * errors);
+  EXPECT_EQ(warnings, 1u);  // null
+  EXPECT_EQ(errors, 1u);    // the integer outside int32 ends the update: LATE stays unset
+  for (DvrDatabase* db : {&direct, &prepared}) {
+    ZephyrGames::Tessera::DvrCollection<int>::Cell i;
+    ASSERT_TRUE(db->Ints.TryGet("I", i));
+    EXPECT_EQ(i->Value(), 1);
+    EXPECT_FALSE(db->Ints.TryGet("LATE", i));
+    ZephyrGames::Tessera::DvrCollection<std::string>::Cell text;
+    ASSERT_TRUE(db->Strings.TryGet("O", text));
+    EXPECT_EQ(text->Value(), "{\n  \"a\": [\n    1\n  ]\n}");
+    EXPECT_EQ(db->Count(), 5);
+  }
+}
+
 TEST_F(DvrDatabaseTest, DeepEqualityIgnoresMemberOrderButNotKinds) {
   struct Case {
     const char* a;
