@@ -148,10 +148,17 @@ engine::Task<> ForklineService::PushAttributes(std::string userId, Json attribut
 void ForklineService::Apply(const std::shared_ptr<const ForklineResponseData>& data) {
   if (!data) return;
   if (data->ConfigHash != config_.Hash) {
+    // Kept through the raise, then freed on a worker: what was prepared from the
+    // old parameters still holds the tokens the store drops meanwhile, so no
+    // large tree is freed inside the frame.
+    auto retired = std::make_shared<ForklineConfig>(std::move(config_));
+    config_ = ForklineConfig{};
     config_.Hash = data->ConfigHash;
-    config_.Parameters = data->Config ? data->Config : std::make_shared<const Json>(Json::object());
+    if (data->Config) config_.Parameters = data->Config;
     config_.Prepared = data->Config ? data->PreparedConfig : nullptr;
     RaiseContained(configUpdated_);
+    auto drop = engine::RunOnWorker([retired = std::move(retired)]() mutable { retired.reset(); });
+    (void)drop;  // runs on by itself
   }
   SegmentationInfo next{data->VariantIds, data->SegmentNames, data->SegmentBitArray, data->SegmentationEventPredicates};
   if (!(next == segmentation_)) {

@@ -66,6 +66,9 @@ void BM_ReplyOf10000Parameters_MainThreadShare(benchmark::State& state) {
   ZephyrGames::Tessera::DvrDatabase store;
   double worker = 0;
   int n = 0;
+  // As the service does, the previous reply lives through the next apply and is
+  // freed afterwards (on a worker there), so the store's dropped tokens free nothing.
+  std::shared_ptr<const ForklineResponseData> previous;
   for (auto _ : state) {
     const std::string& text = replies[n++ % 2];
     const auto t0 = Clock::now();
@@ -81,6 +84,7 @@ void BM_ReplyOf10000Parameters_MainThreadShare(benchmark::State& state) {
     const auto t2 = Clock::now();
     worker += Ms(t1 - t0);
     state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    previous = data;
   }
   state.counters["worker_ms"] = benchmark::Counter(worker / static_cast<double>(state.iterations()));
   state.counters["parameters"] = kParameters;
