@@ -138,7 +138,10 @@ void SummariseSdk(std::ostream& out) {
   }
 }
 
-void PrepareSdk() { Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes(); }
+void PrepareSdk() {
+  Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes();
+  ZephyrGames::Tessera::Config::ApplyStartData();
+}
 
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out) {
   RegisterManifest();

@@ -16,6 +16,8 @@ class World;
 
 namespace brio::app {
 
+// Also brings the SDK's start data (its cache, else the shipped response) into
+// the remote variables, so the game's start-up reads take the remote values.
 void PrepareSdk();
 // `liveOpsHost`: base address of a live-ops server ("https://...", or plain
 // "http://" to a loopback address); none keeps the build's setting (offline here).

@@ -19,14 +19,24 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 ForklineClient::ForklineClient(LiveOpsClientConfig config) : config_(std::move(config)) {}
 
+std::shared_ptr<const ForklineResponseData> ForklineClient::ReadStartData(const ForklineReadLimits& limits,
+                                                                          const ParameterPreparer& prepare) {
+  std::optional<ForklineResponseData> start = ForklineResponseCache().Load(limits);
+  if (!start) start = LoadDefaultResponse(limits);
+  if (!start) return nullptr;
+  if (prepare && start->Config) start->PreparedConfig = prepare(*start->Config);
+  return std::make_shared<const ForklineResponseData>(std::move(*start));
+}
+
+void ForklineClient::SetLastResponse(std::shared_ptr<const ForklineResponseData> data) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->last = std::move(data);
+}
+
 std::shared_ptr<const ForklineResponseData> ForklineClient::Initialize(std::string token) {
   token_ = std::move(token);
-  std::optional<ForklineResponseData> start = shared_->cache.Load();
-  if (!start) start = LoadDefaultResponse();
-  std::shared_ptr<const ForklineResponseData> data;
-  if (start) data = std::make_shared<const ForklineResponseData>(std::move(*start));
-  std::lock_guard lock(shared_->mutex);
-  shared_->last = data;
+  auto data = ReadStartData(config_.ReadLimits, prepare_);
+  SetLastResponse(data);
   return data;
 }
 
@@ -37,11 +47,18 @@ std::shared_ptr<const ForklineResponseData> ForklineClient::LastResponse() const
 
 std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
     const LiveOpsConfigResponse& response, const std::shared_ptr<const ForklineResponseData>& last) {
+  LiveOpsConfigResponse copy = response;
+  return Process(std::move(copy), last);
+}
+
+std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
+    LiveOpsConfigResponse&& response, const std::shared_ptr<const ForklineResponseData>& last,
+    const ParameterPreparer& prepare) {
   if (Foundation::ApplicationInfo::IsEditor() && !response.warnings.empty())
     Logging::LoggerFactory::Create("Zephyr.Sdk.Forkline.ForklineClient")
         ->LogWarning("Received the following warnings from Zephyr Lab:\n" + Joined(response.warnings));
   if (!response.config) return last;
-  const LiveOpsConfiguration& c = *response.config;
+  LiveOpsConfiguration& c = *response.config;
   auto data = std::make_shared<ForklineResponseData>();
   data->VariantIds = c.variant_ids;
   if (c.segmentation) {
@@ -51,10 +68,13 @@ std::shared_ptr<const ForklineResponseData> ForklineClient::Process(
       if (auto p = ParseSegmentationEventName(name)) data->SegmentationEventPredicates.push_back(std::move(*p));
   }
   data->ConfigHash = c.config_hash;
-  if (c.conf && !c.conf->empty())
-    data->Config = std::make_shared<const Json>(*c.conf);
-  else
-    data->Config = last ? last->Config : nullptr;
+  if (c.conf && !c.conf->empty()) {
+    data->Config = std::make_shared<const Json>(std::move(*c.conf));
+    if (prepare) data->PreparedConfig = prepare(*data->Config);
+  } else if (last) {
+    data->Config = last->Config;
+    data->PreparedConfig = last->PreparedConfig;
+  }
   return data;
 }
 
@@ -77,9 +97,11 @@ engine::Task<std::shared_ptr<const ForklineResponseData>> ForklineClient::FetchC
   LiveOpsConfigResponse response = co_await request;
 
   auto shared = shared_;
-  auto processing = engine::RunOnWorker([shared, response = std::move(response)] {
+  // A std::function must be copyable: the reply travels in a shared box.
+  auto box = std::make_shared<LiveOpsConfigResponse>(std::move(response));
+  auto processing = engine::RunOnWorker([shared, box, prepare = prepare_] {
     std::lock_guard lock(shared->mutex);
-    auto data = Process(response, shared->last);
+    auto data = Process(std::move(*box), shared->last, prepare);
     if (data && data != shared->last) {
       shared->last = data;
       shared->cache.Save(*data);

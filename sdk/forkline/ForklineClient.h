@@ -4,6 +4,7 @@
 // runs through the live-ops client, and the response processing with its cache
 // write runs on a worker; the caller resumes on the main thread.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,12 +17,26 @@
 
 namespace Zephyr::Sdk::Forkline {
 
+// Runs on a worker with the parameters of each new response (cache and shipped
+// file included); its result travels with them as PreparedConfig.
+using ParameterPreparer = std::function<std::shared_ptr<const PreparedParameters>(const Json& parameters)>;
+
 class ForklineClient {
  public:
   explicit ForklineClient(LiveOpsClientConfig config = {});
 
   // Stores the token; the cache, else the default response, becomes the last response.
   std::shared_ptr<const ForklineResponseData> Initialize(std::string token);
+  void SetToken(std::string token) { token_ = std::move(token); }
+  // What the client starts from: the cache, else the default response, read
+  // within `limits` (any thread; touches no client).
+  static std::shared_ptr<const ForklineResponseData> ReadStartData(const ForklineReadLimits& limits,
+                                                                  const ParameterPreparer& prepare = {});
+  // Main thread; each later fetch and start takes the one set then.
+  void SetParameterPreparer(ParameterPreparer prepare) { prepare_ = std::move(prepare); }
+  const ParameterPreparer& GetParameterPreparer() const { return prepare_; }
+  // Makes `data` the last response.
+  void SetLastResponse(std::shared_ptr<const ForklineResponseData> data);
   // The processed response (the last one when the reply carried no config);
   // failures throw LiveOpsRequestException.
   engine::Task<std::shared_ptr<const ForklineResponseData>> FetchConfig(std::string userId, std::optional<Json> attributes,
@@ -36,6 +51,9 @@ class ForklineClient {
   // What a reply turns into, given the last response (runs on a worker).
   static std::shared_ptr<const ForklineResponseData> Process(const LiveOpsConfigResponse& response,
                                                             const std::shared_ptr<const ForklineResponseData>& last);
+  static std::shared_ptr<const ForklineResponseData> Process(LiveOpsConfigResponse&& response,
+                                                            const std::shared_ptr<const ForklineResponseData>& last,
+                                                            const ParameterPreparer& prepare = {});
 
  private:
   struct Shared {
@@ -46,6 +64,7 @@ class ForklineClient {
   LiveOpsClientConfig config_;
   std::string token_;
   DebugOptions debug_;
+  ParameterPreparer prepare_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 

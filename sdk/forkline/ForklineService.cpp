@@ -1,5 +1,6 @@
 #include "sdk/forkline/ForklineService.h"
 
+#include "engine/JsonLimits.h"
 #include "engine/Resources.h"
 #include "engine/WorldLocal.h"
 #include "sdk/core/foundation/Logger.h"
@@ -30,7 +31,11 @@ void ForklineService::RaiseContained(const Foundation::Event<>& event) {
 engine::Task<> ForklineService::Initialize(std::string zephyrLabToken) {
   Log()->LogTrace("Starting Forkline service initialization");
   if (auto text = engine::Resources::LoadText("Zephyr/liveops_active_environment")) {
-    const auto json = Json::parse(*text, nullptr, false);
+    engine::JsonLimits bounds;
+    bounds.maxDepth = 2;
+    bounds.maxBytes = std::size_t{64} << 10;
+    auto read = engine::ReadJson<Json>(*text, bounds);
+    const Json json = read ? std::move(*read) : Json();
     if (json.is_object() && json.contains("name") && (json["name"].is_string() || json["name"].is_null())) {
       if (json["name"].is_string()) environment_.Name = json["name"].get<std::string>();
     } else {
@@ -38,9 +43,28 @@ engine::Task<> ForklineService::Initialize(std::string zephyrLabToken) {
                       std::make_exception_ptr(JsonPayloadException("The environment is not a JSON object with a name.")));
     }
   }
-  Apply(client_.Initialize(std::move(zephyrLabToken)));
+  client_.SetToken(std::move(zephyrLabToken));
+  if (!std::exchange(startApplied_, false)) {
+    // Up to the size cap of text to parse: not on the main thread.
+    const auto before = client_.LastResponse();
+    auto read = engine::RunOnWorker(
+        [limits = client_.ClientConfig().ReadLimits, prepare = client_.GetParameterPreparer()] {
+          return ForklineClient::ReadStartData(limits, prepare);
+        });
+    auto data = co_await read;
+    if (client_.LastResponse() == before) {  // else a fetch ended meanwhile: it is newer
+      client_.SetLastResponse(data);
+      Apply(data);
+    }
+  }
   Log()->LogTrace("Forkline service initialized");
-  co_return;
+}
+
+void ForklineService::ApplyStartData() {
+  auto data = ForklineClient::ReadStartData(client_.ClientConfig().ReadLimits, client_.GetParameterPreparer());
+  client_.SetLastResponse(data);
+  startApplied_ = true;
+  Apply(data);
 }
 
 engine::Task<> ForklineService::FetchConfig(std::string userId) {
@@ -125,9 +149,17 @@ engine::Task<> ForklineService::PushAttributes(std::string userId, Json attribut
 void ForklineService::Apply(const std::shared_ptr<const ForklineResponseData>& data) {
   if (!data) return;
   if (data->ConfigHash != config_.Hash) {
+    // Kept through the raise, then freed on a worker: what was prepared from the
+    // old parameters still holds the tokens the store drops meanwhile, so no
+    // large tree is freed inside the frame.
+    auto retired = std::make_shared<ForklineConfig>(std::move(config_));
+    config_ = ForklineConfig{};
     config_.Hash = data->ConfigHash;
-    config_.Parameters = data->Config ? data->Config : std::make_shared<const Json>(Json::object());
+    if (data->Config) config_.Parameters = data->Config;
+    config_.Prepared = data->Config ? data->PreparedConfig : nullptr;
     RaiseContained(configUpdated_);
+    auto drop = engine::RunOnWorker([retired = std::move(retired)]() mutable { retired.reset(); });
+    (void)drop;  // runs on by itself
   }
   SegmentationInfo next{data->VariantIds, data->SegmentNames, data->SegmentBitArray, data->SegmentationEventPredicates};
   if (!(next == segmentation_)) {

@@ -62,6 +62,12 @@ class ForklineService final : public IForklineService {
   engine::Task<> FetchConfig(std::string userId) override;
   engine::Task<> PushAttributes(std::string userId, Json attributes) override;
 
+  // Reads the start data (the cache, else the shipped response) at once, on
+  // this thread, and applies it, so that what is read at start-up sees it; for
+  // the application's boot, before its first frame. The next Initialize keeps
+  // it instead of reading again. Without it, Initialize reads on a worker.
+  void ApplyStartData();
+
   bool IsSynchronized() const { return isSynchronized_; }
   bool FirstConfigFetched() const { return firstConfigFetched_; }
   const Json& PendingAttributes() const { return pendingAttributes_; }
@@ -87,6 +93,7 @@ class ForklineService final : public IForklineService {
   bool isSynchronized_ = false;
   bool firstConfigFetched_ = false;
   bool inFlight_ = false;
+  bool startApplied_ = false;
   std::shared_ptr<Slot> queued_;
   std::string queuedUserId_;
   ForklineClient client_;

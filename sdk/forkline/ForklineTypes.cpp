@@ -1,8 +1,34 @@
 #include "sdk/forkline/ForklineTypes.h"
 
+#include "engine/JsonLimits.h"
+
 namespace Zephyr::Sdk::Forkline {
 
 namespace {
+
+void CheckParameterCount(const Json& parameters, std::size_t maxParameters) {
+  if (parameters.size() > maxParameters)
+    throw JsonPayloadException("The configuration has more than " + std::to_string(maxParameters) + " parameters.");
+}
+
+// Text that is no JSON at all (beside JSON beyond the limits, a payload error).
+class JsonReaderException : public Foundation::SdkException {
+ public:
+  using SdkException::SdkException;
+  std::string_view TypeName() const override { return "JsonReaderException"; }
+};
+
+// The bounded reader; its refusal never quotes the text.
+Json ReadBounded(std::string_view text, const ForklineReadLimits& limits) {
+  engine::JsonLimits bounds;
+  bounds.maxDepth = limits.MaxDepth;
+  bounds.maxBytes = limits.MaxBytes;
+  auto read = engine::ReadJson<Json>(text, bounds);
+  if (read) return std::move(*read);
+  if (read.error.rfind("JSON syntax error", 0) == 0 || read.error == "JSON could not be read")
+    throw JsonReaderException(read.error + ".");
+  throw JsonPayloadException("The text is refused: " + read.error + ".");
+}
 
 std::vector<std::string> Strings(const Json& parent, const char* key) {
   std::vector<std::string> out;
@@ -45,7 +71,7 @@ Json ForklineResponseData::ToJson() const {
   return j;
 }
 
-ForklineResponseData ForklineResponseData::FromJson(const Json& json) {
+ForklineResponseData ForklineResponseData::FromJson(Json json, std::size_t maxParameters) {
   if (!json.is_object()) throw JsonPayloadException("The response data is not a JSON object.");
   ForklineResponseData d;
   d.VariantIds = Strings(json, "VariantIds");
@@ -63,9 +89,14 @@ ForklineResponseData ForklineResponseData::FromJson(const Json& json) {
   d.ConfigHash = Text(json, "ConfigHash");
   if (const auto it = json.find("Config"); it != json.end() && !it->is_null()) {
     if (!it->is_object()) throw JsonPayloadException("'Config' is not a JSON object.");
-    d.Config = std::make_shared<const Json>(*it);
+    CheckParameterCount(*it, maxParameters);
+    d.Config = std::make_shared<const Json>(std::move(*it));
   }
   return d;
+}
+
+ForklineResponseData ForklineResponseData::Parse(std::string_view text, const ForklineReadLimits& limits) {
+  return FromJson(ReadBounded(text, limits), limits.MaxParameters);
 }
 
 Json PostConfigRequestBody::ToJson() const {
@@ -82,7 +113,7 @@ Json PostConfigRequestBody::ToJson() const {
   return j;
 }
 
-LiveOpsConfigResponse LiveOpsConfigResponse::FromJson(const Json& json) {
+LiveOpsConfigResponse LiveOpsConfigResponse::FromJson(Json json, std::size_t maxParameters) {
   if (!json.is_object()) throw JsonPayloadException("The live-ops response is not a JSON object.");
   LiveOpsConfigResponse r;
   r.warnings = Strings(json, "warnings");
@@ -102,15 +133,25 @@ LiveOpsConfigResponse LiveOpsConfigResponse::FromJson(const Json& json) {
   conf.config_hash = Text(*c, "config_hash");
   if (const auto p = c->find("conf"); p != c->end() && !p->is_null()) {
     if (!p->is_object()) throw JsonPayloadException("'conf' is not a JSON object.");
-    conf.conf = *p;
+    CheckParameterCount(*p, maxParameters);
+    conf.conf = std::move(*p);
   }
   r.config = std::move(conf);
   return r;
 }
 
+LiveOpsConfigResponse LiveOpsConfigResponse::Parse(std::string_view text, const ForklineReadLimits& limits) {
+  return FromJson(ReadBounded(text, limits), limits.MaxParameters);
+}
+
 std::optional<LiveOpsErrorResponse> LiveOpsErrorResponse::TryParse(std::string_view text) {
-  const auto j = Json::parse(text, nullptr, false);
-  if (!j.is_object()) return std::nullopt;
+  // Two members at most: anything deep or long is no error body of ours.
+  engine::JsonLimits bounds;
+  bounds.maxDepth = 2;
+  bounds.maxBytes = std::size_t{64} << 10;
+  auto read = engine::ReadJson<Json>(text, bounds);
+  if (!read || !read->is_object()) return std::nullopt;
+  const Json& j = *read;
   LiveOpsErrorResponse e;
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.key() == "status" && it->is_number_integer()) {

@@ -3,6 +3,7 @@
 // response (also the format of the cache and of the shipped default file), the
 // segmentation and the event predicates of the refresh relay.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,17 @@ class JsonPayloadException : public Foundation::SdkException {
  public:
   using SdkException::SdkException;
   std::string_view TypeName() const override { return "JsonSerializationException"; }
+};
+
+// Caps on what the client reads from outside (live-ops replies, the cache, the
+// shipped response). Anything beyond them is refused whole, as damaged input.
+struct ForklineReadLimits {
+  // Containers nested deeper than this (the document itself is depth 1).
+  int MaxDepth = 64;
+  // Decoded text longer than this.
+  std::size_t MaxBytes = std::size_t{4} << 20;
+  // Members of the configuration's parameter object.
+  std::size_t MaxParameters = 20000;
 };
 
 // "*" in either part matches anything; comparison is ordinal.
@@ -50,10 +62,19 @@ struct SegmentationInfo {
   friend bool operator==(const SegmentationInfo&, const SegmentationInfo&) = default;
 };
 
+// What a consumer of the parameters works out from them ahead, on the worker
+// that read them (see ForklineClient::SetParameterPreparer), so that the main
+// thread only applies it.
+class PreparedParameters {
+ public:
+  virtual ~PreparedParameters() = default;
+};
+
 // The service's current configuration: hash and parameters (a JSON object).
 struct ForklineConfig {
   std::string Hash;
   std::shared_ptr<const Json> Parameters = std::make_shared<const Json>(Json::object());
+  std::shared_ptr<const PreparedParameters> Prepared;  // made from Parameters, or none
 };
 
 struct ForklineResponseData {
@@ -63,10 +84,15 @@ struct ForklineResponseData {
   std::vector<AnalyticsEventPredicate> SegmentationEventPredicates;
   std::string ConfigHash;
   std::shared_ptr<const Json> Config;  // none: no parameters
+  std::shared_ptr<const PreparedParameters> PreparedConfig;  // made from Config; never cached
 
   Json ToJson() const;
-  // JsonPayloadException (or a parse error) for a text of another shape.
-  static ForklineResponseData FromJson(const Json& json);
+  // JsonPayloadException for a tree of another shape, or with more parameters
+  // than `maxParameters`.
+  static ForklineResponseData FromJson(Json json, std::size_t maxParameters = ForklineReadLimits{}.MaxParameters);
+  // The cache and shipped-file text; JsonPayloadException (with a message that
+  // never quotes the text) for anything beyond the limits or of another shape.
+  static ForklineResponseData Parse(std::string_view text, const ForklineReadLimits& limits = {});
 };
 
 struct ForklineEnvironment {
@@ -104,7 +130,9 @@ struct LiveOpsConfiguration {
 struct LiveOpsConfigResponse {
   std::vector<std::string> warnings;
   std::optional<LiveOpsConfiguration> config;
-  static LiveOpsConfigResponse FromJson(const Json& json);
+  static LiveOpsConfigResponse FromJson(Json json, std::size_t maxParameters = ForklineReadLimits{}.MaxParameters);
+  // As ForklineResponseData::Parse, for a reply body.
+  static LiveOpsConfigResponse Parse(std::string_view text, const ForklineReadLimits& limits = {});
 };
 
 struct LiveOpsErrorResponse {

@@ -66,12 +66,20 @@ engine::Task<LiveOpsConfigResponse> LiveOpsClient::GetConfig(PostConfigRequestBo
     Fail(HttpRequestExecutionException(
         HttpRequestFailureCause::UnsupportedResponsePayload,
         "Could not find a suitable deserializer for content type '" + response.ContentType + "'", plain));
+  if (response.Content.size() > config_.ReadLimits.MaxBytes)
+    Fail(HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload,
+                                       "The response body is larger than " +
+                                           std::to_string(config_.ReadLimits.MaxBytes) + " bytes.",
+                                       plain));
   try {
-    co_return LiveOpsConfigResponse::FromJson(Json::parse(response.Content));
+    auto parsing = engine::RunOnWorker([text = std::move(response.Content), limits = config_.ReadLimits] {
+      return LiveOpsConfigResponse::Parse(text, limits);
+    });
+    co_return co_await parsing;
   } catch (const JsonPayloadException& e) {
     Fail(HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload, e.what(), plain));
   } catch (const std::exception&) {
-    // The parser's own text quotes the body, which may hold keys: never log it.
+    // Never the parser's own text: it quotes the body, which may hold keys.
     Fail(HttpRequestExecutionException(HttpRequestFailureCause::UnsupportedResponsePayload,
                                        "The response body is not valid JSON.", plain));
   }

@@ -4,6 +4,8 @@
 // limited to SingleRequestTimeout, RequestRetryCount retries; a status below
 // 500 ends the attempts at once). Any failure comes out as
 // LiveOpsRequestException, with the HTTP failure as its inner exception.
+// The reply body is parsed on a worker within the read limits; a body beyond
+// them fails as an unsupported payload.
 
 #include <memory>
 #include <optional>
@@ -24,6 +26,8 @@ struct LiveOpsClientConfig {
   int RequestRetryCount = 2;
   // What carries the requests (transport and retry policy); none: the SDK's default, HTTPS only.
   std::shared_ptr<const Foundation::HttpRequestRunner> Runner;
+  // Caps on the reply body, the cache and the shipped response.
+  ForklineReadLimits ReadLimits;
 };
 
 class LiveOpsRequestException : public Foundation::SdkException {

@@ -35,6 +35,14 @@ namespace {
 
 using Zephyr::Sdk::Forkline::ForklineService;
 
+// Config::DvrDatabase() hides the class's name inside Config's members.
+struct PreparedStoreUpdate {
+  using Type = DvrDatabase::PreparedUpdate;
+  static std::shared_ptr<const Type> Make(const nlohmann::ordered_json& p, int depth) {
+    return DvrDatabase::Prepare(p, depth);
+  }
+};
+
 struct Identity {
   Observable<std::optional<std::string>> forklineId;
   Observable<VariantIdList> variantIds{std::make_shared<const std::vector<std::string>>()};
@@ -150,20 +158,42 @@ ForklineConfigRefreshRelay& Config::ConfigRefreshRelay() {
 
 void Config::ApplyPendingConfigUpdates() {
   const auto& config = Instance().Config();
-  if (config.Parameters) DvrDatabase().Update(*config.Parameters);
+  auto& store = DvrDatabase();
+  const auto* prepared = dynamic_cast<const PreparedStoreUpdate::Type*>(config.Prepared.get());
+  if (prepared && prepared->MaxParameterDepth == store.MaxParameterDepth)
+    store.Apply(*prepared);
+  else if (config.Parameters)
+    store.Update(*config.Parameters);
   I().segmentation.ConfigHash = config.Hash;
   I().segmentation.IdentifiersChanged.Invoke();
 }
 
-engine::Task<> Config::Initialize() {
-  const std::string token = ZephyrKit::ZephyrKitManifestConfiguration::ZephyrLabToken();
-  auto& service = Instance();
+namespace {
+// The facade follows the service's updates (once, however often called).
+void FollowService() {
+  auto& service = Config::Instance();
   Identity& id = I();
   service.ConfigUpdated().Unsubscribe(id.configSub);
   service.SegmentationInfoUpdated().Unsubscribe(id.segmentationSub);
   id.configSub = service.ConfigUpdated().Subscribe([] { OnConfigUpdated(); });
   id.segmentationSub = service.SegmentationInfoUpdated().Subscribe([] { OnSegmentationInfoUpdated(); });
-  ConfigRefreshRelay();
+  Config::ConfigRefreshRelay();
+  // The store's update is worked out on the worker that reads the parameters.
+  service.Client().SetParameterPreparer([depth = Config::DvrDatabase().MaxParameterDepth](const nlohmann::ordered_json& p) {
+    return std::shared_ptr<const Zephyr::Sdk::Forkline::PreparedParameters>(PreparedStoreUpdate::Make(p, depth));
+  });
+}
+}  // namespace
+
+void Config::ApplyStartData() {
+  FollowService();
+  Instance().ApplyStartData();
+}
+
+engine::Task<> Config::Initialize() {
+  const std::string token = ZephyrKit::ZephyrKitManifestConfiguration::ZephyrLabToken();
+  auto& service = Instance();
+  FollowService();
   TakeLiveOpsHostFromConfig();
 
   auto start = service.Initialize(token);

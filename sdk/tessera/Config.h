@@ -9,7 +9,8 @@
 // The experiment identity and the start join this facade with the experiment
 // client: Initialize (called once by the SDK start-up) subscribes to the
 // service, applies its cached or shipped start data, runs one fetch and then
-// sets Initialized. Each new configuration fills the store (when
+// sets Initialized; ApplyStartData, at boot, brings the start data ahead of it.
+// Each new configuration fills the store (when
 // AutomaticallyApplyConfigUpdates) and raises ConfigUpdated; each new
 // segmentation sets FORKLINE_ID, VariantIds and SegmentationIdentifiers.
 // Everything here runs on the main thread. The identity is per-world state too.
@@ -68,6 +69,11 @@ class Config {
   static ForklineConfigRefreshRelay& ConfigRefreshRelay();
 
   static engine::Task<> Initialize();
+  // Fills the store from the start data (the cached response, else the shipped
+  // one) at once, without the network, so that the game's start-up reads see
+  // it: call it at boot, before the game's services start. Initialize then
+  // goes on from there (see ForklineService::ApplyStartData).
+  static void ApplyStartData();
   static engine::Task<> UpdateConfiguration();
   static engine::Task<> SendUserAttributes(nlohmann::ordered_json attributes);
   // Fills the store from the service's current parameters and sets the hash.

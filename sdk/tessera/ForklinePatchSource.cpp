@@ -141,10 +141,12 @@ void RegisterTesseraConfigurationTypes() {
     Configuration::RegisterSerializable<ConfigBinding>(std::string(ConfigBinding::kFullTypeName));
     Configuration::RegisterConfig<ForklineBindingsConfig>(
         std::string(ForklineBindingsConfig::kFullTypeName),
-        Configuration::ConfigAttribute(std::string(Configuration::ConfigIds::ForklineBindings)).ReadOnly());
+        Configuration::ConfigAttribute(std::string(Configuration::ConfigIds::ForklineBindings))
+            .ReadOnly()
+            .CreatableManually(false));
     Configuration::RegisterConfig<ForklineConfig>(
         std::string(ForklineConfig::kFullTypeName),
-        Configuration::ConfigAttribute(std::string(Configuration::ConfigIds::Forkline)).Tab("ZEPHYR/Forkline"));
+        Configuration::ConfigAttribute(std::string(Configuration::ConfigIds::Forkline)).Tab("ZEPHYR/Forkline/Patch Source"));
     ReflectionUtility::Register<ForklinePatchSource, Configuration::IPatchSource>(
         std::string(ForklinePatchSource::kFullTypeName));
   });

@@ -33,7 +33,7 @@ struct ConfigBinding {
   }
 };
 
-// "sdk-forkline-bindings" (read-only).
+// "sdk-forkline-bindings" (read-only, never created by hand).
 struct ForklineBindingsConfig {
   static constexpr std::string_view kFullTypeName = "Zephyr.Sdk.TesseraConfiguration.ForklineBindingsConfig";
   std::vector<ConfigBinding> Bindings;

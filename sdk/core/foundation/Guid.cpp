@@ -1,19 +1,11 @@
 #include "sdk/core/foundation/Guid.h"
 
-#include <random>
+#include "engine/Random.h"
 
 namespace Zephyr::Sdk::Foundation {
 
-Guid Guid::NewGuid() {
-  thread_local std::mt19937_64 gen{[] {
-    std::random_device rd;
-    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-  }()};
-  Guid g{gen(), gen()};
-  g.high = (g.high & ~0xF000ull) | 0x4000ull;                        // version 4
-  g.low = (g.low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // variant 1
-  return g;
-}
+// The engine's seeded stream (version 4 text), so a seeded run makes the same ids.
+Guid Guid::NewGuid() { return *Parse(engine::Guids::NewGuid()); }
 
 std::string Guid::ToString() const {
   static const char* hex = "0123456789abcdef";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,93 @@ TEST_F(DvrDatabaseTest, IntegerOutsideInt32StopsTheUpdateThere) {
   db.Update(ordered_json::parse(R"({"BIG": 5, "C": 3})"));  // a later update still applies it
   EXPECT_TRUE(db.Ints.TryGet("BIG", cell));
   EXPECT_EQ(cell->Value(), 5);
+}
+
+TEST_F(DvrDatabaseTest, AThrowingListenerIsLoggedAndTheRestOfTheUpdateApplies) {
+  DvrDatabase db;
+  int later = 0;
+  db.Ints.GetOrCreate("A", 0)->Subscribe([](const int&) { throw std::runtime_error("listener broke"); }, false);
+  db.Ints.GetOrCreate("A", 0)->Subscribe([&](const int&) { ++later; }, false);
+  db.Update(ordered_json::parse(R"({"A": 1, "B": 2, "C": "c"})"));
+
+  ZephyrGames::Tessera::DvrCollection<int>::Cell cell;
+  ASSERT_TRUE(db.Ints.TryGet("A", cell));
+  EXPECT_EQ(cell->Value(), 1);
+  EXPECT_EQ(later, 0);  // within one cell the raise stops, as a cell's event does
+  ASSERT_TRUE(db.Ints.TryGet("B", cell));
+  EXPECT_EQ(cell->Value(), 2);
+  ZephyrGames::Tessera::DvrCollection<std::string>::Cell text;
+  ASSERT_TRUE(db.Strings.TryGet("C", text));
+  EXPECT_EQ(text->Value(), "c");
+  EXPECT_EQ(Console::Count(LogType::Error), 1u);
+  bool named = false;
+  for (const auto& e : Console::Entries()) named |= e.text.find("'A'") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
+// Built level by level: nesting it in an initializer would itself recurse.
+ordered_json Nested(std::size_t levels, ordered_json inner = ordered_json::array()) {
+  ordered_json root = ordered_json::array();
+  ordered_json* at = &root;
+  for (std::size_t i = 1; i < levels; ++i) {
+    at->push_back(ordered_json::array());
+    at = &at->back();
+  }
+  at->push_back(std::move(inner));
+  return root;
+}
+
+TEST_F(DvrDatabaseTest, DeepParametersAreRefusedAndLongNestedValuesStayCompact) {
+  DvrDatabase db;
+  ordered_json update = ordered_json::object();
+  // Room first: a growing ordered object copies its members, recursively.
+  update.get_ref<ordered_json::object_t&>().reserve(4);
+  update["DEEP"] = Nested(100000);
+  update["LIMIT"] = Nested(db.MaxParameterDepth, 7);  // 64 levels
+  ordered_json numbers = ordered_json::array();
+  for (int i = 0; i < 20000; ++i) numbers.push_back(i % 10);
+  update["LONG"] = Nested(60, numbers);
+  update["AFTER"] = 1;
+  db.Update(update);
+
+  ZephyrGames::Tessera::DvrCollection<std::string>::Cell text;
+  EXPECT_FALSE(db.Strings.TryGet("DEEP", text));
+  ZephyrGames::Tessera::DvrCollection<ZephyrGames::Tessera::JsonToken>::Cell raw;
+  EXPECT_FALSE(db.Raw.TryGet("DEEP", raw));
+  EXPECT_EQ(Console::Count(LogType::Error), 1u);
+
+  ASSERT_TRUE(db.Strings.TryGet("LIMIT", text));
+  EXPECT_EQ(ordered_json::parse(text->Value()), update["LIMIT"]);
+  ASSERT_TRUE(db.Strings.TryGet("LONG", text));
+  const std::string compact = update["LONG"].dump();
+  EXPECT_EQ(text->Value(), compact);  // indented, it would be over 60 times as long
+  ZephyrGames::Tessera::DvrCollection<int>::Cell after;
+  ASSERT_TRUE(db.Ints.TryGet("AFTER", after));
+  EXPECT_EQ(after->Value(), 1);
+}
+
+TEST_F(DvrDatabaseTest, APreparedUpdateAppliesAsUpdateDoes) {
+  // Worked out on a worker, applied on the main thread: the same cells, warnings and stop.
+  const auto parameters = ordered_json::parse(
+      R"({"I": 1, "F": 0.5, "S": "s", "B": true, "O": {"a": [1]}, "N": null, "BIG": 4294967296, "LATE": 2})");
+  DvrDatabase direct, prepared;
+  direct.Update(parameters);
+  const auto warnings = Console::Count(LogType::Warning), errors = Console::Count(LogType::Error);
+  prepared.Apply(*DvrDatabase::Prepare(parameters));
+  EXPECT_EQ(Console::Count(LogType::Warning), 2 * warnings);
+  EXPECT_EQ(Console::Count(LogType::Error), 2 * errors);
+  EXPECT_EQ(warnings, 1u);  // null
+  EXPECT_EQ(errors, 1u);    // the integer outside int32 ends the update: LATE stays unset
+  for (DvrDatabase* db : {&direct, &prepared}) {
+    ZephyrGames::Tessera::DvrCollection<int>::Cell i;
+    ASSERT_TRUE(db->Ints.TryGet("I", i));
+    EXPECT_EQ(i->Value(), 1);
+    EXPECT_FALSE(db->Ints.TryGet("LATE", i));
+    ZephyrGames::Tessera::DvrCollection<std::string>::Cell text;
+    ASSERT_TRUE(db->Strings.TryGet("O", text));
+    EXPECT_EQ(text->Value(), "{\n  \"a\": [\n    1\n  ]\n}");
+    EXPECT_EQ(db->Count(), 5);
+  }
 }
 
 TEST_F(DvrDatabaseTest, DeepEqualityIgnoresMemberOrderButNotKinds) {

@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/Console.h"
+#include "sdk/config/ConfigInfo.h"
 #include "sdk/config/ConfigurationTypes.h"
 #include "sdk/core/foundation/ApplicationInfo.h"
 #include "sdk/tessera/Config.h"
@@ -114,6 +115,44 @@ TEST_F(ExperimentIdentityTest, BindingsRegistryOrdersAndChecksBindings) {
       "Inconsistent property binding detected. Forkline parameter 'WHOLE' and 'DEEP' modify overlapping config "
       "properties:\n'Interstitial' and\n'Interstitial.Cooldown.Seconds'."));
   EXPECT_EQ(engine::Console::Count(engine::LogType::Warning), 2u);
+}
+
+TEST_F(ExperimentIdentityTest, TheForklineConfigsCarryTheirMarks) {
+  using Zephyr::Sdk::Configuration::ConfigInfo;
+  namespace TC = Zephyr::Sdk::TesseraConfiguration;
+  TC::RegisterTesseraConfigurationTypes();
+  const auto& forkline = ConfigInfo::GetConfigAttribute(&ConfigInfo::RequireConfigType<TC::ForklineConfig>());
+  EXPECT_EQ(forkline.Id, "sdk-forkline");
+  EXPECT_EQ(forkline.ProjectSettingsTabPath, "ZEPHYR/Forkline/Patch Source");
+  EXPECT_TRUE(forkline.CanCreateManually);
+  const auto& bindings = ConfigInfo::GetConfigAttribute(&ConfigInfo::RequireConfigType<TC::ForklineBindingsConfig>());
+  EXPECT_EQ(bindings.Id, "sdk-forkline-bindings");
+  EXPECT_TRUE(bindings.IsReadOnly);
+  EXPECT_FALSE(bindings.CanCreateManually);
+}
+
+TEST_F(ExperimentIdentityTest, StartDataFillsTheStoreAtOnceAndInitializeGoesOnFromIt) {
+  const auto dir = engine::Application::PersistentDataPath() / "Zephyr" / "forkline";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "remote-config-cache.json") << R"({"VariantIds":["v7"],"ConfigHash":"h7","Config":{"BANNER_DELAY":7}})";
+  int updates = 0;
+  Config::ConfigUpdated().Subscribe([&] { ++updates; });
+
+  Config::ApplyStartData();  // no frame, no network
+  DvrCollection<int>::Cell cell;
+  ASSERT_TRUE(Config::DvrDatabase().Ints.TryGet("BANNER_DELAY", cell));
+  EXPECT_EQ(cell->Value(), 7);
+  EXPECT_EQ(Config::LastConfigHash(), "h7");
+  EXPECT_EQ(Config::FORKLINE_ID().Value(), R"(["v7"])");
+  EXPECT_EQ(updates, 1);
+
+  std::filesystem::remove(dir / "remote-config-cache.json");  // not read again
+  auto init = Config::Initialize();
+  while (!init.IsCompleted()) World().Frame(0.02);
+  EXPECT_TRUE(Config::Initialized());
+  EXPECT_EQ(Config::LastConfigHash(), "h7");
+  EXPECT_EQ(cell->Value(), 7);
+  EXPECT_EQ(updates, 1);
 }
 
 TEST_F(ExperimentIdentityTest, APatchGuidIsMadeOnlyWhenTheHashChanges) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Application.h"
+#include "engine/Random.h"
 #include "engine/Task.h"
 #include "sdk/core/foundation/ApplicationInfo.h"
 #include "sdk/core/foundation/Format.h"
@@ -58,6 +59,18 @@ TEST_F(FoundationFactsTest, ApplicationFacts) {
   EXPECT_EQ(ApplicationInfo::RuntimePlatformName(), "android");
   EXPECT_EQ(ApplicationInfo::UserAgent(), "ANDROID");
   EXPECT_EQ(ApplicationInfo::StreamingAssetsPath(), facts.readOnlyDataFolder.string());
+}
+
+TEST(FoundationHelpersTest, GuidsFollowTheEnginesSeed) {
+  engine::Guids::Seed(42);
+  const Guid a = Guid::NewGuid(), b = Guid::NewGuid();
+  engine::Guids::Seed(42);
+  EXPECT_EQ(Guid::NewGuid(), a);
+  EXPECT_EQ(Guid::NewGuid(), b);
+  EXPECT_NE(a, b);
+  const std::string text = a.ToString();
+  EXPECT_EQ(text[14], '4');
+  EXPECT_NE(std::string("89ab").find(text[19]), std::string::npos);
 }
 
 TEST(FoundationHelpersTest, VersionsMetricsGuidsAndFormat) {
