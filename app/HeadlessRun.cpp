@@ -114,8 +114,9 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
          [&o](const std::string& v) {
            o.seed =
                ParseWhole<std::uint64_t>("--seed", v, 0, std::numeric_limits<std::uint64_t>::max(), "a whole number");
+           o.seedGiven = true;
          },
-         "seed of the random generators (default 12345)")
+         "seed of the random generators (default 12345) and of the ids (default: fresh ones)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--travel",
@@ -219,6 +220,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   engine::Console::SetEcho(!options.logNone, options.logLevel);
   engine::WorldOptions wo;
   wo.seed = options.seed;
+  if (options.seedGiven) wo.idSeed = options.seed;
   engine::World world(wo);
 
   RunReport report;

@@ -25,6 +25,7 @@ struct RunOptions {
   engine::LogType logLevel = engine::LogType::Log;
   bool logNone = false;
   std::uint64_t seed = 12345;
+  bool seedGiven = false;  // ids are seeded only by an explicit --seed
   std::optional<int> travel;  // level to travel to once the first level is ready
   std::optional<std::string> liveops;  // live-ops server of the SDK's experiments
   bool help = false;

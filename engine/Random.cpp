@@ -1,5 +1,7 @@
 #include "engine/Random.h"
 
+#include <random>
+
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -305,6 +307,11 @@ std::string Guids::NewGuid() {
     out.push_back(kHex[bytes[i] & 0x0F]);
   }
   return out;
+}
+
+std::uint64_t Guids::EntropySeed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
 void Guids::Seed(std::uint64_t n) {

@@ -70,6 +70,8 @@ class Guids {
  public:
   static std::string NewGuid();
   static void Seed(std::uint64_t n);
+  // A seed from the system's entropy source.
+  static std::uint64_t EntropySeed();
 };
 
 }  // namespace engine

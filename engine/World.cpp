@@ -62,7 +62,7 @@ void World::Init() {
   Application::SetQuitting(false);
   Application::SetPlaying(true);
   Random::InitState(static_cast<std::int32_t>(options_.seed));
-  Guids::Seed(options_.seed);
+  Guids::Seed(options_.idSeed ? *options_.idSeed : Guids::EntropySeed());
   SystemRandom::SeedDefaults(options_.seed);
   const auto& folder = Application::PersistentDataPath();
   if (options_.persistentPreferences && !folder.empty()) {

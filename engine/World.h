@@ -60,6 +60,9 @@ struct DispatchGuard;
 struct WorldOptions {
   // Seed of the engine's random generators.
   std::uint64_t seed = 12345;
+  // Seed of the id generator (`Guids`); none: the system's entropy, so that no
+  // two installations share the ids they store. Seeded runs and tests set it.
+  std::optional<std::uint64_t> idSeed;
   // Scaled delta cap; infinity switches it off.
   double maxDeltaTime = 1.0 / 3.0;
   // Wall clock at start-up: seconds since 1970-01-01 UTC, and the local offset.

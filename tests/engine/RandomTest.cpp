@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Noise.h"
+#include "engine/World.h"
 
 namespace engine {
 namespace {
@@ -245,6 +247,19 @@ TEST(Guids, FormatUniquenessAndSeed) {
   for (const auto& g : first) EXPECT_EQ(Guids::NewGuid(), g);
   Guids::Seed(4);
   EXPECT_NE(Guids::NewGuid(), first[0]);
+}
+
+// Ids are stored (a user id, say): only a world given an id seed repeats them.
+TEST(Guids, AWorldSeedsIdsOnlyWhenAskedTo) {
+  auto firstId = [](std::optional<std::uint64_t> idSeed) {
+    engine::WorldOptions options;
+    options.idSeed = idSeed;
+    engine::World world(options);
+    return Guids::NewGuid();
+  };
+  EXPECT_EQ(firstId(7), firstId(7));
+  EXPECT_NE(firstId(7), firstId(8));
+  EXPECT_NE(firstId(std::nullopt), firstId(std::nullopt));
 }
 
 TEST(Noise, RangeAndDeterminism) {
