@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,9 +11,9 @@
 
 #include "app/HeadlessRun.h"
 #include "tests/support/EngineTest.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 
-extern char** environ;
 
 namespace {
 
@@ -71,22 +69,11 @@ TEST(RemoteBalancingTest, TheStartDataReachesTheGamesStartUpReadOnEveryRun) {
                Balancing(2.75) + "}}}";
   server.Script({reply});
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=RemoteBalancingTest.FirstRun";
-  std::string dirVar = std::string(kDirVariable) + "=" + dir.Path().string();
-  std::string hostVar = std::string(kHostVariable) + "=" + server.Host();
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(dirVar.data());
-  env.push_back(hostVar.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), env.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run failed";
+  ASSERT_EQ(brio::testing::RunTestInChild("RemoteBalancingTest.FirstRun",
+                                          {std::string(kDirVariable) + "=" + dir.Path().string(),
+                                           std::string(kHostVariable) + "=" + server.Host()}),
+            0)
+      << "the first run failed";
   ASSERT_GE(server.Requests().size(), 1u);
   server.Stop();
 

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "sdk/forkline/ForklineService.h"
 #include "tests/sdk/forkline/ForklineFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
 
-extern char** environ;
 
 namespace {
 
@@ -50,22 +48,10 @@ TEST_F(RestartTest, SecondProcessStartsFromTheFirstOnesCache) {
   brio::testing::LoopbackHttpServer server{"/api/v2/config"};
   server.Script({{200, R"({"config":{"variant_ids":["vR"],"config_hash":"hR","conf":{"X":42,"Y":"y"}}})"}});
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=RestartTest.FirstProcess";
-  std::string dirVar = std::string(kDirVariable) + "=" + Folder().string();
-  std::string hostVar = std::string(kHostVariable) + "=" + server.Host();
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(dirVar.data());
-  env.push_back(hostVar.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), env.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(brio::testing::RunTestInChild(
+                "RestartTest.FirstProcess",
+                {std::string(kDirVariable) + "=" + Folder().string(), std::string(kHostVariable) + "=" + server.Host()}),
+            0);
   ASSERT_EQ(server.Requests().size(), 1u);
   server.Stop();
 
