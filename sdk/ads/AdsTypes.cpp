@@ -1,0 +1,30 @@
+#include "sdk/ads/AdsTypes.h"
+
+#include <mutex>
+#include <string>
+
+#include "sdk/ads/AdWaterfall.h"
+#include "sdk/config/Config.h"
+#include "sdk/config/ConfigIds.h"
+#include "sdk/config/ConfigurationTypes.h"
+
+namespace Zephyr::Sdk::Ads {
+
+void RegisterAdsTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using namespace Configuration;
+    RegisterConfigurationTypes();
+    RegisterSerializable<AdPlacementConfig>(std::string(AdPlacementConfig::kFullTypeName));
+    RegisterSerializable<GrowthCurve>(std::string(GrowthCurve::kFullTypeName));
+    RegisterSerializable<BannerStyle>(std::string(BannerStyle::kFullTypeName));
+    RegisterConfig<InterstitialWaterfallConfig>(std::string(InterstitialWaterfallConfig::kFullTypeName),
+                                                ConfigAttribute(std::string(ConfigIds::InterstitialWaterfall)).Tab("ZEPHYR/Ads"));
+    RegisterConfig<RewardedWaterfallConfig>(std::string(RewardedWaterfallConfig::kFullTypeName),
+                                            ConfigAttribute(std::string(ConfigIds::RewardedWaterfall)).Tab("ZEPHYR/Ads"));
+    RegisterConfig<BannerWaterfallConfig>(std::string(BannerWaterfallConfig::kFullTypeName),
+                                          ConfigAttribute(std::string(ConfigIds::BannerWaterfall)).Tab("ZEPHYR/Ads"));
+  });
+}
+
+}  // namespace Zephyr::Sdk::Ads
