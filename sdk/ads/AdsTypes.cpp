@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "sdk/ads/AdPolicies.h"
 #include "sdk/ads/AdWaterfall.h"
 #include "sdk/config/Config.h"
 #include "sdk/config/ConfigIds.h"
@@ -24,6 +25,11 @@ void RegisterAdsTypes() {
                                             ConfigAttribute(std::string(ConfigIds::RewardedWaterfall)).Tab("ZEPHYR/Ads"));
     RegisterConfig<BannerWaterfallConfig>(std::string(BannerWaterfallConfig::kFullTypeName),
                                           ConfigAttribute(std::string(ConfigIds::BannerWaterfall)).Tab("ZEPHYR/Ads"));
+    RegisterSerializable<InterstitialAdPolicyConfig>(std::string(InterstitialAdPolicyConfig::kFullTypeName));
+    RegisterSerializable<RewardedAdPolicyConfig>(std::string(RewardedAdPolicyConfig::kFullTypeName));
+    RegisterSerializable<BannerAdPolicyConfig>(std::string(BannerAdPolicyConfig::kFullTypeName));
+    RegisterConfig<AdPolicyConfig>(std::string(AdPolicyConfig::kFullTypeName),
+                                   ConfigAttribute(std::string(ConfigIds::AdPolicies)).Tab("ZEPHYR/Ads"));
   });
 }
 
