@@ -127,16 +127,18 @@ class AdWaterfall final : public IAdWaterfall {
   }
 
   int FailedWaterfallAttempts() const override { return _failedWaterfallAttempts; }
-  bool IsInProgress() const override { return _adLoadInProgress > 0; }
+  bool IsInProgress() const override { return *_adLoadInProgress > 0; }
   const std::vector<AdPlacementConfig>& AdPlacements() const { return _configHandle->Config().Ads; }
 
   engine::Task<std::optional<AdPlacementConfig>> LoadAd(engine::CancelToken token) override {
     _configHandle->UpdateConfig();
-    ++_adLoadInProgress;
-    // Decreased however the run ends: a result, a loader's exception or a cancellation.
+    ++*_adLoadInProgress;
+    // Decreased however the run ends: a result, a loader's exception or a
+    // cancellation. The count is shared with the run, whose frame may be
+    // destroyed after the waterfall (at the end of the world).
     struct InProgress {
-      int& count;
-      ~InProgress() { --count; }
+      std::shared_ptr<int> count;
+      ~InProgress() { --*count; }
     } inProgress{_adLoadInProgress};
     // One config object for the whole run: an overlapping run may adopt a newer one.
     const std::shared_ptr<const TConfig> config = _configHandle->ConfigPtr();
@@ -185,7 +187,7 @@ class AdWaterfall final : public IAdWaterfall {
   std::shared_ptr<Configuration::IConfigHandle<TConfig>> _configHandle;
   std::shared_ptr<Logging::ILogger> _logger;
   int _failedWaterfallAttempts = 0;
-  int _adLoadInProgress = 0;
+  std::shared_ptr<int> _adLoadInProgress = std::make_shared<int>(0);
 };
 
 }  // namespace Zephyr::Sdk::Ads

@@ -5,6 +5,7 @@
 
 #include "sdk/ads/AdPolicies.h"
 #include "sdk/ads/AdWaterfall.h"
+#include "sdk/ads/Adverts.h"
 #include "sdk/config/Config.h"
 #include "sdk/config/ConfigIds.h"
 #include "sdk/config/ConfigurationTypes.h"
@@ -28,6 +29,14 @@ void RegisterAdsTypes() {
     RegisterSerializable<InterstitialAdPolicyConfig>(std::string(InterstitialAdPolicyConfig::kFullTypeName));
     RegisterSerializable<RewardedAdPolicyConfig>(std::string(RewardedAdPolicyConfig::kFullTypeName));
     RegisterSerializable<BannerAdPolicyConfig>(std::string(BannerAdPolicyConfig::kFullTypeName));
+    RegisterConfig<AdProviderSelectionConfig>(std::string(AdProviderSelectionConfig::kFullTypeName),
+                                              ConfigAttribute(std::string(ConfigIds::AdProviderSelection)).Tab("ZEPHYR/Ads"));
+    Foundation::ReflectionUtility::RegisterInterface<IServiceProvider<IRewardedAdProvider>>(
+        "Zephyr.Sdk.Ads.IServiceProvider<IRewardedAdProvider>");
+    Foundation::ReflectionUtility::RegisterInterface<IServiceProvider<IInterstitialAdProvider>>(
+        "Zephyr.Sdk.Ads.IServiceProvider<IInterstitialAdProvider>");
+    Foundation::ReflectionUtility::RegisterInterface<IServiceProvider<IBannerAdProvider>>(
+        "Zephyr.Sdk.Ads.IServiceProvider<IBannerAdProvider>");
     RegisterConfig<AdPolicyConfig>(std::string(AdPolicyConfig::kFullTypeName),
                                    ConfigAttribute(std::string(ConfigIds::AdPolicies)).Tab("ZEPHYR/Ads"));
   });

@@ -53,9 +53,12 @@ void BannerAdEvents::Deinitialize() {
 }
 
 void BannerAdEvents::Tick() {
-  const bool was = _adAvailability.IsAvailable();
+  // Against the value of the previous tick: loads and shows change the loaded
+  // ad between ticks, and must show up as a change too.
+  const bool was = _lastAvailable;
   _adAvailability.IsAllowed = _adBlocker->CanShowAd();
   const bool now = _adAvailability.IsAvailable();
+  _lastAvailable = now;
   if (now != was)
     _availabilityChanged.InvokeContained([this](std::exception_ptr e) { _logger->LogError(e); }, now,
                                          _adAvailability.LoadedAd);
@@ -78,7 +81,7 @@ PolicyBasedBannerAdProvider::PolicyBasedBannerAdProvider(
   _events = std::make_shared<BannerAdEvents>(AdBlocker, _adProvider, _gameClock, _logger);
   _events->OnAdLoadedHandling = [this](const AdInfoPtr& info) {
     // Only while a run is current: a superseded run's late banner is not adopted here.
-    if (!_loadCts || !info) return;
+    if (!_run->loadCts || !info) return;
     for (const AdPlacementConfig& entry : AdWaterfall.AdPlacements())
       if (entry.AdUnitId == info->AdUnitId()) LoadedAdConfig = entry;
   };
@@ -88,7 +91,7 @@ PolicyBasedBannerAdProvider::PolicyBasedBannerAdProvider(
 }
 
 PolicyBasedBannerAdProvider::~PolicyBasedBannerAdProvider() {
-  if (_loadCts) _loadCts->Cancel();
+  if (_run->loadCts) _run->loadCts->Cancel();
 }
 
 engine::Task<> PolicyBasedBannerAdProvider::InitializeAsync() {
@@ -102,28 +105,28 @@ engine::Task<> PolicyBasedBannerAdProvider::InitializeAsync() {
 
 void PolicyBasedBannerAdProvider::LoadAd(const std::string& placementName) {
   if (!_isInitialized) return;
-  if (_loadCts) _loadCts->Cancel();
+  if (_run->loadCts) _run->loadCts->Cancel();
   _adLoadPlacementName = placementName;
-  _loadCts.emplace();
-  const std::uint64_t generation = ++_loadGeneration;
-  engine::Spawn(RunLoad(generation, engine::CancelToken::Linked(_loadCts->Token(), _exitToken)));
+  _run->loadCts.emplace();
+  const std::uint64_t generation = ++_run->generation;
+  engine::Spawn(RunLoad(generation, engine::CancelToken::Linked(_run->loadCts->Token(), _exitToken)));
 }
 
 engine::Task<> PolicyBasedBannerAdProvider::RunLoad(std::uint64_t generation, engine::CancelToken token) {
   // Ends the run's claim on the shared state only while it is the newest one.
   struct EndOfRun {
-    PolicyBasedBannerAdProvider& self;
+    std::shared_ptr<RunState> run;
     std::uint64_t generation;
     ~EndOfRun() {
-      if (generation == self._loadGeneration) self._loadCts.reset();
+      if (generation == run->generation) run->loadCts.reset();
     }
-  } end{*this, generation};
+  } end{_run, generation};
   const TimeSpan second = TimeSpanFromSeconds(1);
   while (true) {
     if (AdBlocker->CanPreloadAd() && _connectivity->IsInternetReachable()) {
       auto load = AdWaterfall.LoadAd(token);
       std::optional<AdPlacementConfig> loaded = co_await load;
-      if (generation == _loadGeneration) LoadedAdConfig = std::move(loaded);
+      if (generation == _run->generation) LoadedAdConfig = std::move(loaded);
       co_return;
     }
     auto wait = _gameClock->Delay(second, token);

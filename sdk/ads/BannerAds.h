@@ -54,6 +54,7 @@ class BannerAdEvents final : public IBannerAdEvents, public std::enable_shared_f
   std::shared_ptr<IGameClock> _gameClock;
   std::shared_ptr<Logging::ILogger> _logger;
   AdAvailability _adAvailability;
+  bool _lastAvailable = false;
   std::optional<engine::CancelSource> _tickCancellationTokenSource;
   Foundation::SubscriptionId _loadedId = 0, _loadFailedId = 0;
   AdEvent<bool, const AdInfoPtr&> _availabilityChanged;
@@ -84,7 +85,7 @@ class PolicyBasedBannerAdProvider final : public IBannerAds {
   bool IsAdAvailable();
   bool IsAdAvailable(AdUnavailableReason& reason);
   bool IsShowPending() const { return _adShowIsPending; }
-  bool IsLoading() const { return _loadCts.has_value(); }
+  bool IsLoading() const { return _run->loadCts.has_value(); }
 
   std::shared_ptr<ITypedAdBlocker> AdBlocker;
   Ads::AdWaterfall<BannerWaterfallConfig> AdWaterfall;
@@ -101,8 +102,12 @@ class PolicyBasedBannerAdProvider final : public IBannerAds {
   std::shared_ptr<IConnectivity> _connectivity;
   std::shared_ptr<Logging::ILogger> _logger;
   engine::CancelToken _exitToken;
-  std::optional<engine::CancelSource> _loadCts;
-  std::uint64_t _loadGeneration = 0;
+  // Shared with the running loads, whose frames may outlive the controller.
+  struct RunState {
+    std::optional<engine::CancelSource> loadCts;
+    std::uint64_t generation = 0;
+  };
+  std::shared_ptr<RunState> _run = std::make_shared<RunState>();
   std::string _adLoadPlacementName = "defaultPlacementName";
   bool _adShowIsPending = false;
   bool _isInitialized = false;

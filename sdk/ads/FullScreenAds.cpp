@@ -62,9 +62,12 @@ void FullScreenAdEvents::Deinitialize() {
 }
 
 void FullScreenAdEvents::Tick() {
-  const bool was = _adAvailability.IsAvailable();
+  // Against the value of the previous tick: loads and shows change the loaded
+  // ad between ticks, and must show up as a change too.
+  const bool was = _lastAvailable;
   _adAvailability.IsAllowed = _adBlocker->CanShowAd();
   const bool now = _adAvailability.IsAvailable();
+  _lastAvailable = now;
   if (now != was) _availabilityChanged.InvokeContained([this](std::exception_ptr e) { _logger->LogError(e); },
                                                        _adAvailability.LoadedAd, now);
 }

@@ -84,6 +84,7 @@ class FullScreenAdEvents final : public IRewardedAdEvents, public std::enable_sh
   std::shared_ptr<IGameClock> _gameClock;
   std::shared_ptr<Logging::ILogger> _logger;
   AdAvailability _adAvailability;
+  bool _lastAvailable = false;
   std::optional<engine::CancelSource> _tickCancellationTokenSource;
   Foundation::SubscriptionId _loadedId = 0, _shownId = 0, _showFailedId = 0, _hiddenId = 0, _rewardId = 0;
 
