@@ -6,6 +6,7 @@
 #include "sdk/ads/AdsTypes.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/facades/Events.h"
+#include "sdk/core/facades/OnboardingSessionInfo.h"
 #include "sdk/core/startup/ZephyrBridge.h"
 
 namespace Zephyr::Sdk::Ads {
@@ -141,8 +142,7 @@ engine::Task<> StartInBackground(std::shared_ptr<Adverts> ads) {
 void InstallAdLayer() {
   RegisterAdsTypes();
   Kit::ZephyrBridge::SetAdLayerFactory([]() -> engine::Task<std::shared_ptr<IAdverts>> {
-    // The onboarding flag is not kept by the SDK yet: every session counts as a later one.
-    auto ads = Adverts::Create(Configuration::Config::Service(), false);
+    auto ads = Adverts::Create(Configuration::Config::Service(), Kit::OnboardingSessionInfo::IsOnboardingSession());
     engine::Spawn(StartInBackground(ads));
     co_return ads;
   });
