@@ -149,6 +149,18 @@ TEST_F(FullScreenAdsTest, ShowScriptsInAnyOrderReachTheGameInTheProvidersOrderAn
   }
 }
 
+TEST_F(FullScreenAdsTest, AThrowingGameHandlerNeitherStopsTheReloadNorReachesTheProvider) {
+  provider->loads["hv"] = {Load::Fill, Load::Fill};
+  Start();
+  ads->Events().AdHidden().Subscribe([](const AdInfoPtr&) { throw std::runtime_error("game handler failed"); });
+  ads->Events().AdShown().Subscribe([](const AdInfoPtr&) { throw std::runtime_error("game handler failed"); });
+  EXPECT_NO_THROW(ads->ShowAd("p"));
+  EXPECT_NO_THROW(World().Pump());
+  EXPECT_EQ(provider->Count("load:"), 2);
+  EXPECT_EQ(controller.GameState().GetAdImpressionCount(AdType::RewardedVideo), 1);
+  EXPECT_TRUE(ads->IsAdAvailable());
+}
+
 TEST_F(FullScreenAdsTest, RefusedShowsFailAtOnceWithTheirReasonAndReloadNothing) {
   ads->ShowAd("early");  // before the start
   EXPECT_EQ(events, std::vector<std::string>{"failed:/early"});
