@@ -19,6 +19,7 @@
 #include "engine/World.h"
 #include "sdk/core/facades/Events.h"
 #include "sdk/core/http/Http.h"
+#include "sdk/ads/Adverts.h"
 #include "sdk/core/facades/ZephyrKit.h"
 #include "sdk/core/startup/ZephyrBridge.h"
 #include "sdk/tessera/Config.h"
@@ -141,6 +142,7 @@ void SummariseSdk(std::ostream& out) {
 void PrepareSdk() {
   Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes();
   ZephyrGames::Tessera::Config::ApplyStartData();
+  Zephyr::Sdk::Ads::InstallAdLayer();  // ZephyrKit's Ads() once the second phase has run
 }
 
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out) {

@@ -3,12 +3,10 @@
 // OnPrivacyFlowCompleted, the ad layer re-raises its ad events here on the main
 // thread. A handler added twice runs once. Emptied when an engine world ends.
 
+#include "sdk/core/facades/AdRecords.h"
 #include "sdk/core/facades/KitHandler.h"
 
 namespace ZephyrGames::ZephyrKit {
-
-struct AdInfo;         // the ad layer's records
-struct VideoAdReward;
 
 class Events {
  public:

@@ -10,16 +10,26 @@
 #include "sdk/core/facades/KitHandler.h"
 #include "sdk/core/facades/Privacy.h"
 
+namespace Zephyr::Sdk::Ads {
+class IAdverts;  // the ad layer, built by the ads module
+}
+
 namespace ZephyrGames::ZephyrKit {
 
-class IAdverts;  // the ad layer, built by the ads module
+using Zephyr::Sdk::Ads::IAdverts;
 class ZephyrBridge;
 
 class IZephyrKitInitialization {
  public:
   virtual ~IZephyrKitInitialization() = default;
-  virtual bool IsInitialized() const = 0;
   virtual MulticastEvent<>& Initialized() = 0;
+  // The SDK core's check of its own integration.
+  virtual void ValidateIntegration() {}
+  virtual bool IsInitialized() const = 0;
+  // True once the first start phase has ended; PreInitializationCompleted is
+  // raised then. Subscribe before testing the flag, or a completion in between is missed.
+  virtual bool IsPreInitializationCompleted() const = 0;
+  virtual MulticastEvent<>& PreInitializationCompleted() = 0;
   virtual engine::Task<> InitializeAsync() = 0;
 };
 

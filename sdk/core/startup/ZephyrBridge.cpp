@@ -117,6 +117,7 @@ engine::Task<> ZephyrBridge::RunFirstPhase() {
     Log()->LogError("Zephyr SDK first phase of initialization failed.", std::current_exception());
   }
   firstPhaseDone_ = true;
+  preInitializationCompleted_.Raise();
 }
 
 engine::Task<> ZephyrBridge::CreateAdverts() {

@@ -33,8 +33,11 @@ class ZephyrBridge final : public IZephyrKitInitialization, public std::enable_s
   // Makes the bridge, fills ZephyrKit and runs both phases. Once per world.
   static engine::Task<> StartSdk();
 
-  bool IsInitialized() const override { return initialized_; }
   MulticastEvent<>& Initialized() override { return initializedEvent_; }
+  bool IsInitialized() const override { return initialized_; }
+  // The first phase has ended (whether or not it succeeded).
+  bool IsPreInitializationCompleted() const override { return firstPhaseDone_; }
+  MulticastEvent<>& PreInitializationCompleted() override { return preInitializationCompleted_; }
   // Phase 2; ends at once when phase 1 failed.
   engine::Task<> InitializeAsync() override;
 
@@ -49,6 +52,7 @@ class ZephyrBridge final : public IZephyrKitInitialization, public std::enable_s
   bool firstPhaseSucceeded_ = false;
   bool initialized_ = false;
   MulticastEvent<> initializedEvent_;
+  MulticastEvent<> preInitializationCompleted_;
 };
 
 }  // namespace ZephyrGames::ZephyrKit

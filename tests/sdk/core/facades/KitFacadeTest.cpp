@@ -220,6 +220,8 @@ TEST_F(KitFacadeTest, TheShownBannerIsTakenOffTheSafeAreaOnceTheSdkRuns) {
     MulticastEvent<> event;
     bool IsInitialized() const override { return done; }
     MulticastEvent<>& Initialized() override { return event; }
+    bool IsPreInitializationCompleted() const override { return done; }
+    MulticastEvent<>& PreInitializationCompleted() override { return event; }
     engine::Task<> InitializeAsync() override { co_return; }
   } init;
   engine::Screen::SetSize(1080, 1920);

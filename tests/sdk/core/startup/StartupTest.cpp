@@ -58,9 +58,18 @@ TEST_F(StartupTest, OfflineStartFillsTheGameRemoteVariablesFromTheShippedRespons
   Tessera::Config::OnInitialized([&] { ++early; });
   EXPECT_EQ(ZephyrKit::ZephyrKit::Ads(), nullptr);
 
+  // The first phase may end before StartSdk returns: subscribe from inside it.
+  ZephyrKit::Events::OnPrivacyFlowCompleted().Add(ZephyrKit::Handler<>([&] {
+    auto* initialization = ZephyrKit::ZephyrKit::Initialization();
+    EXPECT_FALSE(initialization->IsPreInitializationCompleted());
+    initialization->PreInitializationCompleted().Add(ZephyrKit::Handler<>([initialization, this] {
+      EXPECT_TRUE(initialization->IsPreInitializationCompleted());
+      order.push_back("pre-initialized");
+    }));
+  }));
   StartAndWait();
 
-  EXPECT_EQ(order, (std::vector<std::string>{"privacy", "initialized"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"privacy", "pre-initialized", "initialized"}));
   EXPECT_TRUE(Tessera::Config::Initialized());
   EXPECT_EQ(early, 1);
   ASSERT_NE(ZephyrKit::ZephyrKit::Initialization(), nullptr);

@@ -1,0 +1,226 @@
+#pragma once
+// What every ad provider plug-in implements, the full-screen view the layer
+// works with, and the no-op providers that stand in for a format no plug-in
+// supplies. A provider object is its own events source. Providers may raise
+// their events on any thread (always through EventSafeInvoker); the layer posts
+// each to the main thread before it changes anything.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Task.h"
+#include "sdk/ads/AdTypes.h"
+#include "sdk/ads/BannerStyle.h"
+#include "sdk/ads/IAdverts.h"
+#include "sdk/core/facades/AnalyticsEvent.h"
+#include "sdk/core/foundation/Event.h"
+
+namespace Zephyr::Sdk::Ads {
+
+using ZephyrGames::ZephyrKit::AdRevenueData;
+
+class IInterstitialAdProviderEvents {
+ public:
+  virtual ~IInterstitialAdProviderEvents() = default;
+  virtual AdEvent<const AdInfoPtr&>& AdLoaded() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdLoadFailed() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdShown() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdShowFailed() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdHidden() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdClicked() = 0;
+  virtual AdEvent<const AdRevenueData&>& AdRevenuePaid() = 0;
+};
+
+class IRewardedAdProviderEvents : public IInterstitialAdProviderEvents {
+ public:
+  virtual AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() = 0;
+};
+
+// The full-screen event set is the rewarded one.
+using IFullScreenAdProviderEvents = IRewardedAdProviderEvents;
+
+class IBannerAdProviderEvents {
+ public:
+  virtual ~IBannerAdProviderEvents() = default;
+  virtual AdEvent<const AdInfoPtr&>& AdLoaded() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdLoadFailed() = 0;
+  virtual AdEvent<const AdInfoPtr&>& AdClicked() = 0;
+  virtual AdEvent<const AdRevenueData&>& AdRevenuePaid() = 0;
+};
+
+class IRewardedAdProvider : public IRewardedAdProviderEvents {
+ public:
+  virtual engine::Task<> InitializeAsync() = 0;
+  virtual bool CanShowAd(const std::string& adId) = 0;
+  virtual void ShowAd(const std::string& adId, const std::string& placementName) = 0;
+  virtual engine::Task<bool> LoadAdAsync(const std::string& adUnitId) = 0;
+};
+
+class IInterstitialAdProvider : public IInterstitialAdProviderEvents {
+ public:
+  virtual engine::Task<> InitializeAsync() = 0;
+  virtual bool CanShowAd(const std::string& adId) = 0;
+  virtual void ShowAd(const std::string& adId, const std::string& placementName) = 0;
+  virtual engine::Task<bool> LoadAdAsync(const std::string& adUnitId) = 0;
+};
+
+class IBannerAdProvider : public IBannerAdProviderEvents {
+ public:
+  virtual engine::Task<> InitializeAsync() = 0;
+  virtual bool CanShowAd(const std::string& adId) = 0;
+  virtual void ShowAd(const std::string& adId) = 0;
+  virtual void HideAd(const std::string& adId) = 0;
+  virtual void DestroyAd(const std::string& adId) = 0;
+  // None: no style.
+  virtual std::shared_ptr<const IReadOnlyBannerStyle> GetAdStyle(const std::string& adId) = 0;
+  virtual void SetAdStyle(const std::string& adId, const IReadOnlyBannerStyle& style) = 0;
+  virtual engine::Task<bool> LoadAdAsync(const std::string& adUnitId, const std::string& placementName,
+                                         const IReadOnlyBannerStyle& style) = 0;
+  virtual RectInt GetAdRect(const std::string& adId) = 0;
+};
+
+class IFullScreenAdProvider : public IFullScreenAdProviderEvents {
+ public:
+  virtual std::string AnalyticsAdTypeName() const = 0;
+  virtual engine::Task<> InitializeAsync() = 0;
+  virtual bool CanShowAd(const std::string& adId) = 0;
+  virtual void ShowAd(const std::string& adId, const std::string& placementName) = 0;
+  virtual engine::Task<bool> LoadAdAsync(const std::string& adUnitId) = 0;
+};
+
+// "rewarded_video": forwards every member and event.
+class FullScreenRewardedAdProvider final : public IFullScreenAdProvider {
+ public:
+  explicit FullScreenRewardedAdProvider(std::shared_ptr<IRewardedAdProvider> provider);
+  std::string AnalyticsAdTypeName() const override { return "rewarded_video"; }
+  engine::Task<> InitializeAsync() override { return _provider->InitializeAsync(); }
+  bool CanShowAd(const std::string& adId) override { return _provider->CanShowAd(adId); }
+  void ShowAd(const std::string& adId, const std::string& placement) override { _provider->ShowAd(adId, placement); }
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override { return _provider->LoadAdAsync(adUnitId); }
+  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _provider->AdLoaded(); }
+  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _provider->AdLoadFailed(); }
+  AdEvent<const AdInfoPtr&>& AdShown() override { return _provider->AdShown(); }
+  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _provider->AdShowFailed(); }
+  AdEvent<const AdInfoPtr&>& AdHidden() override { return _provider->AdHidden(); }
+  AdEvent<const AdInfoPtr&>& AdClicked() override { return _provider->AdClicked(); }
+  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _provider->AdRevenuePaid(); }
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _provider->AdRewardEarned(); }
+
+ private:
+  std::shared_ptr<IRewardedAdProvider> _provider;
+};
+
+// "interstitial": forwards every member and event; its AdRewardEarned is never
+// raised (subscribing to it does nothing).
+class FullScreenInterstitialAdProvider final : public IFullScreenAdProvider {
+ public:
+  explicit FullScreenInterstitialAdProvider(std::shared_ptr<IInterstitialAdProvider> provider);
+  std::string AnalyticsAdTypeName() const override { return "interstitial"; }
+  engine::Task<> InitializeAsync() override { return _provider->InitializeAsync(); }
+  bool CanShowAd(const std::string& adId) override { return _provider->CanShowAd(adId); }
+  void ShowAd(const std::string& adId, const std::string& placement) override { _provider->ShowAd(adId, placement); }
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override { return _provider->LoadAdAsync(adUnitId); }
+  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _provider->AdLoaded(); }
+  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _provider->AdLoadFailed(); }
+  AdEvent<const AdInfoPtr&>& AdShown() override { return _provider->AdShown(); }
+  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _provider->AdShowFailed(); }
+  AdEvent<const AdInfoPtr&>& AdHidden() override { return _provider->AdHidden(); }
+  AdEvent<const AdInfoPtr&>& AdClicked() override { return _provider->AdClicked(); }
+  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _provider->AdRevenuePaid(); }
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _noReward; }
+
+ private:
+  std::shared_ptr<IInterstitialAdProvider> _provider;
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _noReward;
+};
+
+// The ad info of a no-op load failure.
+struct NoOpAdInfo final : IAdInfo {
+  NoOpAdInfo(std::string unit, std::string placement) : unit_(std::move(unit)), placement_(std::move(placement)) {}
+  std::string AdUnitId() const override { return unit_; }
+  std::string PlacementName() const override { return placement_; }
+
+ private:
+  std::string unit_, placement_;
+};
+
+// Stand-ins when no plug-in supplies a format: nothing can be shown, and a load
+// reports AdLoadFailed (to whoever listens) and returns false. Only AdLoadFailed
+// keeps its subscribers; the other events are never raised.
+class NoOpRewardedAdProvider final : public IRewardedAdProvider {
+ public:
+  engine::Task<> InitializeAsync() override;
+  bool CanShowAd(const std::string&) override { return false; }
+  void ShowAd(const std::string&, const std::string&) override {}
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
+  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _loadFailed; }
+  AdEvent<const AdInfoPtr&>& AdShown() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdHidden() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
+  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _ignoredReward; }
+
+ private:
+  AdEvent<const AdInfoPtr&> _loadFailed, _ignored;
+  AdEvent<const AdRevenueData&> _ignoredRevenue;
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _ignoredReward;
+};
+
+class NoOpInterstitialAdProvider final : public IInterstitialAdProvider {
+ public:
+  engine::Task<> InitializeAsync() override;
+  bool CanShowAd(const std::string&) override { return false; }
+  void ShowAd(const std::string&, const std::string&) override {}
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
+  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _loadFailed; }
+  AdEvent<const AdInfoPtr&>& AdShown() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdHidden() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
+  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
+
+ private:
+  AdEvent<const AdInfoPtr&> _loadFailed, _ignored;
+  AdEvent<const AdRevenueData&> _ignoredRevenue;
+};
+
+class NoOpBannerAdProvider final : public IBannerAdProvider {
+ public:
+  engine::Task<> InitializeAsync() override;
+  bool CanShowAd(const std::string&) override { return false; }
+  void ShowAd(const std::string&) override {}
+  void HideAd(const std::string&) override {}
+  void DestroyAd(const std::string&) override {}
+  std::shared_ptr<const IReadOnlyBannerStyle> GetAdStyle(const std::string&) override { return nullptr; }
+  void SetAdStyle(const std::string&, const IReadOnlyBannerStyle&) override {}
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId, const std::string& placementName,
+                                 const IReadOnlyBannerStyle& style) override;
+  RectInt GetAdRect(const std::string&) override { return {}; }
+  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _ignored; }
+  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _loadFailed; }
+  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
+  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
+
+ private:
+  AdEvent<const AdInfoPtr&> _loadFailed, _ignored;
+  AdEvent<const AdRevenueData&> _ignoredRevenue;
+};
+
+// Reachability of the internet, as the layer's waits test it.
+class IConnectivity {
+ public:
+  virtual ~IConnectivity() = default;
+  virtual bool IsInternetReachable() = 0;
+};
+
+// True unless the engine reports the network as not reachable.
+class DeviceConnectivity final : public IConnectivity {
+ public:
+  bool IsInternetReachable() override;
+};
+
+}  // namespace Zephyr::Sdk::Ads
