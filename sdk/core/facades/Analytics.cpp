@@ -5,6 +5,7 @@
 
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/foundation/Logger.h"
 
 namespace ZephyrGames::ZephyrKit {
@@ -27,6 +28,17 @@ const bool registered = [] {
   engine::World::AddResetHook([] { History() = LevelHistory{}; });
   return true;
 }();
+
+struct AnalyticsState {
+  explicit AnalyticsState(engine::World&) {}
+  std::shared_ptr<AnalyticsDatabase> database;
+  std::shared_ptr<IAdsAnalytics> ads;
+};
+
+Analytics::AdsAnalyticsFactory& Factory() {
+  static auto* f = new Analytics::AdsAnalyticsFactory();
+  return *f;
+}
 
 template <class E>
 EventId Track(std::shared_ptr<E> e, const ExtraParameters& extra) {
@@ -103,7 +115,28 @@ EventId Analytics::Checkpoint(const std::string& checkpointId, const ExtraParame
 
 EventId Analytics::GameEnded(const ExtraParameters& extra) { return Checkpoint("game_ended", extra); }
 
+void Analytics::SetAdsAnalyticsFactory(AdsAnalyticsFactory factory) { Factory() = std::move(factory); }
+
+void Analytics::Initialize() {
+  auto& state = engine::WorldLocal<AnalyticsState>::Get();
+  if (state.ads || !Factory()) return;
+  state.ads = Factory()(Database(), std::make_shared<GameplayClock>());
+}
+
+std::shared_ptr<IAdsAnalytics> Analytics::Ads() {
+  const auto* state = engine::WorldLocal<AnalyticsState>::Find();
+  return state != nullptr ? state->ads : nullptr;
+}
+
+std::shared_ptr<AnalyticsDatabase> Analytics::Database() {
+  auto& state = engine::WorldLocal<AnalyticsState>::Get();
+  if (!state.database) state.database = std::make_shared<AnalyticsDatabase>();
+  return state.database;
+}
+
 EventId Analytics::RewardedAdSuggested(const std::string& placementName, const ExtraParameters& extra) {
+  if (auto ads = Ads()) return ads->RewardedAdSuggested(placementName, extra);
+  // No ad layer in this build: the core's own suggestion event.
   return Track(std::make_shared<RewardedAdSuggestedEvent>(placementName), extra);
 }
 
