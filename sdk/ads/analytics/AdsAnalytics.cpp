@@ -39,7 +39,13 @@ AdsAnalytics::~AdsAnalytics() { Unsubscribe(); }
 
 void AdsAnalytics::Install() {
   Analytics::SetAdsAnalyticsFactory([](std::shared_ptr<AnalyticsDatabase> db, std::shared_ptr<IGameplayClock> clock) {
+    // The analytics start runs once per run, with the bridge reachable.
+    AttributionEventCounter::Initialize();
     return std::make_shared<AdsAnalytics>(std::move(db), std::move(clock));
+  });
+  Analytics::SetLevelCompletedAttribution([](int levelId) {
+    AttributionEventCounter::SetValue(AttributionEventCounter::LevelAchieved, levelId);
+    AttributionEvents::TrackLevelCompleted(levelId);
   });
 }
 

@@ -40,6 +40,11 @@ Analytics::AdsAnalyticsFactory& Factory() {
   return *f;
 }
 
+std::function<void(int)>& LevelHook() {
+  static auto* f = new std::function<void(int)>();
+  return *f;
+}
+
 template <class E>
 EventId Track(std::shared_ptr<E> e, const ExtraParameters& extra) {
   e->ExtraParameters = extra;
@@ -101,6 +106,13 @@ EventId Analytics::LevelCompleted(const ExtraParameters& extra) {
   auto e = std::make_shared<ProgressionEvent>("level_completed", h.current);
   e->DurationSeconds = duration;
   const EventId id = Track(std::move(e), extra);
+  if (const auto& hook = LevelHook()) {
+    try {
+      hook(h.current);
+    } catch (...) {
+      Zephyr::Sdk::Logging::LoggerFactory::Create(kFullTypeName)->LogError(std::current_exception());
+    }
+  }
   if (h.completed.insert(h.current).second) {
     auto first = std::make_shared<ProgressionEvent>("level_first_completed", h.current);
     first->DurationSeconds = duration;
@@ -114,6 +126,8 @@ EventId Analytics::Checkpoint(const std::string& checkpointId, const ExtraParame
 }
 
 EventId Analytics::GameEnded(const ExtraParameters& extra) { return Checkpoint("game_ended", extra); }
+
+void Analytics::SetLevelCompletedAttribution(std::function<void(int)> hook) { LevelHook() = std::move(hook); }
 
 void Analytics::SetAdsAnalyticsFactory(AdsAnalyticsFactory factory) { Factory() = std::move(factory); }
 

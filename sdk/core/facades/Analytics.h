@@ -87,6 +87,8 @@ class Analytics {
   static void SetAdsAnalyticsFactory(AdsAnalyticsFactory factory);
   // The analytics start: makes the ads analytics once per world (again: nothing).
   static void Initialize();
+  // Told the id of every completed level (the attribution counter of levels); set by the ad layer.
+  static void SetLevelCompletedAttribution(std::function<void(int levelId)> hook);
   // None before Initialize (or without a factory).
   static std::shared_ptr<IAdsAnalytics> Ads();
   // The world's analytics database, read on first use.

@@ -285,7 +285,14 @@ TEST_F(AdsAnalyticsTest, TheInstalledAnalyticsTakesTheFacadesSuggestions) {
   recorder->events.clear();
   Analytics::RewardedAdSuggested("Offer_MoneyBundle");
   EXPECT_EQ(recorder->Names(), (Names{"rewarded_ad_suggested"}));
+  // A completed level raises the level count and sends the level event.
+  AttributionSink::ClearRecorded();
+  Analytics::LevelStarted(5);
+  Analytics::LevelCompleted();
+  EXPECT_EQ(AttributionNames(), (Names{"Level_achieved_5", "level_completed"}));
+  EXPECT_EQ(AttributionEventCounter::GetValue(AttributionEventCounter::LevelAchieved), 5);
   Analytics::SetAdsAnalyticsFactory({});
+  Analytics::SetLevelCompletedAttribution({});
 }
 
 TEST_F(AdsAnalyticsTest, BindingTwiceSubscribesOnce) {
