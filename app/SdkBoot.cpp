@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "sdk/core/facades/Events.h"
 #include "sdk/core/http/Http.h"
+#include "sdk/ads/analytics/AdsAnalytics.h"
 #include "sdk/core/startup/ZephyrBridge.h"
 #include "sdk/tessera/Config.h"
 #include "sdk/tessera/ForklinePatchSource.h"
@@ -78,7 +79,10 @@ std::optional<std::string> CheckLiveOpsHost(const std::string& url) {
   return "--liveops needs an https:// address (plain http only to a loopback address)";
 }
 
-void PrepareSdk() { Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes(); }
+void PrepareSdk() {
+  Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes();
+  ZephyrGames::ZephyrKit::AdsAnalytics::Install();  // the analytics start makes the ad reporting
+}
 
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out) {
   RegisterManifest();
