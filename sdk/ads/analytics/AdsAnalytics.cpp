@@ -1,6 +1,7 @@
 #include "sdk/ads/analytics/AdsAnalytics.h"
 
 #include "engine/Prefs.h"
+#include "sdk/config/Config.h"
 #include "engine/Task.h"
 #include "sdk/ads/analytics/AdEvents.h"
 #include "sdk/ads/attribution/AttributionEventCounter.h"
@@ -37,11 +38,42 @@ AdsAnalytics::AdsAnalytics(std::shared_ptr<AnalyticsDatabase> database, std::sha
 
 AdsAnalytics::~AdsAnalytics() { Unsubscribe(); }
 
+static AdsAnalytics::AdLayerSource& Source() {
+  static auto* s = new AdsAnalytics::AdLayerSource();
+  return *s;
+}
+
+void AdsAnalytics::SetAdLayerSource(AdLayerSource source) { Source() = std::move(source); }
+
+void AdsAnalytics::BindFromSource() {
+  if (IsBound() || !Source()) return;
+  const std::optional<AdLayer> layer = Source()();
+  if (!layer) return;
+  if (auto service = Zephyr::Sdk::Configuration::Config::Service()) {
+    Initialize(*layer, *service);
+  } else {
+    // No configuration system in this run: the ad-view events keep their defaults.
+    Initialize(*layer, std::make_shared<Zephyr::Sdk::Configuration::ConfigHandle<AttributionConfig>>(
+                           std::make_shared<const AttributionConfig>()));
+  }
+}
+
 void AdsAnalytics::Install() {
   Analytics::SetAdsAnalyticsFactory([](std::shared_ptr<AnalyticsDatabase> db, std::shared_ptr<IGameplayClock> clock) {
     // The analytics start runs once per run, with the bridge reachable.
     AttributionEventCounter::Initialize();
-    return std::make_shared<AdsAnalytics>(std::move(db), std::move(clock));
+    auto ads = std::make_shared<AdsAnalytics>(std::move(db), std::move(clock));
+    if (IZephyrKitInitialization* init = ZephyrKit::Initialization()) {
+      if (init->IsInitialized()) {
+        ads->BindFromSource();
+      } else {
+        std::weak_ptr<AdsAnalytics> weak = ads;
+        init->Initialized().Add(Handler<>([weak] {
+          if (auto self = weak.lock()) self->BindFromSource();
+        }));
+      }
+    }
+    return ads;
   });
   Analytics::SetLevelCompletedAttribution([](int levelId) {
     AttributionEventCounter::SetValue(AttributionEventCounter::LevelAchieved, levelId);

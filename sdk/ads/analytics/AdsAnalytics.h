@@ -10,6 +10,7 @@
 // are only touched there. The store is written through and reaches disk with
 // the world's autosave (a second later, and at quit), never inside the handler.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -56,7 +57,12 @@ class AdsAnalytics final : public IAdsAnalytics, public std::enable_shared_from_
   AdsAnalytics& operator=(const AdsAnalytics&) = delete;
 
   // Makes Analytics::Initialize build this class (call once before the SDK starts).
+  // The instance it makes binds to the ad layer that the source gives: at once
+  // when the SDK is already initialised, otherwise when the bridge raises Initialized.
   static void Install();
+  // Set by the ad facade; none (or a source that gives none): nothing is bound.
+  using AdLayerSource = std::function<std::optional<AdLayer>()>;
+  static void SetAdLayerSource(AdLayerSource source);
 
   // Binds once (again: nothing). Main thread; the instance must be owned by a shared_ptr.
   void Initialize(const AdLayer& adLayer, Zephyr::Sdk::Configuration::IConfigService& configService);
@@ -88,6 +94,7 @@ class AdsAnalytics final : public IAdsAnalytics, public std::enable_shared_from_
   void CountWatched(std::string_view lifetimeKey, std::string_view everySecondEvent);
   void OnRevenue(std::string adType, AdRevenueData revenue);
   void Unsubscribe();
+  void BindFromSource();
 
   std::set<std::string> _rewardedAdsTakenThisSession;
   std::shared_ptr<AnalyticsDatabase> _database;

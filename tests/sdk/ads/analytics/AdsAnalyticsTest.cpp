@@ -14,6 +14,7 @@
 #include "sdk/ads/attribution/AttributionEventCounter.h"
 #include "sdk/core/facades/AttributionTracking.h"
 #include "sdk/core/facades/PlayerMonetizationProfile.h"
+#include "sdk/core/facades/ZephyrKit.h"
 #include "tests/sdk/ads/analytics/FakeAdLayer.h"
 #include "tests/support/EngineTest.h"
 
@@ -293,6 +294,46 @@ TEST_F(AdsAnalyticsTest, TheInstalledAnalyticsTakesTheFacadesSuggestions) {
   EXPECT_EQ(AttributionEventCounter::GetValue(AttributionEventCounter::LevelAchieved), 5);
   Analytics::SetAdsAnalyticsFactory({});
   Analytics::SetLevelCompletedAttribution({});
+}
+
+struct FakeInitialization final : IZephyrKitInitialization {
+  MulticastEvent<>& Initialized() override { return initialized; }
+  bool IsInitialized() const override { return done; }
+  bool IsPreInitializationCompleted() const override { return true; }
+  MulticastEvent<>& PreInitializationCompleted() override { return pre; }
+  engine::Task<> InitializeAsync() override { co_return; }
+  MulticastEvent<> initialized, pre;
+  bool done = false;
+};
+
+TEST_F(AdsAnalyticsTest, TheInstalledAnalyticsBindsToTheAdLayerOnceTheSdkIsInitialized) {
+  for (bool already : {false, true}) {
+    SCOPED_TRACE(already ? "already initialised" : "initialised later");
+    FakeInitialization init;
+    init.done = already;
+    ZephyrKit::SetBridge(nullptr, &init);
+    auto provider = std::make_shared<FakeFullScreen>();
+    AdsAnalytics::AdLayer own;
+    own.RewardedAdProvider = provider;
+    AdsAnalytics::Install();
+    AdsAnalytics::SetAdLayerSource([&] { return std::optional<AdsAnalytics::AdLayer>(own); });
+    Analytics::Initialize();
+    auto ads = std::dynamic_pointer_cast<AdsAnalytics>(Analytics::Ads());
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->IsBound(), already);
+    init.done = true;
+    init.initialized.Raise();
+    EXPECT_TRUE(ads->IsBound());
+    recorder->events.clear();
+    EventSafe<const AdInfoPtr&>(provider->shown, At("r"));
+    EXPECT_EQ(recorder->Names(), (Names{"rewarded_ad_opened"}));
+    AdsAnalytics::SetAdLayerSource({});
+    Analytics::SetAdsAnalyticsFactory({});
+    Analytics::SetLevelCompletedAttribution({});
+    ZephyrKit::SetBridge(nullptr, nullptr);
+    RestartWorld();
+    AnalyticsEventTracker::AddBackend(recorder);
+  }
 }
 
 TEST_F(AdsAnalyticsTest, BindingTwiceSubscribesOnce) {
