@@ -21,6 +21,7 @@
 #include "sdk/core/http/Http.h"
 #include "sdk/ads/Adverts.h"
 #include "sdk/core/facades/ZephyrKit.h"
+#include "sdk/ads/analytics/AdsAnalytics.h"
 #include "sdk/core/startup/ZephyrBridge.h"
 #include "sdk/tessera/Config.h"
 #include "sdk/tessera/ForklinePatchSource.h"
@@ -143,6 +144,7 @@ void PrepareSdk() {
   Zephyr::Sdk::TesseraConfiguration::RegisterTesseraConfigurationTypes();
   ZephyrGames::Tessera::Config::ApplyStartData();
   Zephyr::Sdk::Ads::InstallAdLayer();  // ZephyrKit's Ads() once the second phase has run
+  ZephyrGames::ZephyrKit::AdsAnalytics::Install();  // the analytics start makes the ad reporting
 }
 
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out) {

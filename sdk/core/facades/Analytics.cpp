@@ -21,6 +21,22 @@ struct LevelHistory {
 
 LevelHistory& History() { return engine::WorldLocal<LevelHistory>::Get(); }
 
+struct AnalyticsState {
+  explicit AnalyticsState(engine::World&) {}
+  std::shared_ptr<AnalyticsDatabase> database;
+  std::shared_ptr<IAdsAnalytics> ads;
+};
+
+Analytics::AdsAnalyticsFactory& Factory() {
+  static auto* f = new Analytics::AdsAnalyticsFactory();
+  return *f;
+}
+
+std::function<void(int)>& LevelHook() {
+  static auto* f = new std::function<void(int)>();
+  return *f;
+}
+
 template <class E>
 EventId Track(std::shared_ptr<E> e, const ExtraParameters& extra) {
   e->ExtraParameters = extra;
@@ -81,6 +97,13 @@ EventId Analytics::LevelCompleted(const ExtraParameters& extra) {
   auto e = std::make_shared<ProgressionEvent>("level_completed", h.current);
   e->DurationSeconds = duration;
   const EventId id = Track(std::move(e), extra);
+  if (const auto& hook = LevelHook()) {
+    try {
+      hook(h.current);
+    } catch (...) {
+      Zephyr::Sdk::Logging::LoggerFactory::Create(kFullTypeName)->LogError(std::current_exception());
+    }
+  }
   if (h.completed.insert(h.current).second) {
     auto first = std::make_shared<ProgressionEvent>("level_first_completed", h.current);
     first->DurationSeconds = duration;
@@ -95,7 +118,30 @@ EventId Analytics::Checkpoint(const std::string& checkpointId, const ExtraParame
 
 EventId Analytics::GameEnded(const ExtraParameters& extra) { return Checkpoint("game_ended", extra); }
 
+void Analytics::SetLevelCompletedAttribution(std::function<void(int)> hook) { LevelHook() = std::move(hook); }
+
+void Analytics::SetAdsAnalyticsFactory(AdsAnalyticsFactory factory) { Factory() = std::move(factory); }
+
+void Analytics::Initialize() {
+  auto& state = engine::WorldLocal<AnalyticsState>::Get();
+  if (state.ads || !Factory()) return;
+  state.ads = Factory()(Database(), std::make_shared<GameplayClock>());
+}
+
+std::shared_ptr<IAdsAnalytics> Analytics::Ads() {
+  const auto* state = engine::WorldLocal<AnalyticsState>::Find();
+  return state != nullptr ? state->ads : nullptr;
+}
+
+std::shared_ptr<AnalyticsDatabase> Analytics::Database() {
+  auto& state = engine::WorldLocal<AnalyticsState>::Get();
+  if (!state.database) state.database = std::make_shared<AnalyticsDatabase>();
+  return state.database;
+}
+
 EventId Analytics::RewardedAdSuggested(const std::string& placementName, const ExtraParameters& extra) {
+  if (auto ads = Ads()) return ads->RewardedAdSuggested(placementName, extra);
+  // No ad layer in this build: the core's own suggestion event.
   return Track(std::make_shared<RewardedAdSuggestedEvent>(placementName), extra);
 }
 

@@ -3,12 +3,15 @@
 // to AnalyticsEventTracker; calls made before the SDK has started are tracked
 // like any other. Main thread only (the tracker itself accepts any thread).
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/core/facades/AnalyticsDatabase.h"
 #include "sdk/core/facades/AnalyticsEvent.h"
 
 namespace ZephyrGames::ZephyrKit {
@@ -68,8 +71,29 @@ class RewardedAdSuggestedEvent final : public AnalyticsEvent {
   std::string Placement;
 };
 
+// The SDK's ads analytics as the facade sees it; the ad layer supplies it.
+class IAdsAnalytics {
+ public:
+  virtual ~IAdsAnalytics() = default;
+  virtual EventId RewardedAdSuggested(const std::string& placementName, const ExtraParameters& extra) = 0;
+};
+
 class Analytics {
  public:
+  // Makes the one ads analytics of the world over the analytics database and the gameplay clock.
+  using AdsAnalyticsFactory =
+      std::function<std::shared_ptr<IAdsAnalytics>(std::shared_ptr<AnalyticsDatabase>, std::shared_ptr<IGameplayClock>)>;
+  // Set by the ad layer before the start; kept for the process.
+  static void SetAdsAnalyticsFactory(AdsAnalyticsFactory factory);
+  // The analytics start: makes the ads analytics once per world (again: nothing).
+  static void Initialize();
+  // Told the id of every completed level (the attribution counter of levels); set by the ad layer.
+  static void SetLevelCompletedAttribution(std::function<void(int levelId)> hook);
+  // None before Initialize (or without a factory).
+  static std::shared_ptr<IAdsAnalytics> Ads();
+  // The world's analytics database, read on first use.
+  static std::shared_ptr<AnalyticsDatabase> Database();
+
   static constexpr std::string_view kFullTypeName = "ZephyrGames.ZephyrKit.Analytics";
 
   static EventId DesignEvent(const std::string& eventName, const std::optional<DesignDimensions>& dimensions = {},

@@ -49,6 +49,8 @@ struct AdRevenueData {
   std::string RevenuePrecision;
   std::string Currency;
   double Revenue = 0;
+  // The analytics ad type name ("banner", "interstitial", "rewarded_video"), set by the ad reporting.
+  std::string AdType;
 };
 
 // An analytics back-end of the SDK core.

@@ -1,7 +1,5 @@
 #include "sdk/core/facades/OnboardingSessionInfo.h"
 
-#include <optional>
-
 #include "engine/Prefs.h"
 #include "engine/WorldLocal.h"
 
@@ -9,18 +7,14 @@ namespace ZephyrGames::ZephyrKit {
 
 namespace {
 struct OnboardingState {
-  std::optional<bool> decided;
+  // The world autosaves the store soon after and at quit; no disk write here.
+  explicit OnboardingState(engine::World&) : onboarding(!engine::Prefs::HasKey(OnboardingSessionInfo::kMarkKey)) {
+    if (onboarding) engine::Prefs::SetInt(OnboardingSessionInfo::kMarkKey, 1);
+  }
+  bool onboarding;
 };
 }  // namespace
 
-bool OnboardingSessionInfo::IsOnboardingSession() {
-  auto& decided = engine::WorldLocal<OnboardingState>::Get().decided;
-  if (!decided) {
-    decided = !engine::Prefs::HasKey(kMarkKey);
-    // Saved with the other preferences; a run killed before that counts as first again.
-    if (*decided) engine::Prefs::SetInt(kMarkKey, 1);
-  }
-  return *decided;
-}
+bool OnboardingSessionInfo::IsOnboardingSession() { return engine::WorldLocal<OnboardingState>::Get().onboarding; }
 
 }  // namespace ZephyrGames::ZephyrKit

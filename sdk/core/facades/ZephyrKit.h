@@ -7,6 +7,7 @@
 
 #include "engine/Task.h"
 #include "sdk/core/facades/Analytics.h"
+#include "sdk/core/facades/AttributionTracking.h"
 #include "sdk/core/facades/KitHandler.h"
 #include "sdk/core/facades/Privacy.h"
 
@@ -49,10 +50,13 @@ class ZephyrKit {
   static Privacy::PrivacyService& GetPrivacy() { return Privacy::PrivacyService::Instance(); }
   static IZephyrKitInitialization* Initialization();
   static std::shared_ptr<ZephyrBridge> Bridge();
+  // The bridge's attribution calls; the recorded sink itself while no bridge is set.
+  static IZephyrKitAnalytics& BridgeAnalytics();
 
   // The start-up's side.
   static void SetAds(std::shared_ptr<IAdverts> ads);
-  static void SetBridge(std::shared_ptr<ZephyrBridge> bridge, IZephyrKitInitialization* initialization);
+  static void SetBridge(std::shared_ptr<ZephyrBridge> bridge, IZephyrKitInitialization* initialization,
+                        IZephyrKitAnalytics* analytics = nullptr);
 };
 
 }  // namespace ZephyrGames::ZephyrKit

@@ -6,6 +6,7 @@
 #include "engine/SceneManager.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/facades/Events.h"
+#include "sdk/core/facades/OnboardingSessionInfo.h"
 #include "sdk/core/foundation/Format.h"
 #include "sdk/core/foundation/Logger.h"
 #include "sdk/core/foundation/ReflectionUtility.h"
@@ -42,7 +43,9 @@ void ZephyrBridge::SetAdLayerFactory(AdLayerFactory factory) { Factory() = std::
 
 engine::Task<> ZephyrBridge::StartSdk() {
   auto bridge = std::make_shared<ZephyrBridge>();
-  ZephyrKit::SetBridge(bridge, bridge.get());
+  ZephyrKit::SetBridge(bridge, bridge.get(), bridge.get());
+  // Decided before anything else of the run can ask.
+  OnboardingSessionInfo::IsOnboardingSession();
   auto first = bridge->RunFirstPhase();
   co_await first;
   try {
@@ -140,6 +143,7 @@ engine::Task<> ZephyrBridge::InitializeAsync() {
     co_await remote;
     auto adverts = CreateAdverts();
     co_await adverts;
+    Analytics::Initialize();
     std::weak_ptr<ZephyrBridge> weak = weak_from_this();
     Events::onInitialized().Add(Handler<>([weak] {
       if (auto b = weak.lock()) {

@@ -15,13 +15,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/Task.h"
 #include "sdk/core/facades/ZephyrKit.h"
 
 namespace ZephyrGames::ZephyrKit {
 
-class ZephyrBridge final : public IZephyrKitInitialization, public std::enable_shared_from_this<ZephyrBridge> {
+class ZephyrBridge final : public IZephyrKitInitialization,
+                           public IZephyrKitAnalytics,
+                           public std::enable_shared_from_this<ZephyrBridge> {
  public:
   static constexpr std::string_view kFullTypeName = "ZephyrGames.ZephyrKit.ZephyrBridge";
   static constexpr std::string_view kPrivacySceneName = "Zephyr Games DataPrivacy Scene";
@@ -40,6 +44,17 @@ class ZephyrBridge final : public IZephyrKitInitialization, public std::enable_s
   MulticastEvent<>& PreInitializationCompleted() override { return preInitializationCompleted_; }
   // Phase 2; ends at once when phase 1 failed.
   engine::Task<> InitializeAsync() override;
+
+  // The attribution side: recorded (AttributionSink::Recorded).
+  void TrackAttributionEvent(const std::string& eventName,
+                             const std::optional<AttributionParameters>& parameters = std::nullopt) override {
+    AttributionSink::Shared().TrackAttributionEvent(eventName, parameters);
+  }
+  void TrackAttributionEventWithPartnerParameters(
+      const std::string& eventName, const AttributionParameters& partnerParameters,
+      const std::optional<AttributionParameters>& parameters = std::nullopt) override {
+    AttributionSink::Shared().TrackAttributionEventWithPartnerParameters(eventName, partnerParameters, parameters);
+  }
 
   bool FirstPhaseSucceeded() const { return firstPhaseSucceeded_; }
   bool FirstPhaseDone() const { return firstPhaseDone_; }
