@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <ostream>
 #include <thread>
 
@@ -17,11 +16,11 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/World.h"
-#include "sdk/core/facades/Events.h"
-#include "sdk/core/http/Http.h"
 #include "sdk/ads/Adverts.h"
-#include "sdk/core/facades/ZephyrKit.h"
 #include "sdk/ads/analytics/AdsAnalytics.h"
+#include "sdk/core/facades/Events.h"
+#include "sdk/core/facades/ZephyrKit.h"
+#include "sdk/core/http/Http.h"
 #include "sdk/core/startup/ZephyrBridge.h"
 #include "sdk/tessera/Config.h"
 #include "sdk/tessera/ForklinePatchSource.h"
@@ -145,6 +144,15 @@ void PrepareSdk() {
   ZephyrGames::Tessera::Config::ApplyStartData();
   Zephyr::Sdk::Ads::InstallAdLayer();  // ZephyrKit's Ads() once the second phase has run
   ZephyrGames::ZephyrKit::AdsAnalytics::Install();  // the analytics start makes the ad reporting
+  // Ad reporting listens to the providers and the banner of the facade, once there is one.
+  ZephyrGames::ZephyrKit::AdsAnalytics::SetAdLayerSource(
+      []() -> std::optional<ZephyrGames::ZephyrKit::AdsAnalytics::AdLayer> {
+        auto ads = std::dynamic_pointer_cast<Zephyr::Sdk::Ads::Adverts>(ZephyrGames::ZephyrKit::ZephyrKit::Ads());
+        if (!ads) return std::nullopt;
+        return ZephyrGames::ZephyrKit::AdsAnalytics::AdLayer{
+            ads->BannerAdProvider(), ads->InterstitialAdProvider(), ads->RewardedAdProvider(),
+            std::shared_ptr<Zephyr::Sdk::Ads::IBannerAds>(ads, &ads->Banner())};
+      });
 }
 
 void StartSdk(engine::World& world, const std::optional<std::string>& liveOpsHost, std::ostream& out) {
