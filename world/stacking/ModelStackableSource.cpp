@@ -26,10 +26,10 @@ bool ModelStackableSource::Bought() const {
 
 void ModelStackableSource::OnCreate() {
   ProgressionBuilding::OnCreate();
-  if (!node || !channel.node || !batch || !spawnPoint) {
+  if (!node || !channel.node || !batch || !batch->definition || !spawnPoint) {
     // Without these every frame would throw; say it once and stay idle.
     engine::Console::LogError("ModelStackableSource " + Owner().Path() +
-                                  " needs a node, a channel node, a pile and a spawn point.",
+                                  " needs a node, a channel node, a pile of a kind and a spawn point.",
                               this);
     broken_ = true;
     return;

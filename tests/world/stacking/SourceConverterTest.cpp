@@ -139,7 +139,7 @@ TEST_F(SourceTest, MissingSettingsAreLoggedOnceAndTheSourceStaysIdle) {
   auto* o = World().CreateObject("Broken");
   auto& source = o->AddComponent<ModelStackableSource>();
   World().Frames(3, kStep);
-  EXPECT_TRUE(engine::Console::Contains(engine::LogType::Error, "ModelStackableSource /Broken needs a node, a channel node, a pile and a spawn point."));
+  EXPECT_TRUE(engine::Console::Contains(engine::LogType::Error, "ModelStackableSource /Broken needs a node, a channel node, a pile of a kind and a spawn point."));
   EXPECT_EQ(Logged(engine::LogType::Error).size(), 1u);
   EXPECT_EQ(source.SourceUpgraded(), nullptr);
 }
@@ -409,6 +409,29 @@ TEST_F(ConverterTest, AMissingActivatorFlagIsWarnedAboutAndTheMachineStillWorks)
   EXPECT_EQ(machine.Progress.Value(), 0.f);  // completed at two steps a frame
   EXPECT_EQ(doughPile->Amount.Value(), 1);
   EXPECT_FALSE(Logged(engine::LogType::Warning).empty());
+}
+
+TEST_F(ConverterTest, ACopyOfAConverterTemplateWorksItsOwnInputPiles) {
+  auto* t = World().CreateTemplate("ConverterTemplate");
+  auto* input = World().CreateTemplateChild(t, "Input");
+  auto& inputPile = input->AddComponent<ModelStackableBatch>([&](ModelStackableBatch& b) {
+    b.definition = flour;
+    b.anchor = &input->Tf();
+  });
+  t->AddComponent<ModelStackableConverter>([&](ModelStackableConverter& c) {
+    c.channel = {Node("copy_channel", 0), {{1.f, 2.f}}};
+    c.conversionPoint = &t->Tf();
+    c.source = {StackableConverterEntry{&inputPile, 1, 3}};
+    c.result = doughPile;
+  });
+  auto* copy = World().Instantiate(t);
+  auto* machine = copy->GetComponent<ModelStackableConverter>();
+  ASSERT_NE(machine, nullptr);
+  auto* copiedPile = copy->Child(0)->GetComponent<ModelStackableBatch>();
+  ASSERT_NE(copiedPile, nullptr);
+  EXPECT_EQ(machine->source[0].batch.TryGet(), copiedPile);
+  EXPECT_EQ(copiedPile->Capacity.Value(), 6);
+  EXPECT_EQ(machine->source[0].requirement, 1);
 }
 
 }  // namespace
