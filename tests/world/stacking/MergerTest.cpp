@@ -228,6 +228,25 @@ TEST_F(MergerTest, AResultWhoseMergerWasDestroyedDuringItsDelayNeverAppears) {
   EXPECT_EQ(engine::Console::Count(engine::LogType::Exception), 0u);
 }
 
+TEST_F(MergerTest, ADestroyedMergerReturnsWhatItsCellsAndItHold) {
+  auto& merger = Merger({{0.5f, 0, 0}});
+  cells[0]->Push(Loose(bun));
+  auto& stack = Stack(5);
+  Load(stack, bun, 1);
+  merger.OnStack(&stack);
+  cells[0]->Push(Loose(cup));
+  Wait(0.35);
+  ASSERT_EQ(merger.Held().size(), 1u);
+  auto& cupPool = Core::Pooling::PrefabPool<ModelStackable>::Instance(cup->template_.Get());
+  auto& bigPool = Core::Pooling::PrefabPool<ModelStackable>::Instance(bigBun->template_.Get());
+  const std::size_t cupsFree = cupPool.FreeCount();
+  const std::size_t bigFree = bigPool.FreeCount();
+  World().Destroy(&merger.Owner());
+  EXPECT_EQ(cupPool.FreeCount(), cupsFree + 1);
+  EXPECT_EQ(bigPool.FreeCount(), bigFree + 1);
+  EXPECT_EQ(engine::Console::Count(engine::LogType::Exception), 0u);
+}
+
 TEST_F(MergerTest, TheInteractorAreaDropsEveryPassAndTheCooldownHoldsForEveryStack) {
   auto& merger = Merger({{0.5f, 0, 0}, {-0.5f, 0, 0}});
   Area(merger.Owner(), "ChannelStack", {0, 0, 0});
