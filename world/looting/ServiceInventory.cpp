@@ -32,6 +32,11 @@ void ServiceInventory::Receive(const LootableDefinition* definition, int amount,
                               EventLootTransaction::kSourceType, EventLootTransaction::kSourceId));
 }
 
+void ServiceInventory::Receive(const engine::Ref<LootableDefinition>& definition, int amount,
+                               LootTransactionReason reasonType, std::optional<std::string> reasonReference) {
+  Receive(definition.TryGet(), amount, reasonType, std::move(reasonReference));
+}
+
 bool ServiceInventory::TryPay(std::span<const LootEntry> cost) {
   if (!Account().TryPay(cost)) return false;
   for (const LootEntry& e : cost)

@@ -52,9 +52,7 @@ class ServiceInventory : public Core::MVVM::BrioBehaviour {
   void Receive(const LootableDefinition* definition, int amount, LootTransactionReason reasonType,
                std::optional<std::string> reasonReference = std::nullopt);
   void Receive(const engine::Ref<LootableDefinition>& definition, int amount, LootTransactionReason reasonType,
-               std::optional<std::string> reasonReference = std::nullopt) {
-    Receive(definition.TryGet(), amount, reasonType, std::move(reasonReference));
-  }
+               std::optional<std::string> reasonReference = std::nullopt);
   bool CanPay(std::span<const LootEntry> cost) { return Account().CanPay(cost); }
   bool TryPay(std::span<const LootEntry> cost);
   int GetAmount(const LootableDefinition* type) { return Account().GetBalance(type).Value(); }

@@ -14,7 +14,9 @@
 #include "engine/World.h"
 #include "platform/Haptics.h"
 #include "tests/support/EngineTest.h"
+#include "core/mvvm/AViewModel.h"
 #include "world/looting/EventLootTransaction.h"
+#include "world/looting/ILooter.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ModelLootable.h"
 #include "world/looting/ServiceInventory.h"
@@ -37,6 +39,14 @@ class RecordingProvider : public Core::Analytics::AAnalyticsProvider {
   void Send(const Core::Analytics::AnalyticsRecord& payload) override {
     if (auto* r = dynamic_cast<const EventLootTransaction*>(&payload)) records.push_back(*r);
   }
+};
+
+// The looting view model of the tests: it counts what it hears.
+class TestLooter : public Core::MVVM::AViewModel, public ::World::Looting::ILooter {
+  BRIO_COMPONENT(TestLooter, Core::MVVM::AViewModel)
+
+ public:
+  TestLooter() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
 };
 
 class LootingTest : public brio::testing::EngineTest {
