@@ -44,14 +44,25 @@ void ComponentLootInventory::OnCreate() {
   else engine::Console::LogWarning("A loot inventory has no looter above it", this);
 }
 
+void ComponentLootInventory::OnDisable() {
+  // Going with its scene or its looter: credit now, never lose it.
+  if (IsPendingDestroy()) Flush();
+  ComponentBehaviour::OnDisable();
+}
+
+void ComponentLootInventory::OnApplicationQuit() { Flush(); }
+
 void ComponentLootInventory::OnDestroy() {
   if (ILooter* looter = looter_.TryGet())
     looter->ChannelLoot.RemoveListener(Core::MVVM::MakeListener<&ComponentLootInventory::OnLoot>(this));
-  // Cut short by a level change or a destroyed looter: credit now, never lose it.
+  Flush();
+  ComponentBehaviour::OnDestroy();
+}
+
+void ComponentLootInventory::Flush() {
   auto waiting = std::move(pending_);
   pending_.clear();
   for (const Credit& c : waiting) Make(c);
-  ComponentBehaviour::OnDestroy();
 }
 
 void ComponentLootInventory::OnLoot(const SignalLoot& signal) {

@@ -5,8 +5,10 @@
 // ceil(income * amount), income being channelIncome at its node's level.
 //
 // Looted money is never lost to a level change: credits still waiting when the
-// component is destroyed are made at once, before it goes. A credit that finds
-// no inventory logs an error with the amount. A missing income node is logged
+// component is being destroyed are made at once, in its disable step (before
+// any destroy step of the teardown, while the inventory is still registered),
+// and at quit before the store's last save. A credit that finds no inventory
+// logs an error with the amount. A missing income node is logged
 // once and counts as an income of 1.
 
 #include <cstdint>
@@ -37,9 +39,12 @@ class ComponentLootInventory : public Core::MVVM::ComponentBehaviour<ILooter> {
 
  protected:
   void OnCreate() override;
+  void OnDisable() override;
+  void OnApplicationQuit() override;
   void OnDestroy() override;
 
  private:
+  void Flush();
   struct Credit {
     std::uint64_t id;
     engine::Ref<LootableDefinition> definition;

@@ -393,3 +393,30 @@ TEST_F(LootPileTest, TheSpawnerDropsItemsOneUnitAwayThatBecomeLootableWhenTheyLa
 
 }  // namespace
 }  // namespace looting_test
+
+namespace looting_test {
+namespace {
+
+TEST_F(LootPileTest, CreditsStillWaitingAtATeardownOrAtQuitAreKept) {
+  // The inventory outlives the level (it is kept across loads); the looter goes with the scene.
+  Inventory();
+  auto looter = MakeLooter({0, 0, 0});
+  looter->vm->Owner().AddComponent<ComponentLootInventory>();
+  looter->looter->Loot(coins, 9);
+  Frames(5);
+  engine::DestroyNow(&looter->vm->Owner());
+  EXPECT_EQ(ServiceInventory::Container().Resolve()->GetAmount(coins), 9);
+
+  // At quit, before the store's last save.
+  auto again = MakeLooter({0, 0, 0});
+  again->vm->Owner().AddComponent<ComponentLootInventory>();
+  again->looter->Loot(coins, 4);
+  Frames(5);
+  RestartWorld();
+  coins = Kind("Coins", "c01", "coin");
+  EXPECT_EQ(Inventory()->GetAmount(coins), 13);
+  ExpectNoErrors();
+}
+
+}  // namespace
+}  // namespace looting_test
