@@ -4,7 +4,8 @@
 // steady state). Collected coins fly to the looter and back to their pool; once
 // a second the empty spots get a coin again, outside the timing and outside
 // the allocation count. Beside it the floor: the same flight math, distance
-// tests and box tests as a plain loop over contiguous arrays.
+// tests and box tests as a plain loop over contiguous arrays; and what a coin's
+// trip back to its pool and out again allocates.
 
 #include <benchmark/benchmark.h>
 
@@ -196,7 +197,29 @@ void BM_FloorPlainLoop(benchmark::State& state) {
   }
 }
 
+// What a coin costs on its way back to the pool and out again, beside a bare
+// deactivation and reactivation of its object.
+void BM_PoolRoundTrip(benchmark::State& state) {
+  auto v = MakeVenue();
+  ModelLootable* coin = v->coins->SpawnInactive();
+  long rounds = 0, pooling = 0, activation = 0;
+  for (auto _ : state) {
+    long before = brio::bench::Allocations();
+    v->coins->ReturnToPool(coin);
+    coin = v->coins->SpawnInactive();
+    pooling += brio::bench::Allocations() - before;
+    before = brio::bench::Allocations();
+    coin->Owner().SetActive(false);
+    coin->Owner().SetActive(true);
+    activation += brio::bench::Allocations() - before;
+    ++rounds;
+  }
+  state.counters["allocs_pool_round_trip"] = static_cast<double>(pooling) / static_cast<double>(rounds);
+  state.counters["allocs_set_active_pair"] = static_cast<double>(activation) / static_cast<double>(rounds);
+}
+
 BENCHMARK(BM_LootingFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorPlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PoolRoundTrip);
 
 }  // namespace
