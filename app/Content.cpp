@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Zones.h"
+#include "app/LootingDemo.h"
 #include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
@@ -256,6 +257,8 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   auto* haptic = world.CreateTemplate("Haptics");
   haptic->AddComponent<Core::Haptic::ServiceBrioHaptic>(
       [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
+  // The inventory and the demo's analytics provider: global, kept across loads.
+  const auto looting = CreateLootingContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -265,6 +268,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
       "GlobalServices", [&](Core::Services::GlobalServices& g) {
         g.config = config;
         g.global = {splash, fade, analytics, haptic};
+        g.global.insert(g.global.end(), looting.begin(), looting.end());
         g.core = core;
       });
 
@@ -288,6 +292,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         engine::CreateObject("Turntable")->AddComponent<Turntable>();
                         zones::BuildLevel();
                         BuildStackingLevel();
+                        BuildLootingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -351,6 +356,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     }
   }
   ObserveStacking(out);
+  ObserveLooting(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
