@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/CameraDemo.h"
 #include "app/Zones.h"
 #include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -288,6 +289,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         engine::CreateObject("Turntable")->AddComponent<Turntable>();
                         zones::BuildLevel();
                         BuildStackingLevel();
+                        BuildCameraLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -351,6 +353,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     }
   }
   ObserveStacking(out);
+  ObserveCamera(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
