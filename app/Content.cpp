@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/CameraDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/StackingDemo.h"
@@ -293,6 +294,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         zones::BuildLevel();
                         BuildStackingLevel();
                         BuildLootingLevel();
+                        BuildCameraLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -357,6 +359,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   }
   ObserveStacking(out);
   ObserveLooting(out);
+  ObserveCamera(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
