@@ -29,6 +29,7 @@
 //    end of the stage, so a screen that destroys itself from its own button is
 //    destroyed once and its element tree stays valid for the rest of the call.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "engine/Asset.h"
 #include "engine/Component.h"
 #include "engine/Console.h"
+#include "engine/Delegate.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Task.h"
@@ -51,55 +53,47 @@ class Object;
 class UiDocument;
 class UiPanel;
 
-// Listeners in the order added; Invoke runs them over a snapshot, skipping any
-// removed meanwhile. A throwing listener is logged and the others still run.
+// Listeners (engine::Delegate, so a closure tied to a component, or a member
+// of one, is skipped once it has been destroyed) in the order added. Invoke
+// runs them over a snapshot, skipping any removed meanwhile; a throwing
+// listener is logged and the others still run. Add returns the delegate to
+// remove later.
 template <class... Args>
 class UiSignal {
  public:
-  using Id = std::uint64_t;
+  using Listener = Delegate<Args...>;
 
-  Id Add(std::function<void(Args...)> fn) {
-    auto e = std::make_shared<Entry>();
-    e->id = next_++;
-    e->fn = std::move(fn);
-    entries_.push_back(e);
-    return e->id;
+  Listener Add(Listener listener) {
+    if (listener) listeners_.push_back(listener);
+    return listener;
   }
-  bool Remove(Id id) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if ((*it)->id != id) continue;
-      (*it)->live = false;
-      entries_.erase(it);
-      return true;
-    }
-    return false;
+  bool Remove(const Listener& listener) {
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) return false;
+    listeners_.erase(it);
+    return true;
   }
-  void Clear() {
-    for (auto& e : entries_) e->live = false;
-    entries_.clear();
-  }
-  std::size_t Count() const { return entries_.size(); }
-  void Invoke(Args... args) {
-    if (entries_.empty()) return;
-    auto snapshot = entries_;
-    for (auto& e : snapshot) {
-      if (!e->live) continue;
+  void Clear() { listeners_.clear(); }
+  std::size_t Count() const { return listeners_.size(); }
+  void Invoke(const Args&... args) {
+    if (listeners_.empty()) return;
+    const auto snapshot = listeners_;
+    for (const auto& l : snapshot) {
+      if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
+      if (!l.OwnerAlive()) {
+        Remove(l);
+        continue;
+      }
       try {
-        e->fn(args...);
-      } catch (const std::exception& ex) {
-        Console::LogException(ex);
+        l(args...);
+      } catch (const std::exception& e) {
+        Console::LogException(e);
       }
     }
   }
 
  private:
-  struct Entry {
-    Id id = 0;
-    bool live = true;
-    std::function<void(Args...)> fn;
-  };
-  std::vector<std::shared_ptr<Entry>> entries_;
-  Id next_ = 1;
+  std::vector<Listener> listeners_;
 };
 
 enum class UiElementKind { Element, Label, TextField, IntegerField, Button, ProgressBar };
@@ -183,7 +177,7 @@ class UiElement : public std::enable_shared_from_this<UiElement> {
   // Set by tests; a change raises GeometryChanged (old, new) while attached.
   void SetResolvedBounds(const Rect& bounds);
   void SetResolvedHeight(float height);
-  UiSignal<const Rect&, const Rect&> GeometryChanged;
+  UiSignal<Rect, Rect> GeometryChanged;  // (old, new)
 
   // --- attachment ------------------------------------------------------------------
   // The document whose current tree holds this element, or none (detached).

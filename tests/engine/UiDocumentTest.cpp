@@ -31,6 +31,7 @@ class ScreenProbe : public Component {
   std::shared_ptr<UiButton> close;
   std::shared_ptr<UiTextField> nameField;
   static inline int destroyedTotal = 0;
+  static inline int closedTotal = 0;
 
  protected:
   void OnEnable() override {
@@ -38,20 +39,25 @@ class ScreenProbe : public Component {
     auto root = GetComponent<UiDocument>()->Root();
     close = root->Q<UiButton>("close-button");
     nameField = root->Q<UiTextField>("name-field");
-    close->Clicked.Add([this] {
+    close->Clicked.Add(Delegate<>(this, [this] {
       ++closes;
+      ++closedTotal;
       Ref<Object> self(&Owner());
       engine::Destroy(&Owner());
       engine::Destroy(&Owner());
       // Still usable for the rest of the callback.
       aliveInsideClose = static_cast<bool>(self) && GetComponent<UiDocument>()->Root() != nullptr &&
                          nameField->Value() == "typed";
-    });
+    }));
   }
   void OnDestroy() override {
     ++destroys;
     ++destroyedTotal;
   }
+};
+
+class Watcher : public Component {
+  BRIO_COMPONENT(Watcher, Component)
 };
 
 void BuildScreen(UiElement& root) {
@@ -74,6 +80,7 @@ class UiDocumentTest : public brio::testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ScreenProbe::destroyedTotal = 0;
+    ScreenProbe::closedTotal = 0;
     UiResources::RegisterDocument("Test/Screen", BuildScreen);
     UiResources::RegisterTemplate("Test/ScreenTemplate", [](Object& root) {
       // The probe comes first: it looks elements up before the document's own OnEnable.
@@ -281,10 +288,21 @@ TEST_F(UiDocumentTest, ResolvedGeometryRaisesGeometryChangedOnChange) {
   EXPECT_EQ(heard[1].second, Rect(0, 10, 1080, 300));
   EXPECT_EQ(container->ResolvedHeight(), 300);
 
+  // A listener tied to a component that was destroyed is skipped and dropped.
+  Watcher* watcher = &engine::CreateObject("watcher")->AddComponent<Watcher>();
+  int watched = 0;
+  container->GeometryChanged.Add(Delegate<Rect, Rect>(watcher, [&](const Rect&, const Rect&) { ++watched; }));
+  container->SetResolvedHeight(310);
+  engine::Destroy(&watcher->Owner());
+  container->SetResolvedHeight(320);
+  EXPECT_EQ(watched, 1);
+  EXPECT_EQ(container->GeometryChanged.Count(), 1u);
+  EXPECT_EQ(heard.size(), 4u);
+
   // Detached: the value is kept, nobody is called.
   screen->SetActive(false);
   container->SetResolvedHeight(400);
-  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard.size(), 4u);
   EXPECT_EQ(container->Bounds().height, 400);
 }
 
@@ -442,6 +460,7 @@ TEST_F(UiDocumentTest, AScreenDestroyedFromItsOwnButtonIsDestroyedOnceAfterTheCa
   });
   World().Frame();
   EXPECT_EQ(presses, 1);
+  EXPECT_EQ(ScreenProbe::closedTotal, 2);  // one close per screen
   EXPECT_FALSE(secondRef);
   EXPECT_EQ(ScreenProbe::destroyedTotal, 2);
   World().Frames(2);
