@@ -75,6 +75,13 @@ std::string LastSegment(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// Loads build world objects: never from a worker.
+bool OnMainThread(std::string_view path) {
+  if (IsMainThread()) return true;
+  Console::LogError("UI resources load on the main thread only: \"" + std::string(path) + "\".");
+  return false;
+}
+
 }  // namespace
 
 // The one entry point into the element's protected copy, for CloneDeep.
@@ -399,6 +406,7 @@ void UiResources::Clear() {
 }
 
 Ref<UiDocumentAsset> UiResources::LoadDocument(std::string_view path) {
+  if (!OnMainThread(path)) return {};
   auto& sys = System();
   if (auto it = sys.documents.find(path); it != sys.documents.end() && it->second) return it->second;
   DocumentBuilder build;
@@ -426,6 +434,7 @@ Ref<UiDocumentAsset> UiResources::LoadDocument(std::string_view path) {
 }
 
 Ref<Object> UiResources::LoadTemplate(std::string_view path) {
+  if (!OnMainThread(path)) return {};
   auto& sys = System();
   if (auto it = sys.templates.find(path); it != sys.templates.end() && it->second) return it->second;
   TemplateBuilder build;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Camera.h"
@@ -143,6 +144,12 @@ TEST_F(UiDocumentTest, AMissingPathOrAFailingBuilderIsALoadFailure) {
   EXPECT_EQ(UiResources::LoadTemplate("Test/Broken"), nullptr);
   EXPECT_TRUE(Console::Contains(LogType::Exception, "broken document"));
   EXPECT_TRUE(Console::Contains(LogType::Exception, "broken template"));
+
+  Ref<UiDocumentAsset> fromThread;
+  std::thread other([&] { fromThread = UiResources::LoadDocument("Test/Screen"); });
+  other.join();
+  EXPECT_EQ(fromThread, nullptr);
+  EXPECT_TRUE(Console::Contains(LogType::Error, "UI resources load on the main thread only: \"Test/Screen\"."));
 
   Ref<UiDocumentAsset> built = UiResources::LoadDocument("Test/Screen");
   UiResources::Unregister("Test/Screen");
