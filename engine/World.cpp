@@ -31,6 +31,11 @@ struct DispatchGuard {
   World& world;
 };
 
+World::DispatchScope::DispatchScope(World& w) : w_(w) { ++w_.dispatchDepth_; }
+World::DispatchScope::~DispatchScope() {
+  if (--w_.dispatchDepth_ == 0 && !w_.inFrame_) w_.FlushDestroys();
+}
+
 World* World::Current() { return g_current; }
 
 World& World::Get() {

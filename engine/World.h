@@ -175,6 +175,19 @@ class World {
     World& w_;
   };
 
+  // Held by an entry point that runs game callbacks from outside the frame
+  // stages (a UI document's click): destroys requested inside take effect when
+  // the outermost one closes.
+  class DispatchScope {
+   public:
+    explicit DispatchScope(World& w);
+    ~DispatchScope();
+    DispatchScope(const DispatchScope&) = delete;
+
+   private:
+    World& w_;
+  };
+
   // --- stages ---------------------------------------------------------------
   using HookId = StageHooks::Id;
   HookId AddStageHook(Stage stage, std::function<void()> fn) { return hooks_.Add(stage, std::move(fn)); }
