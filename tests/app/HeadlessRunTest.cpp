@@ -202,10 +202,17 @@ TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoubl
        {"stacking: before the prewarm: BunShelf 3/12, Counter 0/10", "stacking: before the walk: BunShelf ",
         "carrier holds 3 Bun (capacity 3, booster off)", "the tower vanishes in the hide area",
         "stack booster started for 3 s: capacity 6", "carrier holds 6 Bun (capacity 6, booster on)",
-        "stack booster over: capacity 3", "stacking: after the walk: BunShelf ", "Counter 9/10", "errors: 0"})
+        "stack booster over: capacity 3", "stacking: after the walk: BunShelf ", "Counter 9/10",
+        "piles: BunShelf 2/12, Counter 9/10",
+        "carrier: walked shelf, counter, shelf, counter, took 9 Bun from the shelf, left 9 on the counter, held at "
+        "most 6 (capacity 3, 6 under the booster), holds 0",
+        "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_LT(a.find("before the prewarm"), a.find("before the walk"));
   EXPECT_LT(a.find("booster on"), a.find("after the walk"));
+  // One carrier: its stack's walk sets off the zones on the way.
+  EXPECT_LT(a.find("walking to the counter past"), a.find("trigger Door: Enter (Carrier)"));
+  EXPECT_LT(a.find("trigger Door: Enter (Carrier)"), a.find("stacking: at the counter's take area"));
 }
 
 }  // namespace
