@@ -9,12 +9,15 @@
 #include "engine/Application.h"
 #include "engine/Console.h"
 #include "engine/PreferenceStore.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
 
 using brio::app::ParseArguments;
 using brio::app::RunOptions;
+using brio::testing::Has;
+using brio::testing::QuietRun;
 
 TEST(HeadlessRunArguments, AcceptsOptionsAndRejectsBadOnes) {
   RunOptions o;
@@ -36,7 +39,6 @@ TEST(HeadlessRunArguments, AcceptsOptionsAndRejectsBadOnes) {
   }
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(HeadlessRunArguments, WholeFiniteRangeCheckedValuesInEitherForm) {
   RunOptions o;
@@ -115,15 +117,6 @@ TEST(HeadlessRunMain, AFolderThatCannotBeMadeIsAFailureOnStderr) {
   EXPECT_FALSE(Has(r.out, "cannot create")) << r.out;
 }
 
-RunOptions QuietRun(const brio::testing::TempDir& dir, long frames) {
-  RunOptions o;
-  o.frames = frames;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
-  return o;
-}
-
 TEST(HeadlessRun, TheRunCountStopsAtItsLargestValue) {
   brio::testing::TempDir dir;
   {
@@ -154,11 +147,7 @@ TEST(HeadlessRun, AnOfflineStartLogsAnOrdinaryLineAndTheSummaryTellsTheSdksState
 
 TEST(HeadlessRun, StartsBehindTheSplashAndASecondRunContinuesInTheLevelTravelledTo) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 400;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  RunOptions o = QuietRun(dir, 400);
   o.travel = 1;
   std::ostringstream first, second;
   EXPECT_EQ(brio::app::Run(o, first), 0);
@@ -190,11 +179,7 @@ namespace {
 // and back, the second time under the stack booster.
 TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoublesItsLoad) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 600;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  const RunOptions o = QuietRun(dir, 600);
   std::ostringstream out;
   EXPECT_EQ(brio::app::Run(o, out), 0);
   const std::string a = out.str();

@@ -4,21 +4,18 @@
 #include <string>
 
 #include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
 
 using brio::app::RunOptions;
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using brio::testing::Has;
+using brio::testing::QuietRun;
 
 TEST(HeadlessRunZones, TheCarrierSetsOffTheZonesTheRunUnlocksTheDoorAndPricesItsLevel) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 600;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  const RunOptions o = QuietRun(dir, 600);
   std::ostringstream first, second;
   ASSERT_EQ(brio::app::Run(o, first), 0);
   ASSERT_EQ(brio::app::Run(o, second), 0);
