@@ -1,14 +1,13 @@
 #include "app/StackingDemo.h"
 
-#include "app/Content.h"
-#include "app/DemoRoute.h"
-#include "app/Zones.h"
-
 #include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "app/Content.h"
+#include "app/DemoRoute.h"
+#include "app/Zones.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"

@@ -1,10 +1,6 @@
 #include "app/Zones.h"
 
-#include "app/Content.h"
-#include "app/DemoRoute.h"
-
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
 #include <map>
 #include <ostream>
@@ -12,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Content.h"
+#include "app/DemoRoute.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -19,7 +17,6 @@
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
-#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "world/looting/LootAccount.h"
