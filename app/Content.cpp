@@ -182,13 +182,6 @@ std::string LoadedNames() {
   return names;
 }
 
-std::string Stamp() {
-  std::ostringstream s;
-  s << "frame " << engine::Time::FrameCount() << " (real " << std::fixed << std::setprecision(3)
-    << engine::Time::RealtimeSinceStartupAsDouble() << " s): ";
-  return s.str();
-}
-
 const char* LevelName(int level) {
   return level >= 0 && level < static_cast<int>(std::size(kLevels)) ? kLevels[level].scene : "?";
 }
@@ -221,6 +214,14 @@ void ReportFade(std::ostream& out) {
 }
 
 }  // namespace
+
+std::string Stamp() {
+  std::ostringstream s;
+  s << "frame " << engine::Time::FrameCount() << " (real " << std::fixed << std::setprecision(3)
+    << engine::Time::RealtimeSinceStartupAsDouble() << " s): ";
+  return s.str();
+}
+
 
 std::filesystem::path ProgramFolder() {
   std::error_code ec;
@@ -390,6 +391,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   if (auto* config = Core::RemoteConfig::ServiceRemoteConfig::Container().Resolve(true)) {
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
+  SummariseStacking(out);
   zones::Summarise(out);
 }
 

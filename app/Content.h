@@ -34,6 +34,8 @@ struct RunReport {
 };
 
 std::filesystem::path ProgramFolder();
+// "frame N (real S s): ", the head of every timed line of the run.
+std::string Stamp();
 
 // Creates the assets and templates, registers the build list and loads the
 // start scene, which brings up the global services.

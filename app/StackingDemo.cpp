@@ -1,9 +1,13 @@
 #include "app/StackingDemo.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "app/Content.h"
+#include "app/DemoRoute.h"
+#include "app/Zones.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
@@ -32,8 +36,8 @@ using World::Stacking::ModelStackable;
 using World::Stacking::ModelStackableBatch;
 using World::Stacking::StackableDefinition;
 
-constexpr float kShelfX = -6.f;
-constexpr float kCounterX = 6.f;
+using route::kCounterX;
+using route::kShelfX;
 constexpr double kStay = 1.0;  // real seconds at each end
 constexpr double kWalk = 1.0;  // real seconds from one end to the other
 constexpr float kBoostSeconds = 3.f;
@@ -55,6 +59,8 @@ struct Walk {
   bool hidden = false;
   bool boosted = false;
   bool done = false;
+  int heldMost = 0, capacityOff = 0, capacityOn = 0;
+  int shelfBefore = -1, counterBefore = -1;  // landed counts when the walk began
 };
 Walk g_walk;
 
@@ -110,7 +116,7 @@ class PrewarmReport : public engine::Component {
 
  private:
   void OnPrewarm() {
-    if (g_content.out != nullptr) *g_content.out << "stacking: before the prewarm: " << Labels() << "\n";
+    if (g_content.out != nullptr) *g_content.out << Stamp() << "stacking: before the prewarm: " << Labels() << "\n";
   }
   engine::Ref<ServiceSceneManager> manager_;
 };
@@ -144,16 +150,24 @@ void Own(ModelStackableBatch* pile, int capacity) {
 }
 
 void Leg(int leg, ModelStack& stack, std::ostream& out) {
-  const char* where[] = {"at the shelf's give area", "walking to the counter", "at the counter's take area",
-                         "walking back to the shelf", "at the shelf's give area", "walking to the counter",
+  const char* where[] = {"at the shelf's give area",
+                         "walking to the counter past the workbench, the hide area and the door",
+                         "at the counter's take area",
+                         "walking back to the shelf",
+                         "at the shelf's give area",
+                         "walking to the counter",
                          "at the counter's take area"};
   // Each stay ends with what the carrier has.
-  if (leg == 1 || leg == 5) out << "stacking: " << Carrying(stack) << "\n";
+  if (leg == 1 || leg == 5) {
+    out << Stamp() << "stacking: " << Carrying(stack) << "\n";
+    g_walk.heldMost = std::max(g_walk.heldMost, stack.Count());
+    (stack.booster->Active() ? g_walk.capacityOn : g_walk.capacityOff) = stack.Capacity();
+  }
   if (leg == 3) {
     g_content.booster->AddSeconds(kBoostSeconds);
-    out << "stacking: stack booster started for " << kBoostSeconds << " s: capacity " << stack.Capacity() << "\n";
+    out << Stamp() << "stacking: stack booster started for " << kBoostSeconds << " s: capacity " << stack.Capacity() << "\n";
   }
-  if (leg < 7) out << "stacking: " << where[leg] << "\n";
+  if (leg < 7) out << Stamp() << "stacking: " << where[leg] << "\n";
 }
 
 }  // namespace
@@ -191,10 +205,9 @@ void BuildStackingLevel() {
   Own(shelf, 12);
   Own(Pile("Counter", kCounterX, "ChannelStackPush"), 10);
 
-  Box("HideArea", nullptr, 0.f)->AddComponent<World::Stacking::AreaHideStack>();
+  Box("HideArea", nullptr, route::kHideX)->AddComponent<World::Stacking::AreaHideStack>();
 
-  auto* carrier = engine::CreateObject("Carrier");
-  carrier->Tf().SetPosition({kShelfX - 6.f, 0.f, 0.f});  // away from every area until the walk
+  engine::Object* carrier = zones::BuildCarrier();
   carrier->AddComponent<ModelStack>([&](ModelStack& s) {
     s.anchor = &carrier->Tf();
     s.channelCapacity = {g_content.carrierLevel, {3}};
@@ -211,7 +224,9 @@ void ObserveStacking(std::ostream& out) {
     g_walk = {};
     g_walk.carrier = engine::Ref<ModelStack>(stack);
     g_walk.start = engine::Time::RealtimeSinceStartupAsDouble();
-    out << "stacking: before the walk: " << Labels() << "; " << Carrying(*stack) << "\n";
+    out << Stamp() << "stacking: before the walk: " << Labels() << "; " << Carrying(*stack) << "\n";
+    if (auto* shelf = PileNamed("BunShelf")) g_walk.shelfBefore = shelf->Amount.Value();
+    if (auto* counter = PileNamed("Counter")) g_walk.counterBefore = counter->Amount.Value();
   }
   ModelStack* stack = g_walk.carrier.TryGet();
   if (stack == nullptr || g_walk.done) return;
@@ -225,7 +240,8 @@ void ObserveStacking(std::ostream& out) {
   while (g_walk.leg < leg) Leg(++g_walk.leg, *stack, out);
   if (leg == 7) {
     g_walk.done = true;
-    out << "stacking: after the walk: " << Labels() << "; " << Carrying(*stack) << "\n";
+    out << Stamp() << "stacking: after the walk: " << Labels() << "; " << Carrying(*stack) << "\n";
+    out << Stamp() << "stacking: carrier walked through the zones and back\n";
     return;
   }
   const float along = static_cast<float>((t - begin) / legLength[leg]);
@@ -237,13 +253,33 @@ void ObserveStacking(std::ostream& out) {
 
   if (stack->Hidden() != g_walk.hidden) {
     g_walk.hidden = stack->Hidden();
-    out << "stacking: " << (g_walk.hidden ? "the tower vanishes in the hide area" : "the tower shows again") << "\n";
+    out << Stamp() << "stacking: " << (g_walk.hidden ? "the tower vanishes in the hide area" : "the tower shows again") << "\n";
   }
   const bool boosted = stack->BoosterActive.Value();
   if (boosted != g_walk.boosted) {
     g_walk.boosted = boosted;
-    if (!boosted) out << "stacking: stack booster over: capacity " << stack->Capacity() << "\n";
+    if (!boosted) out << Stamp() << "stacking: stack booster over: capacity " << stack->Capacity() << "\n";
   }
+}
+
+}  // namespace brio::app
+
+namespace brio::app {
+
+void SummariseStacking(std::ostream& out) {
+  out << "piles: " << Labels() << "\n";
+  if (g_walk.shelfBefore < 0) {
+    out << "carrier: did not walk\n";
+    return;
+  }
+  const ModelStackableBatch* shelf = PileNamed("BunShelf");
+  const ModelStackableBatch* counter = PileNamed("Counter");
+  const ModelStack* stack = g_walk.carrier.TryGet();
+  out << "carrier: " << (g_walk.done ? "walked shelf, counter, shelf, counter" : "stopped on the route") << ", took "
+      << (shelf != nullptr ? g_walk.shelfBefore - shelf->Amount.Value() : 0) << " Bun from the shelf, left "
+      << (counter != nullptr ? counter->Amount.Value() - g_walk.counterBefore : 0) << " on the counter, held at most "
+      << g_walk.heldMost << " (capacity " << g_walk.capacityOff << ", " << g_walk.capacityOn
+      << " under the booster), holds " << (stack != nullptr ? stack->Count() : 0) << "\n";
 }
 
 }  // namespace brio::app

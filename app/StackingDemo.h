@@ -1,8 +1,9 @@
 #pragma once
 // The goods part of the demo level: a shelf pile filled by its progression
 // spawner and the prewarm, an empty counter pile, a hide area between them, and
-// a carrier whose stack the run walks from the shelf's give area to the
-// counter's take area and back, with the stack booster started for part of it.
+// the carried stack of the level's carrier (zones::BuildCarrier), which the run
+// walks from the shelf's give area to the counter's take area and back along
+// app/DemoRoute.h, with the stack booster started for part of it.
 
 #include <iosfwd>
 
@@ -18,5 +19,7 @@ void CreateStackingContent(engine::World& world, std::ostream& out);
 void BuildStackingLevel();
 // After each frame: walks the carrier once the level is ready and reports.
 void ObserveStacking(std::ostream& out);
+// At the end of the run: both piles and what the carrier moved.
+void SummariseStacking(std::ostream& out);
 
 }  // namespace brio::app

@@ -1,7 +1,6 @@
 #include "app/Zones.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
 #include <map>
 #include <ostream>
@@ -9,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Content.h"
+#include "app/DemoRoute.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -16,7 +17,6 @@
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
-#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "world/looting/LootAccount.h"
@@ -41,43 +41,12 @@ class CarrierModel : public Core::MVVM::AViewModel {
   CarrierModel() { BRIO_EXPOSE(IsWorking); }
 };
 
-// A counter whose serve zone reports on "ChannelServe".
-class CounterModel : public Core::MVVM::AViewModel {
-  BRIO_COMPONENT(CounterModel, Core::MVVM::AViewModel)
+// The counter's till, whose serve zone reports on "ChannelServe".
+class TillModel : public Core::MVVM::AViewModel {
+  BRIO_COMPONENT(TillModel, Core::MVVM::AViewModel)
  public:
   Core::MVVM::ObservableCommand<SignalTrigger> ChannelServe;
-  CounterModel() { BRIO_EXPOSE(ChannelServe); }
-};
-
-// Walks its object through the waypoints and back, a fixed step per frame,
-// once the level is ready.
-class DemoWalk : public engine::Component {
-  BRIO_COMPONENT(DemoWalk, engine::Component)
- public:
-  std::vector<engine::Vector3> waypoints;
-  float stepPerFrame = 0.25f;
-  BRIO_FIELDS(waypoints, stepPerFrame)
-
-  bool Done() const { return next_ >= waypoints.size(); }
-
- protected:
-  void OnUpdate() override {
-    auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
-    if (sm == nullptr || !sm->Ready.Value() || Done()) return;
-    auto& tf = GetTransform();
-    const engine::Vector3 to = waypoints[next_];
-    const engine::Vector3 d = to - tf.Position();
-    const float left = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (left <= stepPerFrame) {
-      tf.SetPosition(to);
-      ++next_;
-    } else {
-      tf.SetPosition(tf.Position() + d * (stepPerFrame / left));
-    }
-  }
-
- private:
-  std::size_t next_ = 0;
+  TillModel() { BRIO_EXPOSE(ChannelServe); }
 };
 
 struct Counts {
@@ -90,20 +59,14 @@ struct State {
   engine::Ref<Core::Progression::ProgressionNode> doorParent, door;
   std::map<std::string, Counts> reports;  // per area, by name
   std::vector<std::string> areaOrder;     // first report first
-  bool walked = false, priced = false, raised = false;
+  bool priced = false, raised = false;
   bool bubble = false, working = false;  // as last printed
 };
 State g_state;
 
-constexpr float kStart = -6.f;
-constexpr float kWorkbenchX = -3.f, kCounterX = 0.f, kDoorX = 3.f;
-
-std::string Stamp() {
-  std::ostringstream s;
-  s << "frame " << engine::Time::FrameCount() << " (real " << std::fixed << std::setprecision(3)
-    << engine::Time::RealtimeSinceStartupAsDouble() << " s): ";
-  return s.str();
-}
+using route::kCounterX;
+using route::kDoorX;
+using route::kWorkbenchX;
 
 std::ostream& Out() { return *g_state.out; }
 
@@ -186,18 +149,18 @@ void CreateAssets(engine::World& world, std::ostream& out) {
 }
 
 void BuildLevel() {
-  g_state.walked = g_state.raised = g_state.bubble = g_state.working = false;
+  g_state.raised = g_state.bubble = g_state.working = false;
   auto* zones = engine::CreateObject("Zones");
 
   Box("Workbench", kWorkbenchX, zones)->AddComponent<::World::Triggers::ToggleArea>([](auto& t) {
     t.propertyName = "IsWorking";
   });
 
-  auto* counter = engine::CreateObject("Counter", zones);
-  auto* counterModel = &counter->AddComponent<CounterModel>();
-  counterModel->ChannelServe.AddListener(Core::MVVM::Listener<SignalTrigger>(
-      counterModel, [](const SignalTrigger& s) { Report("Counter", s); }));
-  Box("ServeZone", kCounterX, counter)->AddComponent<::World::Triggers::TriggerArea>([](auto& a) {
+  auto* till = engine::CreateObject("Till", zones);
+  auto* tillModel = &till->AddComponent<TillModel>();
+  tillModel->ChannelServe.AddListener(
+      Core::MVVM::Listener<SignalTrigger>(tillModel, [](const SignalTrigger& s) { Report("Till", s); }));
+  Box("ServeZone", kCounterX, till)->AddComponent<::World::Triggers::TriggerArea>([](auto& a) {
     a.property = "ChannelServe";
   });
 
@@ -218,8 +181,12 @@ void BuildLevel() {
     a.property = "ChannelTrigger";
   });
 
-  auto* carrier = engine::CreateObject("Carrier", zones);
-  carrier->Tf().SetPosition({kStart, 0, 0});
+}
+
+engine::Object* BuildCarrier() {
+  auto* carrier = engine::CreateObject("Carrier");
+  carrier->Tf().SetPosition({route::kStartX, 0, 0});
+  // First on the object: the nearest view model the invoker and the toggle binding find.
   auto* model = &carrier->AddComponent<CarrierModel>();
   model->IsWorking.AddListener(Core::MVVM::Listener<bool>(model, [](const bool& on) {
     if (on == g_state.working) return;
@@ -228,9 +195,7 @@ void BuildLevel() {
   }));
   carrier->AddComponent<::World::Triggers::BindToggleOnHitbox>();
   carrier->AddComponent<::World::Triggers::TriggerInvoker>();
-  carrier->AddComponent<DemoWalk>([](DemoWalk& w) {
-    w.waypoints = {{-kStart, 0, 0}, {kStart, 0, 0}};
-  });
+  return carrier;
 }
 
 void Observe(std::ostream& /*out*/) {
@@ -240,12 +205,12 @@ void Observe(std::ostream& /*out*/) {
     g_state.priced = true;
     PrintPrice();
   }
-  auto* walk = engine::FindObjectOfType<DemoWalk>(false);
-  if (walk == nullptr) return;
+  auto* carrier = engine::FindObjectOfType<::World::Triggers::TriggerInvoker>(false);
+  if (carrier == nullptr) return;
   auto* door = g_state.door.TryGet();
   auto* parent = g_state.doorParent.TryGet();
   // The carrier stands at the door: unlock it by raising the door's parent.
-  const float x = walk->GetTransform().Position().x;
+  const float x = carrier->GetTransform().Position().x;
   if (!g_state.raised && door != nullptr && parent != nullptr && x >= kDoorX) {
     g_state.raised = true;
     if (door->IsUnlocked.Value()) {
@@ -255,13 +220,10 @@ void Observe(std::ostream& /*out*/) {
       parent->SetProgress(1);
     }
   }
-  if (!g_state.walked && walk->Done()) {
-    g_state.walked = true;
-    Out() << Stamp() << "carrier walked through the zones and back\n";
-  }
 }
 
 void Summarise(std::ostream& out) {
+  if (g_state.areaOrder.empty()) out << "trigger reports: none\n";
   for (const std::string& area : g_state.areaOrder) {
     const Counts& c = g_state.reports[area];
     out << "trigger reports " << area << ": Enter " << c.enter << ", Stay " << c.stay << ", Exit " << c.exit << "\n";

@@ -1,11 +1,12 @@
 #pragma once
-// The demo level's zones: a toggle area, a serve zone, a locked trigger and a
-// carrier with a trigger invoker that walks through them once the level is
-// ready, and one priced level shown against a partly filled account.
+// The demo level's zones: a toggle area, the till's serve zone and a locked
+// trigger along the carrier's route (app/DemoRoute.h), the carrier's invoker
+// side, and one priced level shown against a partly filled account.
 
 #include <iosfwd>
 
 namespace engine {
+class Object;
 class World;
 }
 
@@ -15,6 +16,9 @@ namespace brio::app::zones {
 void CreateAssets(engine::World& world, std::ostream& out);
 // Inside each level scene's build.
 void BuildLevel();
+// The level's one carrier, with its view model, toggle binding and trigger
+// invoker; the goods demo adds its carried stack and walks it.
+engine::Object* BuildCarrier();
 // After each frame.
 void Observe(std::ostream& out);
 // At the end of the run: the reports counted per area.

@@ -5,11 +5,7 @@
 namespace engine {
 namespace {
 
-struct SlotEntry {
-  std::uint32_t generation = 1;
-  Instance* ptr = nullptr;
-  bool alive = false;
-};
+using detail::SlotEntry;
 
 struct Slots {
   std::vector<SlotEntry> entries{SlotEntry{}};  // slot 0 is none
@@ -18,7 +14,11 @@ struct Slots {
 };
 
 Slots& Table() {
-  static Slots* s = new Slots();
+  static Slots* s = [] {
+    auto* t = new Slots();
+    detail::g_slotView = {t->entries.data(), t->entries.size()};
+    return t;
+  }();
   return *s;
 }
 
@@ -33,6 +33,7 @@ Instance::Instance() {
   } else {
     slot = static_cast<std::uint32_t>(t.entries.size());
     t.entries.emplace_back();
+    detail::g_slotView = {t.entries.data(), t.entries.size()};
   }
   auto& e = t.entries[slot];
   e.ptr = this;
@@ -59,13 +60,6 @@ void Instance::MarkDead() {
 bool Instance::IsAlive() const { return detail::IsAlive(id_); }
 
 std::string Instance::DebugName() const { return "Instance"; }
-
-bool detail::IsAlive(InstanceId id) {
-  auto& t = Table();
-  if (id.slot == 0 || id.slot >= t.entries.size()) return false;
-  const auto& e = t.entries[id.slot];
-  return e.alive && e.generation == id.generation;
-}
 
 Instance* detail::Lookup(InstanceId id) { return IsAlive(id) ? Table().entries[id.slot].ptr : nullptr; }
 

@@ -4,6 +4,7 @@
 // slot's generation so that every old handle reads as none, even after the
 // slot is reused.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,8 +43,26 @@ class Instance {
 };
 
 namespace detail {
+struct SlotEntry {
+  std::uint32_t generation = 1;
+  Instance* ptr = nullptr;
+  bool alive = false;
+};
+// The slot table's entries as last grown; every Ref test reads it, so the
+// test is inline rather than a call into the table's owner.
+struct SlotView {
+  const SlotEntry* entries = nullptr;
+  std::size_t size = 0;
+};
+inline SlotView g_slotView;
+
 // Slot table. Main thread only, except IsAlive which is a plain read.
-bool IsAlive(InstanceId id);
+inline bool IsAlive(InstanceId id) {
+  const SlotView v = g_slotView;
+  if (id.slot == 0 || id.slot >= v.size) return false;
+  const SlotEntry& e = v.entries[id.slot];
+  return e.alive && e.generation == id.generation;
+}
 Instance* Lookup(InstanceId id);  // nullptr when dead
 std::size_t LiveInstanceCount();
 }  // namespace detail

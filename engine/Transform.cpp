@@ -12,10 +12,6 @@ Transform* Transform::Parent() const {
   return p != nullptr ? &p->Tf() : nullptr;
 }
 
-void Transform::SetLocalPosition(const Vector3& p) {
-  localPosition_ = p;
-  Touch();
-}
 void Transform::SetLocalRotation(const Quaternion& q) {
   localRotation_ = glm::normalize(q);
   Touch();

@@ -17,7 +17,10 @@ class Transform : public Component {
 
  public:
   Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p);
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+  }
   Quaternion LocalRotation() const { return localRotation_; }
   void SetLocalRotation(const Quaternion& q);
   Vector3 LocalScale() const { return localScale_; }

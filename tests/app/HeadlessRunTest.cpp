@@ -9,12 +9,15 @@
 #include "engine/Application.h"
 #include "engine/Console.h"
 #include "engine/PreferenceStore.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
 
 using brio::app::ParseArguments;
 using brio::app::RunOptions;
+using brio::testing::Has;
+using brio::testing::QuietRun;
 
 TEST(HeadlessRunArguments, AcceptsOptionsAndRejectsBadOnes) {
   RunOptions o;
@@ -36,7 +39,6 @@ TEST(HeadlessRunArguments, AcceptsOptionsAndRejectsBadOnes) {
   }
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(HeadlessRunArguments, WholeFiniteRangeCheckedValuesInEitherForm) {
   RunOptions o;
@@ -115,15 +117,6 @@ TEST(HeadlessRunMain, AFolderThatCannotBeMadeIsAFailureOnStderr) {
   EXPECT_FALSE(Has(r.out, "cannot create")) << r.out;
 }
 
-RunOptions QuietRun(const brio::testing::TempDir& dir, long frames) {
-  RunOptions o;
-  o.frames = frames;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
-  return o;
-}
-
 TEST(HeadlessRun, TheRunCountStopsAtItsLargestValue) {
   brio::testing::TempDir dir;
   {
@@ -154,11 +147,7 @@ TEST(HeadlessRun, AnOfflineStartLogsAnOrdinaryLineAndTheSummaryTellsTheSdksState
 
 TEST(HeadlessRun, StartsBehindTheSplashAndASecondRunContinuesInTheLevelTravelledTo) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 400;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  RunOptions o = QuietRun(dir, 400);
   o.travel = 1;
   std::ostringstream first, second;
   EXPECT_EQ(brio::app::Run(o, first), 0);
@@ -190,11 +179,7 @@ namespace {
 // and back, the second time under the stack booster.
 TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoublesItsLoad) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 600;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  const RunOptions o = QuietRun(dir, 600);
   std::ostringstream out;
   EXPECT_EQ(brio::app::Run(o, out), 0);
   const std::string a = out.str();
@@ -202,10 +187,17 @@ TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoubl
        {"stacking: before the prewarm: BunShelf 3/12, Counter 0/10", "stacking: before the walk: BunShelf ",
         "carrier holds 3 Bun (capacity 3, booster off)", "the tower vanishes in the hide area",
         "stack booster started for 3 s: capacity 6", "carrier holds 6 Bun (capacity 6, booster on)",
-        "stack booster over: capacity 3", "stacking: after the walk: BunShelf ", "Counter 9/10", "errors: 0"})
+        "stack booster over: capacity 3", "stacking: after the walk: BunShelf ", "Counter 9/10",
+        "piles: BunShelf ", "/12, Counter 9/10",  // what the prewarm left on the shelf depends on the random draws
+        "carrier: walked shelf, counter, shelf, counter, took 9 Bun from the shelf, left 9 on the counter, held at "
+        "most 6 (capacity 3, 6 under the booster), holds 0",
+        "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_LT(a.find("before the prewarm"), a.find("before the walk"));
   EXPECT_LT(a.find("booster on"), a.find("after the walk"));
+  // One carrier: its stack's walk sets off the zones on the way.
+  EXPECT_LT(a.find("walking to the counter past"), a.find("trigger Door: Enter (Carrier)"));
+  EXPECT_LT(a.find("trigger Door: Enter (Carrier)"), a.find("stacking: at the counter's take area"));
 }
 
 }  // namespace

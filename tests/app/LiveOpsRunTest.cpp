@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -16,11 +17,7 @@ TEST(HeadlessLiveOpsRun, APlainHttpLoopbackServerIsAskedForTheExperiments) {
   reply.body = R"({"config":{"variant_ids":["vL"],"config_hash":"hL","conf":{"FIRST_INTERSTITIAL":77}}})";
   server.Script({reply});
   brio::testing::TempDir dir;
-  brio::app::RunOptions o;
-  o.frames = 300;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  brio::app::RunOptions o = brio::testing::QuietRun(dir, 300);
   ASSERT_FALSE(brio::app::ParseArguments({"--liveops", server.Host()}, o));
   std::ostringstream out;
   EXPECT_EQ(brio::app::Run(o, out), 0);

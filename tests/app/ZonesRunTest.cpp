@@ -4,21 +4,18 @@
 #include <string>
 
 #include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
 
 using brio::app::RunOptions;
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using brio::testing::Has;
+using brio::testing::QuietRun;
 
 TEST(HeadlessRunZones, TheCarrierSetsOffTheZonesTheRunUnlocksTheDoorAndPricesItsLevel) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 300;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  const RunOptions o = QuietRun(dir, 600);
   std::ostringstream first, second;
   ASSERT_EQ(brio::app::Run(o, first), 0);
   ASSERT_EQ(brio::app::Run(o, second), 0);
@@ -28,15 +25,15 @@ TEST(HeadlessRunZones, TheCarrierSetsOffTheZonesTheRunUnlocksTheDoorAndPricesIts
        {"price of the door's level 1: \"12k<sprite name=coin> | 1500<sprite name=gem>\"",
         "still due with 4500 coins paid in: \"7500<sprite name=coin> | 1500<sprite name=gem>\", paid 33.3%",
         "toggle Workbench: carrier IsWorking on", "toggle Workbench: carrier IsWorking off",
-        "trigger Counter: Enter (Carrier)", "trigger Counter: Exit (Carrier)", "trigger Door: Enter (Carrier)",
+        "trigger Till: Enter (Carrier)", "trigger Till: Exit (Carrier)", "trigger Door: Enter (Carrier)",
         "door bubble shown", "raising the door's parent node to 1", "unlock announced: the door (node level 0)",
         "door bubble hidden", "carrier walked through the zones and back",
-        "trigger reports Counter: Enter 2, Stay 16, Exit 2", "trigger reports Door: Enter 2, Stay 16, Exit 2",
+        "trigger reports Door: Enter 3, Stay 18, Exit 3", "trigger reports Till: Enter 2, Stay 168, Exit 1",
         "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
-  // Walked in order: the workbench, the counter, then the door, where the run unlocks it.
-  EXPECT_LT(a.find("IsWorking on"), a.find("trigger Counter: Enter"));
-  EXPECT_LT(a.find("trigger Counter: Exit"), a.find("trigger Door: Enter"));
+  // Walked in order: the workbench, the door, where the run unlocks it, then the till.
+  EXPECT_LT(a.find("IsWorking on"), a.find("trigger Door: Enter"));
+  EXPECT_LT(a.find("trigger Door: Exit"), a.find("trigger Till: Enter"));
   EXPECT_LT(a.find("trigger Door: Enter"), a.find("raising the door's parent"));
   EXPECT_LT(a.find("raising the door's parent"), a.find("unlock announced"));
 

@@ -93,6 +93,7 @@ void ModelStack::Land(ModelStackable* item, std::uint32_t use, float weight) {
   const std::size_t slot = stack_.size();
   if (slot < items_.size()) items_[slot] = TopPoint(item->height);
   stack_.emplace_back(item);
+  transforms_.push_back(&item->GetTransform());
   if (hidden_) item->Visible.SetValue(false);
   OnStackUpdate.Emit(ItemsView(stack_));
   OnAppend.Emit();
@@ -109,6 +110,7 @@ bool ModelStack::Matches(const ModelStackable* item, std::span<StackableDefiniti
 
 void ModelStack::AfterExtract(std::size_t index) {
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
+  transforms_.erase(transforms_.begin() + static_cast<std::ptrdiff_t>(index));
   OnStackUpdate.Emit(ItemsView(stack_));
   IsFull.SetValue(false);
   OnExtract.Emit();
@@ -212,6 +214,8 @@ void ModelStack::Layout() {
   const Vector3 base = a.Position();
   const Vector3 up = a.Up();
   const Quaternion rotation = a.Rotation();
+  // What a transform keeps of `rotation`: items already turned so are not written again.
+  const Quaternion kept = glm::normalize(rotation);
   const float step = engine::Time::DeltaTime() * lerpForce;
   float h = 0.f;
   const std::size_t n = stack_.size();
@@ -231,9 +235,9 @@ void ModelStack::Layout() {
     }
     // Items live under their pool's holder at the origin, unturned and
     // unscaled: the local pose is the world pose, without a matrix inverse.
-    auto& tf = item->GetTransform();
-    tf.SetLocalPosition(placed);
-    tf.SetLocalRotation(rotation);
+    engine::Transform& tf = *transforms_[i];
+    if (tf.LocalPosition() != placed) tf.SetLocalPosition(placed);
+    if (tf.LocalRotation() != kept) tf.SetLocalRotation(rotation);
     h += height;
   }
 }

@@ -144,6 +144,9 @@ class ModelStack : public Core::MVVM::AViewModel {
 
   bool hidden_ = false;
   Items stack_;
+  // stack_'s transforms, index for index: the layout reaches each item's pose
+  // without going through its object (valid while the item's ref lives).
+  std::vector<engine::Transform*> transforms_;
   std::array<engine::Vector3, kSlots> items_{};
   float pendingWeight_ = 0.f;
   int flights_ = 0;

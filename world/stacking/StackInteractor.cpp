@@ -17,7 +17,7 @@ engine::Collider* StackInteractor::Hitbox() {
   return found;
 }
 
-engine::Bounds StackInteractor::HitboxBounds() {
+engine::Bounds StackInteractor::RefreshBounds() {
   engine::Collider* hitbox = Hitbox();
   if (hitbox == nullptr) return engine::Bounds::Empty();
   const engine::BoxCollider* box = box_;
@@ -26,8 +26,6 @@ engine::Bounds StackInteractor::HitboxBounds() {
   // its liveness can have changed.
   const std::uint64_t writes = engine::Transform::PoseWrites();
   if (cached_ && writes == poseWrites_) {
-    // While this area is enabled its object (the collider's) is active, so
-    // only the collider's own switch and destruction remain to be read.
     const bool live = enabled_ ? box->Enabled() && !box->IsPendingDestroy() : box->IsLive();
     if (box->Center() == key_.center && box->Size() == key_.size && live == key_.live) return bounds_;
   }
@@ -52,8 +50,7 @@ void StackInteractor::Interact(ModelStack* stack) {
   if (stack != nullptr) InteractAt(stack, stack->Tf().Position());
 }
 
-void StackInteractor::InteractAt(ModelStack* stack, const engine::Vector3& position) {
-  if (!HitboxBounds().Contains(position)) return;
+void StackInteractor::Emit(ModelStack* stack) {
   if (auto* command = Command()) command->Emit(stack);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
+#include "engine/Transform.h"
 
 namespace World::Stacking {
 
@@ -31,11 +32,23 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
   // Hitbox's world box. Every stack asks on every pass, so a box collider's
   // bounds are kept until its pose (its own or an ancestor's), its box or its
   // liveness changes.
-  engine::Bounds HitboxBounds();
+  engine::Bounds HitboxBounds() {
+    // Inline for the common case, which every stack meets on every area of
+    // every pass: the same live box, and no transform anywhere has moved.
+    if (cached_ && box_ != nullptr && engine::Transform::PoseWrites() == poseWrites_ && hitbox_) {
+      // While this area is enabled its object (the collider's) is active, so
+      // only the collider's own switch and destruction remain to be read.
+      const bool live = enabled_ ? box_->Enabled() && !box_->IsPendingDestroy() : box_->IsLive();
+      if (box_->Center() == key_.center && box_->Size() == key_.size && live == key_.live) return bounds_;
+    }
+    return RefreshBounds();
+  }
   void Interact(ModelStack* stack);
   // Interact for a stack whose position the caller has read already (a stack
   // reads it once per pass, not once per area).
-  void InteractAt(ModelStack* stack, const engine::Vector3& position);
+  void InteractAt(ModelStack* stack, const engine::Vector3& position) {
+    if (HitboxBounds().Contains(position)) Emit(stack);
+  }
 
  protected:
   void OnEnable() override {
@@ -48,6 +61,9 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
   }
 
  private:
+  engine::Bounds RefreshBounds();
+  void Emit(ModelStack* stack);
+
   struct BoundsKey {
     std::uint64_t pose = 0;  // the transforms up to the root and their versions
     engine::Vector3 center{0, 0, 0};

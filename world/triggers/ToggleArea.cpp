@@ -1,10 +1,10 @@
 #include "world/triggers/ToggleArea.h"
 
-#include "engine/Console.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
 #include "world/triggers/BindToggleOnHitbox.h"
+#include "world/triggers/Hitbox.h"
 
 namespace World::Triggers {
 
@@ -13,12 +13,7 @@ Core::DependencyManagement::EntitySet<BindToggleOnHitbox>& ToggleArea::Togglable
 }
 
 engine::Ref<engine::Collider> ToggleArea::Hitbox() {
-  engine::Ref<engine::Collider> box = ResolveChild<engine::Collider>();
-  if (!hitboxChecked_) {
-    hitboxChecked_ = true;
-    if (box.IsNull()) engine::Console::LogWarning("ToggleArea " + Owner().Path() + " has no collider.", this);
-  }
-  return box;
+  return FindHitbox(*this, "ToggleArea", hitboxChecked_);
 }
 
 void ToggleArea::OnCreate() { Owner().SetLayer(kZoneLayer); }

@@ -1,8 +1,8 @@
 #include "world/triggers/TriggerArea.h"
 
 #include "core/services/locator/BrioLocator.h"
-#include "engine/Console.h"
 #include "engine/Object.h"
+#include "world/triggers/Hitbox.h"
 #include "world/triggers/TriggerInvoker.h"
 
 namespace World::Triggers {
@@ -21,12 +21,7 @@ Core::DependencyManagement::EntitySet<TriggerArea>& TriggerArea::Set() {
 }
 
 engine::Ref<engine::Collider> TriggerArea::Hitbox() {
-  engine::Ref<engine::Collider> box = ResolveChild<engine::Collider>();
-  if (!hitboxChecked_) {
-    hitboxChecked_ = true;
-    if (box.IsNull()) engine::Console::LogWarning("TriggerArea " + Owner().Path() + " has no collider.", this);
-  }
-  return box;
+  return FindHitbox(*this, "TriggerArea", hitboxChecked_);
 }
 
 engine::Bounds TriggerArea::WorldBounds() {

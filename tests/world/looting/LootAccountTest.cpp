@@ -9,6 +9,7 @@
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
+#include "tests/world/looting/LootKinds.h"
 #include "world/looting/LootAccount.h"
 #include "world/looting/LootEntry.h"
 #include "world/looting/LootableDefinition.h"
@@ -23,25 +24,7 @@ using engine::Prefs;
 constexpr int kMax = std::numeric_limits<int>::max();
 constexpr int kMin = std::numeric_limits<int>::min();
 
-class LootAccountTest : public brio::testing::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    MakeKinds();
-  }
-  void MakeKinds() {
-    coins = Kind("Coins", "c01", "coin");
-    gems = Kind("Gems", "g02", "gem");
-  }
-  LootableDefinition* Kind(const std::string& name, const std::string& guid, const std::string& label) {
-    return World().CreateAsset<LootableDefinition>(name, [&](LootableDefinition& d) {
-      d.guid = guid;
-      d.iconLabel = label;
-    });
-  }
-  LootableDefinition* coins = nullptr;
-  LootableDefinition* gems = nullptr;
-};
+using LootAccountTest = brio::testing::LootKindsTest;
 
 TEST_F(LootAccountTest, ABalanceIsMadeOnFirstUseStoredAtOnceAndSharedAfterwards) {
   EXPECT_EQ(coins->RichTextIcon(), "<sprite name=coin>");

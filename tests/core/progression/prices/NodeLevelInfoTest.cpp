@@ -11,6 +11,7 @@
 #include "engine/Console.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
+#include "tests/world/looting/LootKinds.h"
 #include "world/looting/LootAccount.h"
 #include "world/looting/LootableDefinition.h"
 
@@ -23,25 +24,15 @@ using ::World::Looting::LootableDefinition;
 using ::World::Looting::LootAccount;
 using ::World::Looting::LootEntry;
 
-class NodeLevelInfoTest : public brio::testing::EngineTest {
+class NodeLevelInfoTest : public brio::testing::LootKindsTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    coins = Kind("Coins", "c01", "coin");
-    gems = Kind("Gems", "g02", "gem");
+    LootKindsTest::SetUp();
     World().CreateAsset<Core::RemoteConfig::ServiceRemoteConfig>("RemoteConfig", [](auto& c) {
       c.integers.push_back({"Price/Oven", 2500});
       c.integers.push_back({"Price/Broken", -5});
     });
   }
-  LootableDefinition* Kind(const std::string& name, const std::string& guid, const std::string& label) {
-    return World().CreateAsset<LootableDefinition>(name, [&](LootableDefinition& d) {
-      d.guid = guid;
-      d.iconLabel = label;
-    });
-  }
-  LootableDefinition* coins = nullptr;
-  LootableDefinition* gems = nullptr;
 };
 
 // One line of a price: 'c' coins or 'g' gems, an authored amount, a remote key.
