@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -172,57 +173,52 @@ struct ReadResult {
   std::vector<std::string> dropped;  // one text per entry left out
 };
 
-ReadResult ReadPrefsFile(const fs::path& path, const JsonLimits& limits) {
-  ReadResult r;
+// The whole file as text, or why it cannot be had: only a regular file, never
+// past `maxBytes` (refused by its size before reading, and while reading).
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::size_t maxBytes, ReadResult& r) {
   // Non-blocking: a FIFO at this name would otherwise hold the open until a writer came.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return r;  // nothing stored yet
+    if (err == ENOENT || err == ENOTDIR) return std::nullopt;  // nothing stored yet
     r.state = ReadState::Damaged;
     r.reason = "cannot open: " + ErrnoText(err);
-    return r;
+    return std::nullopt;
   }
-  std::string text;
+  auto fail = [&](std::string why) -> std::optional<std::string> {
+    ::close(fd);
+    r.state = ReadState::Damaged;
+    r.reason = std::move(why);
+    return std::nullopt;
+  };
+  const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    r.state = ReadState::Damaged;
-    r.reason = "not a regular file";
-    return r;
-  }
-  const std::string tooLarge = "larger than " + std::to_string(limits.maxBytes) + " bytes";
-  if (static_cast<std::uint64_t>(st.st_size) > limits.maxBytes) {
-    ::close(fd);
-    r.state = ReadState::Damaged;
-    r.reason = tooLarge;
-    return r;
-  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
+  std::string text;
   char buf[16384];
   for (;;) {
     const ssize_t got = ::read(fd, buf, sizeof buf);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      r.state = ReadState::Damaged;
-      r.reason = "cannot read: " + ErrnoText(err);
-      return r;
+      return fail("cannot read: " + ErrnoText(errno));
     }
     if (got == 0) break;
     // The size may have grown since the fstat.
-    if (text.size() + static_cast<std::size_t>(got) > limits.maxBytes) {
-      ::close(fd);
-      r.state = ReadState::Damaged;
-      r.reason = tooLarge;
-      return r;
-    }
+    if (text.size() + static_cast<std::size_t>(got) > maxBytes) return fail(tooLarge);
     text.append(buf, static_cast<std::size_t>(got));
   }
   ::close(fd);
+  return text;
+}
+
+ReadResult ReadPrefsFile(const fs::path& path, const JsonLimits& limits) {
+  ReadResult r;
+  const std::optional<std::string> text = ReadWholeFile(path, limits.maxBytes, r);
+  if (!text) return r;
 
   r.state = ReadState::Damaged;
-  JsonReadResult<Json> parsed = ReadJson<Json>(text, limits);
+  JsonReadResult<Json> parsed = ReadJson<Json>(*text, limits);
   if (!parsed) {
     r.reason = "parse error: " + parsed.error;
     return r;
@@ -524,6 +520,21 @@ bool PreferenceStore::Finish(std::uint64_t version, bool written) {
   return true;
 }
 
+namespace {
+// The old file stays in place until the caller's rename replaces it; the
+// backup is a second name for it, switched in atomically.
+void KeepBackup(const fs::path& main, const fs::path& backup) {
+  const std::string backupTemp = backup.string() + ".tmp";
+  ::unlink(backupTemp.c_str());
+  const bool linked = ::link(main.c_str(), backupTemp.c_str()) == 0 || CopyDurably(main, backupTemp);
+  if (!linked || ::rename(backupTemp.c_str(), backup.c_str()) != 0) {
+    Console::LogWarning(std::string(kLogPrefix) + "could not keep the backup \"" + backup.string() + "\": " +
+                        ErrnoText(errno));
+    ::unlink(backupTemp.c_str());
+  }
+}
+}  // namespace
+
 bool PreferenceStore::WriteFile(const std::string& text) {
   const fs::path main = FilePath();
   const std::string temp = main.string() + ".tmp";
@@ -560,19 +571,7 @@ bool PreferenceStore::WriteFile(const std::string& text) {
     return fail("cannot write \"" + temp + "\": " + ErrnoText(err));
   }
 
-  if (keepBackup) {
-    // The old file stays in place until the rename below replaces it; the
-    // backup is a second name for it, switched in atomically.
-    const fs::path backup = BackupPath();
-    const std::string backupTemp = backup.string() + ".tmp";
-    ::unlink(backupTemp.c_str());
-    const bool linked = ::link(main.c_str(), backupTemp.c_str()) == 0 || CopyDurably(main, backupTemp);
-    if (!linked || ::rename(backupTemp.c_str(), backup.c_str()) != 0) {
-      Console::LogWarning(std::string(kLogPrefix) + "could not keep the backup \"" + backup.string() + "\": " +
-                          ErrnoText(errno));
-      ::unlink(backupTemp.c_str());
-    }
-  }
+  if (keepBackup) KeepBackup(main, BackupPath());
 
   if (::rename(temp.c_str(), main.c_str()) != 0) {
     const int err = errno;
