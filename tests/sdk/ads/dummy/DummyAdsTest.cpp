@@ -357,6 +357,53 @@ TEST_F(DummyAdsTest, TheServiceProviderAnswersEachFormat) {
   EXPECT_NE(CrossModuleServiceProvider::GetService<IBannerAdProvider>(), nullptr);
 }
 
+TEST_F(DummyAdsTest, ScreenPageAndPromptsKeepInsideTheSafeArea) {
+  engine::Screen::SetSize(1000, 2000);
+  engine::Screen::SetSafeArea(engine::Rect{10, 30, 980, 1900});
+  engine::UiResources::DefaultPanel().SetScaleFactor(0.5f);
+  auto service = Service(R"({"ShowAdPrompts": true, "InterstitialLoadDurationInSeconds": 10})");
+  DummyInterstitialAdProvider is(service);
+  Task<bool> load = is.LoadAdAsync("is1");
+  auto* container = LoadAdPromptContainer::Instance();
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->PanelElement()->GetPickingMode(), engine::PickingMode::Ignore);
+  container->PanelElement()->SetResolvedHeight(1000);
+  World().Frames(2, 0.1);
+  EXPECT_EQ(container->PromptContainer()->Style().paddingTop, 0);  // first refresh 300 ms after enabling
+  World().Frames(2, 0.1);
+  EXPECT_FLOAT_EQ(container->PromptContainer()->Style().paddingTop, 35);    // 70 px of 2000 on a 1000 high panel
+  EXPECT_FLOAT_EQ(container->PromptContainer()->Style().paddingBottom, 15);  // 30 px
+  container->PromptContainer()->ChildAt(0)->Q<engine::UiButton>("skip-button")->Click();
+  World().Frames(2);
+  ASSERT_TRUE(load.Result());
+
+  is.ShowAd("is1", "p");
+  auto* screen = OpenScreen<DummyInterstitialAd>();
+  ASSERT_NE(screen, nullptr);
+  const auto& page = screen->Owner().GetComponent<engine::UiDocument>()->Root()->Q("page")->Style();
+  EXPECT_FLOAT_EQ(page.marginBottom, 15);
+  EXPECT_FLOAT_EQ(page.marginLeft, 5);
+  EXPECT_FLOAT_EQ(page.marginTop, 35);
+  EXPECT_FLOAT_EQ(page.marginRight, 5);
+}
+
+TEST_F(DummyAdsTest, AContainerDestroyedFromOutsideFailsItsPrompts) {
+  DummyRewardedAdProvider rv(Service(R"({"ShowAdPrompts": true})"));
+  Task<bool> load = rv.LoadAdAsync("rv1");
+  auto* container = LoadAdPromptContainer::Instance();
+  ASSERT_NE(container, nullptr);
+  engine::Destroy(&container->Owner());
+  World().Frames(3);
+  ASSERT_TRUE(load.IsCompletedSuccessfully());
+  EXPECT_FALSE(load.Result());
+  EXPECT_EQ(LoadAdPromptContainer::Instance(), nullptr);
+  Task<bool> next = rv.LoadAdAsync("rv1");  // a fresh container
+  EXPECT_NE(LoadAdPromptContainer::Instance(), nullptr);
+  LoadAdPromptContainer::Instance()->PromptContainer()->ChildAt(0)->Q<engine::UiButton>("skip-button")->Click();
+  World().Frames(2);
+  EXPECT_TRUE(next.Result());
+}
+
 TEST_F(DummyAdsTest, TheShippedCatalogHoldsTheDefaults) {
   std::ifstream in(std::string(BRIO_SOURCE_DIR) + "/app/content/readonly/Zephyr/Configuration/Catalog.json");
   const auto catalog = nlohmann::ordered_json::parse(in);
