@@ -10,6 +10,7 @@
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 #include "sdk/core/facades/BannerSafeAreaHelper.h"
 
 namespace Zephyr::Sdk::Ads::Dummy {
@@ -319,15 +320,19 @@ void AdLoadPrompt::Complete(bool value) {
 }
 
 namespace {
-LoadAdPromptContainer* gInstance = nullptr;
-int gUsageCounter = 0;
+// The one prompt container of a world and the prompts that use it.
+struct PromptContainerState {
+  LoadAdPromptContainer* instance = nullptr;
+  int usage = 0;
+};
+PromptContainerState& Prompts() { return engine::WorldLocal<PromptContainerState>::Get(); }
 }  // namespace
 
-LoadAdPromptContainer* LoadAdPromptContainer::Instance() { return gInstance; }
-int LoadAdPromptContainer::UsageCounter() { return gUsageCounter; }
+LoadAdPromptContainer* LoadAdPromptContainer::Instance() { return Prompts().instance; }
+int LoadAdPromptContainer::UsageCounter() { return Prompts().usage; }
 
 engine::Task<bool> LoadAdPromptContainer::Show(std::string adUnitId, std::string adName, double adLoadDurationSeconds) {
-  if (gInstance == nullptr) {
+  if (Prompts().instance == nullptr) {
     RegisterDummyAdDocuments();
     engine::Ref<engine::Object> source = engine::UiResources::LoadTemplate(kLoadAdPromptContainerPath);
     engine::Object* made = source ? engine::Instantiate(source.Get()) : nullptr;
@@ -338,10 +343,10 @@ engine::Task<bool> LoadAdPromptContainer::Show(std::string adUnitId, std::string
       co_return false;
     }
     engine::KeepAcrossLoads(made);
-    gInstance = container;
+    Prompts().instance = container;
   }
-  LoadAdPromptContainer* self = gInstance;
-  ++gUsageCounter;
+  LoadAdPromptContainer* self = Prompts().instance;
+  ++Prompts().usage;
   bool result = false;
   std::exception_ptr failure;
   try {
@@ -349,10 +354,13 @@ engine::Task<bool> LoadAdPromptContainer::Show(std::string adUnitId, std::string
   } catch (...) {
     failure = std::current_exception();
   }
-  if (gUsageCounter > 0) --gUsageCounter;
-  if (gUsageCounter == 0 && gInstance != nullptr) {
-    engine::Destroy(&gInstance->Owner());
-    gInstance = nullptr;
+  // The world may have ended during the wait: its state is gone with it.
+  if (auto* state = engine::WorldLocal<PromptContainerState>::Find()) {
+    if (state->usage > 0) --state->usage;
+    if (state->usage == 0 && state->instance != nullptr) {
+      engine::Destroy(&state->instance->Owner());
+      state->instance = nullptr;
+    }
   }
   if (failure) std::rethrow_exception(failure);
   co_return result;
@@ -397,7 +405,8 @@ void LoadAdPromptContainer::OnDisable() {
 }
 
 void LoadAdPromptContainer::OnDestroy() {
-  if (gInstance == this) gInstance = nullptr;
+  if (auto* state = engine::WorldLocal<PromptContainerState>::Find(); state && state->instance == this)
+    state->instance = nullptr;
   // Detached prompts get no more ticks: fail their loads rather than hang them.
   if (!_promptContainer) return;
   for (const auto& child : _promptContainer->Children()) {
