@@ -14,13 +14,16 @@
 
 namespace World::Player {
 
+struct RewardAccess {
+  static void Complete(PlayerMoneyRewardOnLevelUp& r, std::uint64_t id) { r.Complete(id); }
+};
+
 namespace {
 
 // Parameters by value: the frame outlives the call that started it.
-engine::Task<> WaitAndGrant(engine::Ref<PlayerMoneyRewardOnLevelUp> self, Modules::NewLevelUI::LootableReward reward,
-                            engine::CancelToken token) {
+engine::Task<> WaitAndGrant(engine::Ref<PlayerMoneyRewardOnLevelUp> self, std::uint64_t id, engine::CancelToken token) {
   co_await engine::Delay(PlayerMoneyRewardOnLevelUp::kDelay, engine::TimeKind::Scaled, token);
-  if (PlayerMoneyRewardOnLevelUp* r = self.TryGet()) r->Grant(reward);
+  if (PlayerMoneyRewardOnLevelUp* r = self.TryGet()) RewardAccess::Complete(*r, id);
 }
 
 }  // namespace
@@ -53,8 +56,8 @@ Modules::NewLevelUI::LootableReward PlayerMoneyRewardOnLevelUp::GetCurrentReward
 
 Modules::NewLevelUI::LootableReward PlayerMoneyRewardOnLevelUp::GetNextReward() const { return At(Level()); }
 
-void PlayerMoneyRewardOnLevelUp::Grant(const Modules::NewLevelUI::LootableReward& reward) {
-  const ModelPlayer* player = _modelPlayer.TryGet();
+void PlayerMoneyRewardOnLevelUp::Grant(const Modules::NewLevelUI::LootableReward& reward, bool fly) {
+  const ModelPlayer* player = fly ? _modelPlayer.TryGet() : nullptr;
   for (const World::Looting::LootEntry& entry : reward.Entries()) {
     World::Looting::LootableDefinition* kind = entry.type.TryGet();
     if (kind == nullptr) {
@@ -92,12 +95,34 @@ void PlayerMoneyRewardOnLevelUp::OnDisable() {
   listened_ = {};
 }
 
-void PlayerMoneyRewardOnLevelUp::OnDestroy() { Container().Detach(this); }
+void PlayerMoneyRewardOnLevelUp::OnDestroy() {
+  Flush();
+  Container().Detach(this);
+}
+
+void PlayerMoneyRewardOnLevelUp::OnApplicationQuit() { Flush(); }
+
+void PlayerMoneyRewardOnLevelUp::Flush() {
+  auto waiting = std::move(pending_);
+  pending_.clear();
+  for (const Waiting& w : waiting) Grant(w.reward, false);
+}
+
+void PlayerMoneyRewardOnLevelUp::Complete(std::uint64_t id) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->id != id) continue;
+    const Modules::NewLevelUI::LootableReward reward = std::move(it->reward);
+    pending_.erase(it);
+    Grant(reward);
+    return;
+  }
+}
 
 void PlayerMoneyRewardOnLevelUp::OnProgress() {
   if (_moneyRewards.empty()) return;
-  engine::Spawn(WaitAndGrant(engine::Ref<PlayerMoneyRewardOnLevelUp>(this), GetCurrentReward(),
-                             engine::World::Get().OwnerToken(this)));
+  const std::uint64_t id = nextId_++;
+  pending_.push_back({id, GetCurrentReward()});
+  engine::Spawn(WaitAndGrant(engine::Ref<PlayerMoneyRewardOnLevelUp>(this), id, engine::World::Get().OwnerToken(this)));
 }
 
 }  // namespace World::Player

@@ -10,7 +10,11 @@
 // several levels in one change grants the reward of the level reached only.
 // With no rewards authored nothing is granted, and both getters answer an
 // empty reward. A credit that finds no inventory logs an error and ends there.
+// A reward still waiting when the component goes (a level change, quitting)
+// is credited at once, without its flight: the level is stored and would never
+// grant it again.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -52,21 +56,35 @@ class PlayerMoneyRewardOnLevelUp : public engine::Component {
   Modules::NewLevelUI::LootableReward GetCurrentReward() const;
   Modules::NewLevelUI::LootableReward GetNextReward() const;
 
-  // Flies and credits one reward now (what a level change does after its wait).
-  void Grant(const Modules::NewLevelUI::LootableReward& reward);
+  // Credits one reward now, flying its items when `fly` (what a level change
+  // does after its wait).
+  void Grant(const Modules::NewLevelUI::LootableReward& reward, bool fly = true);
+  // Rewards waiting for their delay.
+  int Pending() const { return static_cast<int>(pending_.size()); }
 
  protected:
   void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void OnApplicationQuit() override;
 
  private:
+  friend struct RewardAccess;
+  struct Waiting {
+    std::uint64_t id;
+    Modules::NewLevelUI::LootableReward reward;
+  };
+  void Complete(std::uint64_t id);
+  void Flush();
+
   void OnProgress();
   int Level() const;
   Modules::NewLevelUI::LootableReward At(int index) const;
 
   engine::Ref<Core::Progression::ProgressionNode> listened_;
+  std::vector<Waiting> pending_;
+  std::uint64_t nextId_ = 1;
 };
 
 }  // namespace World::Player

@@ -175,4 +175,18 @@ TEST_F(LevelRewardTest, NothingIsGrantedWithoutRewardsWhileDisabledOrWithoutAnIn
   EXPECT_TRUE(engine::Console::ContainsSubstring(engine::LogType::Error, "of 40"));
 }
 
+TEST_F(LevelRewardTest, ARewardStillWaitingWhenTheComponentGoesIsCreditedAtOnce) {
+  auto* inventory = Inventory();
+  auto* reward = Reward(Table());
+  level->SetProgress(1);
+  Frames(2);
+  ASSERT_EQ(reward->Pending(), 1);
+  EXPECT_EQ(inventory->GetAmount(coins), 0);
+  World().Destroy(&reward->Owner());
+  EXPECT_EQ(inventory->GetAmount(coins), 10);
+  Frames(20);
+  EXPECT_EQ(inventory->GetAmount(coins), 10);
+  ExpectNoErrors();
+}
+
 }  // namespace
