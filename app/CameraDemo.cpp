@@ -108,6 +108,8 @@ void Report(std::ostream& out, double t) {
 
 }  // namespace
 
+bool CameraDemoDone() { return g_script.done; }
+
 void BuildCameraLevel() {
   auto* camObject = engine::CreateObject("Main Camera");
   camObject->SetTag("MainCamera");

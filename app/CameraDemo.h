@@ -13,5 +13,7 @@ namespace brio::app {
 void BuildCameraLevel();
 // After each frame: drives the drags once the level is ready and reports.
 void ObserveCamera(std::ostream& out);
+// Whether the scripted drags have ended (the player's demo follows).
+bool CameraDemoDone();
 
 }  // namespace brio::app

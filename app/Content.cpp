@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/CameraDemo.h"
+#include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/StackingDemo.h"
@@ -276,6 +277,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
 
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
+  CreatePlayerContent(world);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -361,6 +363,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveStacking(out);
   ObserveLooting(out);
   ObserveCamera(out);
+  ObservePlayer(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
