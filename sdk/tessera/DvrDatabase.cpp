@@ -325,9 +325,15 @@ void DvrDatabase::Apply(const PreparedUpdate& update) {
     const auto& entries = update.Entries;
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + 3 * kAhead < n) Warm(entries[i + 3 * kAhead], 0);
-      if (i + 2 * kAhead < n) Warm(entries[i + 2 * kAhead], 1);
-      if (i + kAhead < n) Warm(entries[i + kAhead], 2);
+      // The entries too: the worker wrote them, another core's cache holds them.
+      if (i + 5 * kAhead < n) {
+        const char* next = reinterpret_cast<const char*>(&entries[i + 5 * kAhead]);
+        for (std::size_t line = 0; line < sizeof(PreparedUpdate::Entry); line += 64) detail::PrefetchLine(next + line);
+      }
+      if (i + 4 * kAhead < n) Warm(entries[i + 4 * kAhead], 0);
+      if (i + 3 * kAhead < n) Warm(entries[i + 3 * kAhead], 1);
+      if (i + 2 * kAhead < n) Warm(entries[i + 2 * kAhead], 2);
+      if (i + kAhead < n) Warm(entries[i + kAhead], 3);
       const auto& e = entries[i];
       if (e.What == Kind::TooDeep) {
         LogTooDeep(e.Name, update.MaxParameterDepth);
@@ -347,6 +353,17 @@ void DvrDatabase::Apply(const PreparedUpdate& update) {
 
 void DvrDatabase::Warm(const PreparedUpdate::Entry& e, int step) const {
   using Kind = PreparedUpdate::Kind;
+  if (step == 3) {
+    // The old token and, usually allocated right after it, its shared count:
+    // the comparison and the release read both.
+    if (!e.Token) return;
+    const DvrCollection<JsonToken>::Cell* cell = Raw.Peek(e.Key);
+    if (cell == nullptr || !(*cell)->Value()) return;
+    const char* token = reinterpret_cast<const char*>((*cell)->Value().get());
+    detail::PrefetchLine(token);
+    detail::PrefetchLine(token + 64);
+    return;
+  }
   switch (e.What) {
     case Kind::Int:
       Ints.Warm(e.Key, step);
