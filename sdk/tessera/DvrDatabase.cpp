@@ -1,6 +1,9 @@
 #include "sdk/tessera/DvrDatabase.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <exception>
 #include <memory>
@@ -140,6 +143,83 @@ bool DeepEquals(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b
 
 namespace {
 
+std::uint64_t Mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t Combine(std::uint64_t a, std::uint64_t b) { return Mix(a ^ (Mix(b) + 0x9e3779b97f4a7c15ULL)); }
+
+// The tokens Prepare makes carry their fingerprint here, so an unchanged
+// parameter is told from a changed one without walking the old (cold) token.
+struct FingerprintedToken {
+  std::uint64_t fingerprint;
+  void operator()(const nlohmann::ordered_json* p) const noexcept { delete p; }
+};
+
+}  // namespace
+
+// A sum over every value in the tree of (its path, its own content): the sum
+// ignores object member order, the path keeps array order. Each kind mirrors
+// the equality DeepEquals uses; kinds it compares otherwise get one value per
+// type, which only sends the comparison to DeepEquals.
+std::uint64_t TokenFingerprint(const nlohmann::ordered_json& root) {
+  using V = nlohmann::ordered_json::value_t;
+  std::uint64_t sum = 0;
+  std::vector<std::pair<const nlohmann::ordered_json*, std::uint64_t>> pending{{&root, 0x243f6a8885a308d3ULL}};
+  while (!pending.empty()) {
+    const auto [value, path] = pending.back();
+    pending.pop_back();
+    std::uint64_t own = 0;
+    switch (value->type()) {
+      case V::object:
+        own = Combine(1, value->size());
+        for (auto it = value->begin(); it != value->end(); ++it)
+          pending.emplace_back(&*it, Combine(path, Combine(11, std::hash<std::string>{}(it.key()))));
+        break;
+      case V::array:
+        own = Combine(2, value->size());
+        for (std::size_t i = 0; i < value->size(); ++i) pending.emplace_back(&(*value)[i], Combine(path, Combine(12, i)));
+        break;
+      case V::string:
+        own = Combine(3, std::hash<std::string>{}(value->get_ref<const std::string&>()));
+        break;
+      case V::boolean:
+        own = Combine(4, value->get<bool>() ? 1 : 0);
+        break;
+      case V::number_integer: {
+        // A non-negative signed integer equals the unsigned one of its value.
+        const auto v = value->get<std::int64_t>();
+        own = Combine(v < 0 ? 5 : 6, static_cast<std::uint64_t>(v));
+        break;
+      }
+      case V::number_unsigned:
+        own = Combine(6, value->get<std::uint64_t>());
+        break;
+      case V::number_float: {
+        double v = value->get<double>();
+        if (std::isnan(v)) {
+          own = Combine(7, 0);
+        } else {
+          if (v == 0) v = 0.0;  // -0 equals 0
+          own = Combine(8, std::bit_cast<std::uint64_t>(v));
+        }
+        break;
+      }
+      default:
+        own = Combine(9, static_cast<std::uint64_t>(value->type()));
+        break;
+    }
+    sum += Combine(path, own);
+  }
+  return sum;
+}
+
+namespace {
+
 bool TooDeep(const nlohmann::ordered_json& token, int maxDepth) {
   // Compared, copied and written out below: all of it recurses per level.
   return token.is_structured() && engine::JsonDepth(token) > maxDepth;
@@ -150,6 +230,8 @@ DvrDatabase::PreparedUpdate::Entry MakeEntry(const std::string& name, const nloh
   using Kind = DvrDatabase::PreparedUpdate::Kind;
   DvrDatabase::PreparedUpdate::Entry e;
   e.Name = name;
+  e.Key = DvrKey::Of(name);
+  e.UpperKey = DvrKey::Of(detail::UpperInvariant(name));
   if (!(token.is_structured() || token.is_number() || token.is_string() || token.is_boolean())) {
     e.What = Kind::Unsupported;
     e.Text = KindName(token);
@@ -174,8 +256,19 @@ DvrDatabase::PreparedUpdate::Entry MakeEntry(const std::string& name, const nloh
     e.What = Kind::Text;
     e.Text = ValueText(token);
   }
-  e.Token = std::make_shared<const nlohmann::ordered_json>(token);
+  e.Fingerprint = TokenFingerprint(token);
+  e.Token = JsonToken(new nlohmann::ordered_json(token), FingerprintedToken{e.Fingerprint});
   return e;
+}
+
+}  // namespace
+
+namespace {
+
+// False only when the tokens differ for sure.
+bool MaybeEqual(const JsonToken& last, const DvrDatabase::PreparedUpdate::Entry& e) {
+  const auto* known = std::get_deleter<FingerprintedToken>(last);
+  return known == nullptr || known->fingerprint == e.Fingerprint;
 }
 
 }  // namespace
@@ -216,7 +309,7 @@ void DvrDatabase::Update(const nlohmann::ordered_json& parameters) {
       }
       DvrCollection<JsonToken>::Cell last;
       if (Raw.TryGet(it.key(), last) && last->Value() && DeepEquals(*last->Value(), *it)) continue;
-      SetParameter(MakeEntry(it.key(), *it), last);
+      SetParameter(MakeEntry(it.key(), *it), last.get());
     }
   } catch (...) {
     Logger()->LogError("There was an error trying to update DVR database", std::current_exception());
@@ -226,21 +319,76 @@ void DvrDatabase::Update(const nlohmann::ordered_json& parameters) {
 void DvrDatabase::Apply(const PreparedUpdate& update) {
   using Kind = PreparedUpdate::Kind;
   try {
-    for (const auto& e : update.Entries) {
+    // The store's memory is mostly cold by now: the cells of the entries a
+    // few places ahead are fetched while this one is written.
+    constexpr std::size_t kAhead = 4;
+    const auto& entries = update.Entries;
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      // The entries too: the worker wrote them, another core's cache holds them.
+      if (i + 5 * kAhead < n) {
+        const char* next = reinterpret_cast<const char*>(&entries[i + 5 * kAhead]);
+        for (std::size_t line = 0; line < sizeof(PreparedUpdate::Entry); line += 64) detail::PrefetchLine(next + line);
+      }
+      if (i + 4 * kAhead < n) Warm(entries[i + 4 * kAhead], 0);
+      if (i + 3 * kAhead < n) Warm(entries[i + 3 * kAhead], 1);
+      if (i + 2 * kAhead < n) Warm(entries[i + 2 * kAhead], 2);
+      if (i + kAhead < n) Warm(entries[i + kAhead], 3);
+      const auto& e = entries[i];
       if (e.What == Kind::TooDeep) {
         LogTooDeep(e.Name, update.MaxParameterDepth);
         continue;
       }
-      DvrCollection<JsonToken>::Cell last;
-      if (e.Token && Raw.TryGet(e.Name, last) && last->Value() && DeepEquals(*last->Value(), *e.Token)) continue;
-      SetParameter(e, last);
+      const DvrCollection<JsonToken>::Cell* last = e.Token ? Raw.Peek(e.Key) : nullptr;
+      if (last && (*last)->Value() && MaybeEqual((*last)->Value(), e) && DeepEquals(*(*last)->Value(), *e.Token)) continue;
+      // A listener of the cell may take it out of the store while it runs.
+      const DvrCollection<JsonToken>::Cell pinned =
+          last && (*last)->ValueChanged.Count() > 0 ? *last : DvrCollection<JsonToken>::Cell();
+      SetParameter(e, last ? last->get() : nullptr);
     }
   } catch (...) {
     Logger()->LogError("There was an error trying to update DVR database", std::current_exception());
   }
 }
 
-void DvrDatabase::SetParameter(const PreparedUpdate::Entry& e, const DvrCollection<JsonToken>::Cell& rawCell) {
+void DvrDatabase::Warm(const PreparedUpdate::Entry& e, int step) const {
+  using Kind = PreparedUpdate::Kind;
+  if (step == 3) {
+    // The old token and, usually allocated right after it, its shared count:
+    // the comparison and the release read both.
+    if (!e.Token) return;
+    const DvrCollection<JsonToken>::Cell* cell = Raw.Peek(e.Key);
+    if (cell == nullptr || !(*cell)->Value()) return;
+    const char* token = reinterpret_cast<const char*>((*cell)->Value().get());
+    detail::PrefetchLine(token);
+    detail::PrefetchLine(token + 64);
+    return;
+  }
+  switch (e.What) {
+    case Kind::Int:
+      Ints.Warm(e.Key, step);
+      DynamicVariable<int>::Warm(e.UpperKey, step);
+      break;
+    case Kind::Double:
+      Doubles.Warm(e.Key, step);
+      DynamicVariable<double>::Warm(e.UpperKey, step);
+      break;
+    case Kind::Bool:
+      Booleans.Warm(e.Key, step);
+      DynamicVariable<bool>::Warm(e.UpperKey, step);
+      break;
+    case Kind::String:
+    case Kind::Text:
+      Strings.Warm(e.Key, step);
+      DynamicVariable<std::string>::Warm(e.UpperKey, step);
+      break;
+    default:
+      return;
+  }
+  Raw.Warm(e.Key, step);
+}
+
+void DvrDatabase::SetParameter(const PreparedUpdate::Entry& e, Observable<JsonToken>* rawCell) {
   using Kind = PreparedUpdate::Kind;
   const std::string& name = e.Name;
   if (e.What == Kind::Unsupported) {
@@ -254,34 +402,34 @@ void DvrDatabase::SetParameter(const PreparedUpdate::Entry& e, const DvrCollecti
     if (rawCell)
       rawCell->SetValue(e.Token);  // found by the caller: no second lookup
     else
-      Raw.AddOrSet(name, e.Token);
+      Raw.AddOrSet(e.Key, e.Token);
   });
   switch (e.What) {
     case Kind::Int: {
       const int value = std::get<int>(e.Value);
-      Contained(name, [&] { Ints.AddOrSet(name, value); });
-      Contained(name, [&] { DynamicVariable<int>::Set(name, value); });
+      Contained(name, [&] { Ints.AddOrSet(e.Key, value); });
+      Contained(name, [&] { DynamicVariable<int>::Set(e.UpperKey, value); });
       break;
     }
     case Kind::Double: {
       const double value = std::get<double>(e.Value);
-      Contained(name, [&] { Doubles.AddOrSet(name, value); });
-      Contained(name, [&] { DynamicVariable<double>::Set(name, value); });
+      Contained(name, [&] { Doubles.AddOrSet(e.Key, value); });
+      Contained(name, [&] { DynamicVariable<double>::Set(e.UpperKey, value); });
       break;
     }
     case Kind::Bool: {
       const bool value = std::get<bool>(e.Value);
-      Contained(name, [&] { Booleans.AddOrSet(name, value); });
-      Contained(name, [&] { DynamicVariable<bool>::Set(name, value); });
+      Contained(name, [&] { Booleans.AddOrSet(e.Key, value); });
+      Contained(name, [&] { DynamicVariable<bool>::Set(e.UpperKey, value); });
       break;
     }
     case Kind::String:
-      Contained(name, [&] { Strings.AddOrSet(name, e.Text); });
-      Contained(name, [&] { DynamicVariable<std::string>::Set(name, e.Text); });
+      Contained(name, [&] { Strings.AddOrSet(e.Key, e.Text); });
+      Contained(name, [&] { DynamicVariable<std::string>::Set(e.UpperKey, e.Text); });
       break;
     default:
-      Contained(name, [&] { DynamicVariable<std::string>::Set(name, e.Text); });
-      Contained(name, [&] { Strings.AddOrSet(name, e.Text); });
+      Contained(name, [&] { DynamicVariable<std::string>::Set(e.UpperKey, e.Text); });
+      Contained(name, [&] { Strings.AddOrSet(e.Key, e.Text); });
       break;
   }
 }

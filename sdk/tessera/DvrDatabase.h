@@ -16,6 +16,7 @@
 // outside int32) ends it with an error; parameters before it keep their new
 // values.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ using JsonToken = std::shared_ptr<const nlohmann::ordered_json>;
 // Same structure and values: object members in any order, an integer and a
 // fraction never equal.
 bool DeepEquals(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b);
+// The same for deep-equal values, so different ones mean not deep-equal.
+std::uint64_t TokenFingerprint(const nlohmann::ordered_json& value);
 
 class DvrDatabase {
  public:
@@ -62,8 +65,11 @@ class DvrDatabase {
     enum class Kind { Int, Double, Bool, String, Text, Unsupported, OutOfRange, TooDeep };
     struct Entry {
       std::string Name;
+      DvrKey Key;       // of Name, for the store's collections
+      DvrKey UpperKey;  // of Name upper-cased, for DynamicVariable
       Kind What = Kind::Unsupported;
       JsonToken Token;                          // none for TooDeep
+      std::uint64_t Fingerprint = 0;            // of Token: see TokenFingerprint
       std::variant<int, double, bool> Value;    // Int, Double, Bool
       std::string Text;                         // String, Text (JSON text), Unsupported (kind), OutOfRange (error)
     };
@@ -83,9 +89,11 @@ class DvrDatabase {
   void Clear();
 
  private:
+  // DvrCollection::Warm for every cell `entry` writes.
+  void Warm(const PreparedUpdate::Entry& entry, int step) const;
   static void LogTooDeep(const std::string& name, int maxDepth);
   // `rawCell`: the parameter's cell in Raw, when it has one.
-  void SetParameter(const PreparedUpdate::Entry& entry, const DvrCollection<JsonToken>::Cell& rawCell);
+  void SetParameter(const PreparedUpdate::Entry& entry, Observable<JsonToken>* rawCell);
 };
 
 }  // namespace ZephyrGames::Tessera

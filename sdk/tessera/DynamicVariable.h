@@ -36,6 +36,9 @@ class DynamicVariable {
     return true;
   }
   static void Set(std::string_view key, T value) { Values().AddOrSet(detail::UpperInvariant(key), std::move(value)); }
+  // `upperKey`: DvrKey::Of(detail::UpperInvariant(key)), worked out ahead.
+  static void Set(const DvrKey& upperKey, T value) { Values().AddOrSet(upperKey, std::move(value)); }
+  static void Warm(const DvrKey& upperKey, int step) { Values().Warm(upperKey, step); }
   static void Clear() { Values().Clear(); }
 
  private:

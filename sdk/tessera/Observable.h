@@ -92,6 +92,7 @@ class Observable {
   bool SetValue(T value) {
     if (CellEquals(_value, value)) return false;
     _value = std::move(value);
+    if (ValueChanged.Count() == 0) return true;
     const T raised = _value;  // a handler may set another value meanwhile
     ValueChanged.Raise(raised);
     return true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ using nlohmann::ordered_json;
 using ZephyrGames::Tessera::Config;
 using ZephyrGames::Tessera::DeepEquals;
 using ZephyrGames::Tessera::DvrDatabase;
+using ZephyrGames::Tessera::TokenFingerprint;
 
 class DvrDatabaseTest : public brio::testing::EngineTest {};
 
@@ -212,6 +215,57 @@ TEST_F(DvrDatabaseTest, DeepEqualityIgnoresMemberOrderButNotKinds) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
     EXPECT_EQ(DeepEquals(ordered_json::parse(c.a), ordered_json::parse(c.b)), c.equal);
   }
+}
+
+TEST_F(DvrDatabaseTest, DeepEqualTokensShareAFingerprint) {
+  // A prepared update skips the comparison when fingerprints differ: deep-equal
+  // tokens must never differ in it.
+  const std::pair<ordered_json, ordered_json> equal[] = {
+      {ordered_json::parse(R"({"x":1,"y":[1,{"p":2,"q":"s"}]})"), ordered_json::parse(R"({"y":[1,{"q":"s","p":2}],"x":1})")},
+      {ordered_json(std::int64_t{5}), ordered_json(std::uint64_t{5})},
+      {ordered_json(0.0), ordered_json(-0.0)},
+      {ordered_json(std::nan("")), ordered_json(-std::nan(""))},
+      {ordered_json(nullptr), ordered_json(nullptr)},
+  };
+  for (const auto& [a, b] : equal) {
+    SCOPED_TRACE(a.dump() + " vs " + b.dump());
+    ASSERT_TRUE(DeepEquals(a, b));
+    EXPECT_EQ(TokenFingerprint(a), TokenFingerprint(b));
+  }
+  EXPECT_NE(TokenFingerprint(ordered_json::parse("[1,2]")), TokenFingerprint(ordered_json::parse("[2,1]")));
+  EXPECT_NE(TokenFingerprint(ordered_json::parse("1")), TokenFingerprint(ordered_json::parse("1.0")));
+  EXPECT_NE(TokenFingerprint(ordered_json::parse(R"({"a":{"b":1}})")), TokenFingerprint(ordered_json::parse(R"({"b":{"a":1}})")));
+}
+
+TEST_F(DvrDatabaseTest, PreparedUpdatesSkipDeepEqualTokensAndSurviveCellsChangingMeanwhile) {
+  DvrDatabase db;
+  db.Apply(*DvrDatabase::Prepare(ordered_json::parse(R"({"O": {"a": 1, "b": [1]}, "N": 1})")));
+  const auto raw = db.Raw.GetOrCreate("O", nullptr)->Value();
+  int changes = 0;
+  db.Strings.GetOrCreate("O", "")->Subscribe([&](const std::string&) { ++changes; }, false);
+  db.Apply(*DvrDatabase::Prepare(ordered_json::parse(R"({"O": {"b": [1], "a": 1}})")));
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(db.Raw.GetOrCreate("O", nullptr)->Value(), raw);
+
+  // A token set by other code than the store's update is still compared.
+  db.Raw.AddOrSet("O", std::make_shared<const ordered_json>(ordered_json::parse(R"({"a": 2, "b": [1]})")));
+  db.Apply(*DvrDatabase::Prepare(ordered_json::parse(R"({"O": {"b": [1], "a": 2}})")));
+  EXPECT_EQ(changes, 0);
+
+  // Cells created and removed between Prepare and Apply.
+  const auto update = DvrDatabase::Prepare(ordered_json::parse(R"({"N": 2, "M": 3, "O": {"a": 3}})"));
+  db.Clear();
+  for (int i = 0; i < 100; ++i) db.Ints.AddOrSet("X" + std::to_string(i), i);
+  db.Apply(*update);
+  ZephyrGames::Tessera::DvrCollection<int>::Cell cell;
+  ASSERT_TRUE(db.Ints.TryGet("n", cell));
+  EXPECT_EQ(cell->Value(), 2);
+  ASSERT_TRUE(db.Ints.TryGet("I_M", cell));
+  EXPECT_EQ(cell->Value(), 3);
+  ASSERT_TRUE(db.Ints.TryGet("X99", cell));
+  EXPECT_EQ(cell->Value(), 99);
+  EXPECT_EQ(changes, 0);  // the listener's cell left the store with Clear
+  EXPECT_EQ(db.Count(), 103);
 }
 
 TEST_F(DvrDatabaseTest, FacadeStoreIsProcessWideAndEmptiedWhenTheWorldEnds) {
