@@ -16,11 +16,12 @@ using Zephyr::Sdk::Forkline::LiveOpsConfigResponse;
 LiveOpsConfigResponse Response(int salt) {
   Json conf = Json::object();
   for (int i = 0; i < 500; ++i) {
-    const std::string name = "PARAM_" + std::to_string(i);
+    std::string name = "PARAM_";
+    name += std::to_string(i);
     switch (i % 5) {
       case 0: conf[name] = i + salt; break;
       case 1: conf[name] = i * 0.5 + salt; break;
-      case 2: conf[name] = "text-" + std::to_string(i + salt); break;
+      case 2: conf[name] = std::string("text-").append(std::to_string(i + salt)); break;
       case 3: conf[name] = (i + salt) % 2 == 0; break;
       default:
         conf[name] = Json{{"MaxWaterfallAttempts", 3},
@@ -32,7 +33,7 @@ LiveOpsConfigResponse Response(int salt) {
                {"config",
                 {{"variant_ids", {"a", "b"}},
                  {"segmentation", {{"segment_names", {"s"}}, {"segment_bit_array", "1"}, {"segmentation_event_names", {"c:e"}}}},
-                 {"config_hash", "h" + std::to_string(salt)},
+                 {"config_hash", std::string("h").append(std::to_string(salt))},
                  {"conf", conf}}}};
   return LiveOpsConfigResponse::FromJson(body);
 }
