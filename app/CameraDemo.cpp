@@ -80,7 +80,11 @@ std::string Fixed(float v) {
   return b;
 }
 
-std::string Vec(const engine::Vector3& v) { return "(" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ")"; }
+std::string Vec(const engine::Vector3& v) {
+  std::string s = "(";
+  s.append(Fixed(v.x)).append(", ").append(Fixed(v.y)).append(", ").append(Fixed(v.z));
+  return s.append(")");
+}
 
 const char* StateName(JoystickState s) {
   switch (s) {

@@ -48,7 +48,11 @@ std::string Fixed(float v) {
   return b;
 }
 
-std::string Vec(const engine::Vector3& v) { return "(" + Fixed(v.x) + ", " + Fixed(v.y) + ", " + Fixed(v.z) + ")"; }
+std::string Vec(const engine::Vector3& v) {
+  std::string s = "(";
+  s.append(Fixed(v.x)).append(", ").append(Fixed(v.y)).append(", ").append(Fixed(v.z));
+  return s.append(")");
+}
 
 ModelPlayer* BuildPlayer() {
   auto* o = engine::CreateObject("Player");

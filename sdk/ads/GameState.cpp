@@ -60,7 +60,10 @@ std::string FormatTimeSpanG(TimeSpan span) {
   const std::uint64_t days = seconds / 86400;
   seconds %= 86400;
   const std::uint64_t hours = seconds / 3600, minutes = seconds / 60 % 60, secs = seconds % 60;
-  auto two = [](std::uint64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  auto two = [](std::uint64_t v) {
+    std::string s = v < 10 ? "0" : "";
+    return s.append(std::to_string(v));
+  };
   if (days > 0) out += std::to_string(days) + ":";
   out += std::to_string(hours) + ":" + two(minutes) + ":" + two(secs);
   if (fraction != 0) {
