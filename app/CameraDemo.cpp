@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/Content.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Camera.h"
 #include "engine/EngineMath.h"
@@ -73,18 +74,6 @@ struct Script {
   bool done = false;
 };
 Script g_script;
-
-std::string Fixed(float v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.2f", static_cast<double>(v));
-  return b;
-}
-
-std::string Vec(const engine::Vector3& v) {
-  std::string s = "(";
-  s.append(Fixed(v.x)).append(", ").append(Fixed(v.y)).append(", ").append(Fixed(v.z));
-  return s.append(")");
-}
 
 const char* StateName(JoystickState s) {
   switch (s) {

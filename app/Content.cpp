@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <iomanip>
 #include <limits>
 #include <ostream>
@@ -215,6 +216,18 @@ void ReportFade(std::ostream& out) {
 }
 
 }  // namespace
+
+std::string Fixed(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", static_cast<double>(v));
+  return b;
+}
+
+std::string Vec(const engine::Vector3& v) {
+  std::string s = "(";
+  s.append(Fixed(v.x)).append(", ").append(Fixed(v.y)).append(", ").append(Fixed(v.z));
+  return s.append(")");
+}
 
 std::string Stamp() {
   std::ostringstream s;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
+
 namespace engine {
 class World;
 }
@@ -36,6 +38,9 @@ struct RunReport {
 std::filesystem::path ProgramFolder();
 // "frame N (real S s): ", the head of every timed line of the run.
 std::string Stamp();
+// A number with two decimals, and a vector as "(x, y, z)" of them: how the demos print places.
+std::string Fixed(float v);
+std::string Vec(const engine::Vector3& v);
 
 // Creates the assets and templates, registers the build list and loads the
 // start scene, which brings up the global services.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CameraDemo.h"
+#include "app/Content.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Input.h"
@@ -41,18 +42,6 @@ struct Script {
   bool done = false;
 };
 Script g_script;
-
-std::string Fixed(float v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.2f", static_cast<double>(v));
-  return b;
-}
-
-std::string Vec(const engine::Vector3& v) {
-  std::string s = "(";
-  s.append(Fixed(v.x)).append(", ").append(Fixed(v.y)).append(", ").append(Fixed(v.z));
-  return s.append(")");
-}
 
 ModelPlayer* BuildPlayer() {
   auto* o = engine::CreateObject("Player");

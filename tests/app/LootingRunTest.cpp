@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
@@ -17,11 +18,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // with the bonus pile gone.
 TEST(HeadlessRunLooting, LootedMoneyIsCreditedSpentAndStoredAndTheBonusPileIsTakenOnce) {
   brio::testing::TempDir dir;
-  RunOptions o;
-  o.frames = 600;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  const auto o = brio::testing::QuietRun(dir, 600);
   std::ostringstream first, second;
   ASSERT_EQ(brio::app::Run(o, first), 0);
   ASSERT_EQ(brio::app::Run(o, second), 0);

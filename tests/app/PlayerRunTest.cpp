@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
@@ -12,11 +13,7 @@ namespace {
 // walks it forward at full speed, a nudge right turns it, lifting stops it.
 TEST(PlayerRun, DragsWalkThePlayerUnderTheJoystick) {
   brio::testing::TempDir dir;
-  brio::app::RunOptions o;
-  o.frames = 600;
-  o.dataFolder = dir.Path();
-  o.readOnlyFolder = dir.Path() / "readonly";
-  o.logNone = true;
+  const auto o = brio::testing::QuietRun(dir, 600);
   std::ostringstream out;
   EXPECT_EQ(brio::app::Run(o, out), 0);
   const std::string a = out.str();
