@@ -408,6 +408,8 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
   SummariseStacking(out);
+  SummariseLooting(out);
+  SummarisePlayer(out);
   zones::Summarise(out);
 }
 
