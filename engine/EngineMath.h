@@ -64,6 +64,22 @@ Vector2 MoveTowards(const Vector2& current, const Vector2& target, float maxDist
 // |a| to |b|. A zero end falls back to the linear blend.
 Vector3 Slerp(const Vector3& a, const Vector3& b, float t);  // t clamped
 Vector3 SlerpUnclamped(const Vector3& a, const Vector3& b, float t);
+// SlerpUnclamped(a, b, t) for one pair of ends and many t: the lengths, the
+// directions, the angle and the axis are worked out once. At(t) is
+// SlerpUnclamped(a, b, t) bit for bit (that function is built on it).
+class SlerpPath {
+ public:
+  SlerpPath() = default;
+  SlerpPath(const Vector3& a, const Vector3& b);
+  Vector3 At(float t) const;
+
+ private:
+  enum class Kind : unsigned char { Linear, Near, Turn };
+  Vector3 from_{0, 0, 0}, to_{0, 0, 0};  // the ends (Linear) or their directions
+  Vector3 axis_{0, 0, 0};
+  float fromLength_ = 0.f, toLength_ = 0.f, theta_ = 0.f;
+  Kind kind_ = Kind::Linear;
+};
 // Angle in degrees between two directions; 0 when either is zero.
 float Angle(const Vector3& a, const Vector3& b);
 Vector3 ClampLength(const Vector3& v, float maxLength);
