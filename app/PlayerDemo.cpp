@@ -1,5 +1,6 @@
 #include "app/PlayerDemo.h"
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -198,6 +199,8 @@ void CreatePlayerContent(engine::World& world) {
 }
 
 engine::Object* BuildPlayer() {
+  // A level left mid-walk (a travel) leaves no finger on the next level's surface.
+  Lift();
   g_script = {};
   auto* o = engine::CreateObject("Player");
   o->Tf().SetPosition({route::kStartX, 0.f, 0.f});
