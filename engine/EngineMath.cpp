@@ -107,14 +107,6 @@ Vectors::SlerpPath::SlerpPath(const Vector3& a, const Vector3& b) {
   axis_ = Normalize(axis);
 }
 
-Vector3 Vectors::SlerpPath::At(float t) const {
-  if (kind_ == Kind::Linear) return LerpUnclamped(from_, to_, t);
-  const float length = fromLength_ + (toLength_ - fromLength_) * t;
-  if (kind_ == Kind::Near) return Normalize(LerpUnclamped(from_, to_, t)) * length;
-  const Quaternion turn = glm::angleAxis(theta_ * t, axis_);
-  return (turn * from_) * length;
-}
-
 Vector3 Vectors::SlerpUnclamped(const Vector3& a, const Vector3& b, float t) { return SlerpPath(a, b).At(t); }
 
 Vector3 Vectors::Slerp(const Vector3& a, const Vector3& b, float t) { return SlerpUnclamped(a, b, Scalars::Clamp01(t)); }
@@ -141,13 +133,6 @@ Vector3 Vectors::ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
 }
 
 // --- rotations -------------------------------------------------------------------
-
-Quaternion Rotations::FromEuler(const Vector3& d) {
-  const Quaternion qx = glm::angleAxis(d.x * Scalars::kDegToRad, Vector3(1, 0, 0));
-  const Quaternion qy = glm::angleAxis(d.y * Scalars::kDegToRad, Vector3(0, 1, 0));
-  const Quaternion qz = glm::angleAxis(d.z * Scalars::kDegToRad, Vector3(0, 0, 1));
-  return glm::normalize(qy * qx * qz);
-}
 
 namespace {
 float NormalizeDegrees(float a) {

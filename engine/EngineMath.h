@@ -71,7 +71,13 @@ class SlerpPath {
  public:
   SlerpPath() = default;
   SlerpPath(const Vector3& a, const Vector3& b);
-  Vector3 At(float t) const;
+  Vector3 At(float t) const {
+    if (kind_ == Kind::Linear) return from_ + (to_ - from_) * t;
+    const float length = fromLength_ + (toLength_ - fromLength_) * t;
+    if (kind_ == Kind::Near) return Normalize(from_ + (to_ - from_) * t) * length;
+    const Quaternion turn = glm::angleAxis(theta_ * t, axis_);
+    return (turn * from_) * length;
+  }
 
  private:
   enum class Kind : unsigned char { Linear, Near, Turn };
@@ -90,7 +96,15 @@ inline Vector3 Flat(const Vector3& v) { return {v.x, 0.f, v.z}; }
 }  // namespace Vectors
 
 namespace Rotations {
-Quaternion FromEuler(const Vector3& degrees);
+// Always inlined: a coin's flight makes one every frame, and a call returns the
+// quaternion split over two registers, which the caller joins through memory
+// at the cost of a stalled load.
+[[gnu::always_inline]] inline Quaternion FromEuler(const Vector3& d) {
+  const Quaternion qx = glm::angleAxis(d.x * Scalars::kDegToRad, Vector3(1, 0, 0));
+  const Quaternion qy = glm::angleAxis(d.y * Scalars::kDegToRad, Vector3(0, 1, 0));
+  const Quaternion qz = glm::angleAxis(d.z * Scalars::kDegToRad, Vector3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
+}
 inline Quaternion FromEuler(float x, float y, float z) { return FromEuler(Vector3(x, y, z)); }
 // Each angle in [0, 360); values within 1e-4 of a full turn read as 0.
 Vector3 ToEuler(const Quaternion& q);
