@@ -1,8 +1,6 @@
 #include "app/CameraDemo.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -12,10 +10,8 @@
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Camera.h"
 #include "engine/EngineMath.h"
-#include "engine/Input.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
-#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/UI.h"
 #include "engine/World.h"

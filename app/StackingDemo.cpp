@@ -15,7 +15,6 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
-#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/stacking/AreaHideStack.h"
