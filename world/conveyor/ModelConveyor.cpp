@@ -94,6 +94,10 @@ void ModelConveyor::OnCreate() {
     unusable_[k] = true;
   }
   stages_.reserve(8);
+  std::size_t stations = 0;
+  for (const ConveyorBranch& b : branches) stations += b.upgraders.size();
+  stepStations_.reserve(stations);
+  stepBranches_.reserve(branches.size());
   if (!node || !src || !speed.node || !capacity.node) {
     engine::Console::LogError("ModelConveyor " + Owner().Path() + " needs a node, a raw pile and speed and capacity nodes.",
                               this);
@@ -156,12 +160,31 @@ void ModelConveyor::OnUpdate() { Tick(engine::Time::DeltaTime()); }
 
 void ModelConveyor::Tick(float deltaTime) {
   if (broken_ || !Bought()) return;
+  BeginStep();
   // By index: an entry that leaves is erased where it stands and the ones
   // behind it still advance in this frame.
   for (std::size_t i = 0; i < Entries.size();)
     if (Advance(i, deltaTime)) ++i;
   SpawnStep();
   IsWorking.SetValue(!Entries.empty());
+}
+
+void ModelConveyor::BeginStep() {
+  // Hitboxes stand still during the step: their bounds are read once, not
+  // once per item.
+  stepStations_.clear();
+  stepBranches_.clear();
+  for (const ConveyorBranch& b : branches) {
+    StepBranch step{stepStations_.size(), 0, 1.f};
+    for (const auto& ref : b.upgraders) {
+      StackableUpgrader* station = ref.TryGet();
+      if (station == nullptr) continue;
+      stepStations_.push_back({station, station->HitboxBounds()});
+      step.boost += station->BoostValue();
+    }
+    step.count = stepStations_.size() - step.first;
+    stepBranches_.push_back(step);
+  }
 }
 
 bool ModelConveyor::Advance(std::size_t i, float deltaTime) {
@@ -172,17 +195,17 @@ bool ModelConveyor::Advance(std::size_t i, float deltaTime) {
     return false;
   }
   ConveyorBranch& branch = *Entries[i].Branch;
+  const StepBranch& step = stepBranches_[static_cast<std::size_t>(&branch - branches.data())];
+  // Goods items live under their pool's holder at the origin: the local
+  // position is the world position, without composing matrices.
+  engine::Transform& tf = item->Tf();
+  const engine::Vector3 position = tf.LocalPosition();
   item->SpeedMultiplier = 1.f;
-  float boost = 1.f;
-  for (const auto& ref : branch.upgraders) {
-    if (StackableUpgrader* station = ref.TryGet()) {
-      station->Tick(*item, deltaTime);
-      boost += station->BoostValue();
-    }
-  }
+  for (std::size_t s = step.first; s < step.first + step.count; ++s)
+    stepStations_[s].station->Tick(*item, deltaTime, stepStations_[s].box, position);
   ConveyorEntry& entry = Entries[i];
-  entry.Progress += deltaTime * branch.ConveyorSpeed * item->SpeedMultiplier * boost;
-  if (const engine::Spline* path = branch.path.TryGet()) item->Tf().SetPosition(path->EvaluatePosition(entry.Progress));
+  entry.Progress += deltaTime * branch.ConveyorSpeed * item->SpeedMultiplier * step.boost;
+  if (const engine::Spline* path = branch.path.TryGet()) tf.SetLocalPosition(path->EvaluatePosition(entry.Progress));
   if (entry.Progress <= 1.f) return true;
   Finish(i);
   return false;

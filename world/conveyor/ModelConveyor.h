@@ -72,7 +72,7 @@ struct ConveyorBranch {
 struct ConveyorEntry {
   float Progress = 0.f;
   engine::Ref<World::Stacking::ModelStackableUpgradeable> Stackable;
-  ConveyorBranch* Branch = nullptr;
+  ConveyorBranch* Branch = nullptr;  // one of its conveyor's branches
   std::uint32_t use = 0;
 
   ConveyorEntry(World::Stacking::ModelStackableUpgradeable* item, ConveyorBranch* branch);
@@ -130,11 +130,26 @@ class ModelConveyor : public Core::Progression::ProgressionBuilding {
   bool Usable(std::size_t branch) const;
   void RefreshCostLabel(ConveyorBranch& branch, const World::Stacking::ModelStackableUpgradeable& product);
 
+  // One station of a branch as this step sees it.
+  struct StepStation {
+    StackableUpgrader* station;
+    engine::Bounds box;
+  };
+  // A branch's stations in stepStations_, and its boost, for this step.
+  struct StepBranch {
+    std::size_t first;
+    std::size_t count;
+    float boost;
+  };
+  void BeginStep();
+
   bool broken_ = false;  // content error logged on creation: the conveyor stays idle
   std::vector<bool> unusable_;        // per branch: logged on creation, never a candidate
   std::vector<bool> wrongTemplate_;   // per branch: refused product template, logged once
   std::vector<World::Stacking::StackableUpgradeType> stages_;  // scratch of one label
   std::string label_;                                          // scratch of one label
+  std::vector<StepStation> stepStations_;                      // scratch of one step
+  std::vector<StepBranch> stepBranches_;                       // scratch of one step, per branch
   engine::Ref<Core::Progression::ProgressionNode> speedNode_;
   engine::Ref<Core::Progression::ProgressionNode> capacityNode_;
 };

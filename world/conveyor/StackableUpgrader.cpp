@@ -40,10 +40,19 @@ float StackableUpgrader::BoostValue() const {
   return Rare() ? rareBoost : commonBoost;
 }
 
+engine::Bounds StackableUpgrader::HitboxBounds() const {
+  const engine::Collider* box = hitbox.TryGet();
+  return box != nullptr ? box->Bounds() : engine::Bounds::Empty();
+}
+
 void StackableUpgrader::Tick(ModelStackableUpgradeable& item, float deltaTime) {
   if (Level() <= 0 || item.UpgradeDone(upgradeType)) return;
-  const engine::Collider* box = hitbox.TryGet();
-  if (box == nullptr || !box->Bounds().Contains(item.Tf().Position())) return;
+  Tick(item, deltaTime, HitboxBounds(), item.Tf().Position());
+}
+
+void StackableUpgrader::Tick(ModelStackableUpgradeable& item, float deltaTime, const engine::Bounds& box,
+                             const engine::Vector3& position) {
+  if (Level() <= 0 || item.UpgradeDone(upgradeType) || !box.Contains(position)) return;
   // A duration of 0 or less bakes the stage at once (no 0/0 that would stick at NaN).
   const float delta = duration > 0.f ? deltaTime / duration : 1.f;
   IsWorking.SetValue(item.Process(upgradeType, delta));

@@ -52,6 +52,12 @@ class StackableUpgrader : public Core::Progression::ProgressionBuilding, public 
 
   // One frame of the item on the belt, deltaTime being the frame's.
   void Tick(World::Stacking::ModelStackableUpgradeable& item, float deltaTime);
+  // The same with the hitbox's bounds and the item's position read by the
+  // caller (the conveyor reads the bounds once per step for all its items).
+  void Tick(World::Stacking::ModelStackableUpgradeable& item, float deltaTime, const engine::Bounds& box,
+            const engine::Vector3& position);
+  // The hitbox's world bounds now; empty without a hitbox.
+  engine::Bounds HitboxBounds() const;
   // The item leaves the belt.
   void Forward(World::Stacking::ModelStackableUpgradeable& item);
 
