@@ -234,7 +234,8 @@ void ModelConveyor::Finish(std::size_t i) {
 }
 
 bool ModelConveyor::Usable(std::size_t k) const {
-  if (unusable_[k] || wrongTemplate_[k]) return false;
+  // Branches are authored: one added after creation was never checked.
+  if (k >= unusable_.size() || unusable_[k] || wrongTemplate_[k]) return false;
   const ConveyorBranch& b = branches[k];
   const ModelStackableBatch* pile = b.resultBatch.TryGet();
   return pile != nullptr && b.IsUnlocked() && pile->FreeSlots() > 0;

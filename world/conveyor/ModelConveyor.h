@@ -21,7 +21,8 @@
 //  - ConveyorSpeed is path fraction per second: the speed level over the
 //    path's length, 0 for a path of length 0.
 // Nothing of the belt is saved; a destroyed conveyor returns the items on it to
-// their pool.
+// their pool. `branches` is authored: entries point into it, so it must not
+// change once the conveyor is created.
 
 #include <cstdint>
 #include <string>
