@@ -18,6 +18,7 @@
 #include "engine/Task.h"
 #include "sdk/ads/AdPolicies.h"
 #include "sdk/ads/AdProviders.h"
+#include "sdk/ads/AdShowReporting.h"
 #include "sdk/ads/AdWaterfall.h"
 #include "sdk/ads/GameState.h"
 #include "sdk/ads/IAdverts.h"
@@ -145,8 +146,12 @@ class PolicyBasedFullScreenAds final : public IRewardedAds, public IInterstitial
   bool IsHighValueAdAvailable() override { return IsAdAvailable() && LoadedAdConfig->IsHighValue; }
 
   void ShowAd(const std::string& placementName) override {
+    const std::string adType = _adProvider->AnalyticsAdTypeName();
+    const auto reporting = IAdShowReporting::Current();
+    if (reporting) reporting->UserTriesToShowAnAd(placementName, adType);
     AdUnavailableReason reason;
     if (!IsAdAvailable(reason)) {
+      if (reporting) reporting->AdShowFailed(placementName, reason, adType);
       _logger->LogError(Foundation::Format("Ad show failed: {0}", AdUnavailableReasonName(reason)));
       std::optional<std::string> unit;
       if (LoadedAdConfig) unit = LoadedAdConfig->AdUnitId;
@@ -156,6 +161,7 @@ class PolicyBasedFullScreenAds final : public IRewardedAds, public IInterstitial
     }
     const AdPlacementConfig config = *LoadedAdConfig;
     LoadedAdConfig.reset();  // used up whatever happens next
+    if (reporting) reporting->AdProviderShowRequest(placementName, adType);
     _logger->LogTrace("Requesting ShowAd from the Ad Provider. Ad Id:" + config.AdUnitId);
     _adProvider->ShowAd(config.AdUnitId, placementName);
   }
