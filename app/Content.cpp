@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/AdsDemo.h"
 #include "app/CameraDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
@@ -346,6 +347,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     }
   }
   ReportFade(out);
+  ObserveAds(out);
 
   const float scale = engine::Time::TimeScale();
   if (scale != report.lastTimeScale) {
@@ -409,6 +411,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   }
   SummariseStacking(out);
   zones::Summarise(out);
+  SummariseAds(out);
 }
 
 }  // namespace brio::app
