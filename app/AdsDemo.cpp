@@ -53,19 +53,29 @@ class DummyAdsPatchSource final : public Cfg::IPatchSource {
   void Deinitialize() override {}
 };
 
-enum class Step { Interstitial, InterstitialScreen, InterstitialEnd, Rewarded, RewardedScreen, RewardedEnd, Done };
+enum class Turn { Ready, Screen, End, Over };
+
+// What the facade said of one full-screen format.
+struct Format {
+  const char* name;
+  const char* placement;
+  bool ready = false;  // announced available
+  bool ended = false;  // hidden or failed after a show
+  int shown = 0;
+};
 
 struct Demo {
   bool dummyAds = false;
   bool following = false;
-  Step step = Step::Interstitial;
+  bool reported = false;
   std::ostream* out = nullptr;
   std::shared_ptr<Ads::Adverts> ads;
   Kit::Handler<const Kit::AnalyticsEvent&> tracked;
   std::vector<std::string> trackedNames;
-  bool interstitialReady = false, interstitialEnded = false;
-  bool rewardedReady = false, rewardedEnded = false;
-  int loaded = 0, loadsFailed = 0, shown = 0, interstitialsShown = 0, rewardedShown = 0, rewards = 0;
+  Format interstitial{"interstitial", kInterstitialPlacement};
+  Format rewarded{"rewarded video", kRewardedPlacement};
+  Turn interstitialTurn = Turn::Ready, rewardedTurn = Turn::Ready;
+  int loaded = 0, loadsFailed = 0, shown = 0, rewards = 0;
 };
 Demo g_demo;
 
@@ -83,24 +93,24 @@ void Print(const std::string& line) {
 
 // The facade's events of one full-screen format, as they reach the game.
 template <class Events>
-void FollowEvents(Events& events, const char* format, bool& ready, bool& ended, int& formatShown) {
-  const std::string name = format;
-  events.AdAvailabilityChanged().Subscribe([name, &ready](const Ads::AdInfoPtr& info, bool available) {
+void FollowEvents(Events& events, const char* label, Format& format) {
+  const std::string name = label;
+  events.AdAvailabilityChanged().Subscribe([name, &format](const Ads::AdInfoPtr& info, bool available) {
     Print(name + " AdAvailabilityChanged(" + (available ? "true" : "false") + ", unit " + Unit(info) + ")");
-    if (available) ready = true;
+    if (available) format.ready = true;
   });
-  events.AdShown().Subscribe([name, &formatShown](const Ads::AdInfoPtr& info) {
+  events.AdShown().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
     ++g_demo.shown;
-    ++formatShown;
+    ++format.shown;
     Print(name + " AdShown(" + Where(info) + ")");
   });
-  events.AdShowFailed().Subscribe([name, &ended](const Ads::AdInfoPtr& info) {
+  events.AdShowFailed().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
     Print(name + " AdShowFailed(" + Where(info) + ")");
-    ended = true;
+    format.ended = true;
   });
-  events.AdHidden().Subscribe([name, &ended](const Ads::AdInfoPtr& info) {
+  events.AdHidden().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
     Print(name + " AdHidden(" + Where(info) + ")");
-    ended = true;
+    format.ended = true;
   });
 }
 
@@ -121,9 +131,8 @@ void Follow(std::shared_ptr<Ads::Adverts> ads) {
   } else {
     Print("no ad provider is installed: the facade runs over the no-op providers and every load fails");
   }
-  FollowEvents(a.Interstitial().Events(), "interstitial", g_demo.interstitialReady, g_demo.interstitialEnded,
-               g_demo.interstitialsShown);
-  FollowEvents(a.Rewarded().Events(), "rewarded", g_demo.rewardedReady, g_demo.rewardedEnded, g_demo.rewardedShown);
+  FollowEvents(a.Interstitial().Events(), "interstitial", g_demo.interstitial);
+  FollowEvents(a.Rewarded().Events(), "rewarded", g_demo.rewarded);
   a.Rewarded().Events().AdRewardEarned().Subscribe([](const Ads::AdInfoPtr& info, const Ads::AdRewardPtr& reward) {
     ++g_demo.rewards;
     const std::string what =
@@ -143,8 +152,8 @@ std::shared_ptr<engine::UiElement> ScreenRoot() {
   return document ? document->Root() : nullptr;
 }
 
-bool Press(const std::shared_ptr<engine::UiElement>& root, const char* button) {
-  auto b = root->Q<engine::UiButton>(button);
+bool Press(engine::UiElement& root, const char* button) {
+  auto b = root.Q<engine::UiButton>(button);
   return b && b->Click();
 }
 
@@ -165,55 +174,58 @@ void PrintReport() {
   Print(counters);
 }
 
-// One step of the scripted session: the interstitial first, then the rewarded video.
+// One format's turn: show once the facade announces the ad, work the test
+// screen that the show opens, and wait for the show to end. True once over.
+template <class Screen, class Controller>
+bool TakeTurn(Turn& turn, Controller& controller, const Format& format, void (*work)(engine::UiElement& root)) {
+  switch (turn) {
+    case Turn::Ready:
+      if (!format.ready) return false;
+      Print(std::string("shows the ") + format.name + " at \"" + format.placement + "\"");
+      turn = Turn::Screen;
+      controller.ShowAd(format.placement);
+      return false;
+    case Turn::Screen:
+      if (auto root = ScreenRoot<Screen>()) {
+        work(*root);
+      } else if (!format.ended) {
+        return false;  // the screen comes with the show
+      }
+      turn = Turn::End;
+      return false;
+    case Turn::End:
+      // The rewarded screen hides before it rewards; both are handled in the frame they are posted.
+      if (format.ended) turn = Turn::Over;
+      return format.ended;
+    case Turn::Over:
+      return true;
+  }
+  return true;
+}
+
+void CloseInterstitial(engine::UiElement& root) {
+  Print("presses \"close-button\" on the interstitial's test screen");
+  Press(root, "close-button");
+}
+
+void GrantReward(engine::UiElement& root) {
+  if (auto name = root.Q<engine::UiTextField>("reward-name-field")) name->SetValue(kRewardName);
+  if (auto amount = root.Q<engine::UiIntegerField>("amount-field")) amount->SetValue(kRewardAmount);
+  Print(std::string("types the reward ") + kRewardName + " x" + std::to_string(kRewardAmount) +
+        " and presses \"grant-reward-button\" on the rewarded video's test screen");
+  Press(root, "grant-reward-button");
+}
+
+// The scripted session: the interstitial first, then the rewarded video, then the report.
 void Drive() {
   Ads::Adverts& a = *g_demo.ads;
-  switch (g_demo.step) {
-    case Step::Interstitial:
-      if (!g_demo.interstitialReady) return;
-      Print(std::string("shows the interstitial at \"") + kInterstitialPlacement + "\"");
-      g_demo.step = Step::InterstitialScreen;
-      a.Interstitial().ShowAd(kInterstitialPlacement);
-      return;
-    case Step::InterstitialScreen:
-      if (auto root = ScreenRoot<Dummy::DummyInterstitialAd>()) {
-        Print("presses \"close-button\" on the interstitial's test screen");
-        Press(root, "close-button");
-      } else if (!g_demo.interstitialEnded) {
-        return;  // the screen comes with the show
-      }
-      g_demo.step = Step::InterstitialEnd;
-      return;
-    case Step::InterstitialEnd:
-      if (g_demo.interstitialEnded) g_demo.step = Step::Rewarded;
-      return;
-    case Step::Rewarded:
-      if (!g_demo.rewardedReady) return;
-      Print(std::string("shows the rewarded video at \"") + kRewardedPlacement + "\"");
-      g_demo.step = Step::RewardedScreen;
-      a.Rewarded().ShowAd(kRewardedPlacement);
-      return;
-    case Step::RewardedScreen:
-      if (auto root = ScreenRoot<Dummy::DummyRewardedAd>()) {
-        if (auto name = root->Q<engine::UiTextField>("reward-name-field")) name->SetValue(kRewardName);
-        if (auto amount = root->Q<engine::UiIntegerField>("amount-field")) amount->SetValue(kRewardAmount);
-        Print(std::string("types the reward ") + kRewardName + " x" + std::to_string(kRewardAmount) +
-              " and presses \"grant-reward-button\" on the rewarded video's test screen");
-        Press(root, "grant-reward-button");
-      } else if (!g_demo.rewardedEnded) {
-        return;
-      }
-      g_demo.step = Step::RewardedEnd;
-      return;
-    case Step::RewardedEnd:
-      // The screen hides before it rewards; both are handled in the frame they are posted.
-      if (!g_demo.rewardedEnded) return;
-      PrintReport();
-      g_demo.step = Step::Done;
-      return;
-    case Step::Done:
-      return;
-  }
+  if (!TakeTurn<Dummy::DummyInterstitialAd>(g_demo.interstitialTurn, a.Interstitial(), g_demo.interstitial,
+                                            CloseInterstitial))
+    return;
+  if (!TakeTurn<Dummy::DummyRewardedAd>(g_demo.rewardedTurn, a.Rewarded(), g_demo.rewarded, GrantReward)) return;
+  if (g_demo.reported) return;
+  g_demo.reported = true;
+  PrintReport();
 }
 
 }  // namespace
@@ -247,8 +259,8 @@ void ObserveAds(std::ostream& out) {
 
 void SummariseAds(std::ostream& out) {
   out << "ads: " << (g_demo.dummyAds ? "dummy providers" : "no ad provider installed") << "; " << g_demo.loaded
-      << " loaded, " << g_demo.shown << " shown (interstitial " << g_demo.interstitialsShown << ", rewarded "
-      << g_demo.rewardedShown << "), " << g_demo.rewards << " rewarded, " << g_demo.loadsFailed << " loads failed\n";
+      << " loaded, " << g_demo.shown << " shown (interstitial " << g_demo.interstitial.shown << ", rewarded "
+      << g_demo.rewarded.shown << "), " << g_demo.rewards << " rewarded, " << g_demo.loadsFailed << " loads failed\n";
 }
 
 }  // namespace brio::app
