@@ -145,15 +145,7 @@ bool PolicyBasedBannerAdProvider::IsAdAvailable() {
 }
 
 bool PolicyBasedBannerAdProvider::IsAdAvailable(AdUnavailableReason& reason) {
-  if (!_isInitialized) return reason = AdUnavailableReason::ModuleNotInitialized, false;
-  if (!AdBlocker->CanShowAd()) return reason = AdUnavailableReason::RejectedByAdPolicy, false;
-  if (!LoadedAdConfig) {
-    reason = AdWaterfall.IsInProgress() ? AdUnavailableReason::AdLoading : AdUnavailableReason::AdNotLoaded;
-    return false;
-  }
-  if (!_adProvider->CanShowAd(LoadedAdConfig->AdUnitId)) return reason = AdUnavailableReason::RejectedByAdProvider, false;
-  reason = AdUnavailableReason::Unknown;
-  return true;
+  return TestAdAvailability(_isInitialized, *AdBlocker, LoadedAdConfig, AdWaterfall.IsInProgress(), *_adProvider, reason);
 }
 
 void PolicyBasedBannerAdProvider::ShowAd() {

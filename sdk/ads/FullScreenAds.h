@@ -33,6 +33,19 @@ struct AdAvailability {
   bool IsAvailable() const { return IsAllowed && LoadedAd != nullptr; }
 };
 
+// The test every controller makes before a show, in this order; the reason is
+// Unknown while the ad is available.
+template <class Provider>
+bool TestAdAvailability(bool initialized, ITypedAdBlocker& blocker, const std::optional<AdPlacementConfig>& loaded,
+                        bool loading, Provider& provider, AdUnavailableReason& reason) {
+  if (!initialized) return reason = AdUnavailableReason::ModuleNotInitialized, false;
+  if (!blocker.CanShowAd()) return reason = AdUnavailableReason::RejectedByAdPolicy, false;
+  if (!loaded) return reason = loading ? AdUnavailableReason::AdLoading : AdUnavailableReason::AdNotLoaded, false;
+  if (!provider.CanShowAd(loaded->AdUnitId)) return reason = AdUnavailableReason::RejectedByAdProvider, false;
+  reason = AdUnavailableReason::Unknown;
+  return true;
+}
+
 // The record a controller makes itself (a refused show): value equality over both fields.
 struct FullScreenAdInfo final : IAdInfo {
   FullScreenAdInfo(std::optional<std::string> unit, std::string placement)
@@ -133,15 +146,7 @@ class PolicyBasedFullScreenAds final : public IRewardedAds, public IInterstitial
     return IsAdAvailable(reason);
   }
   bool IsAdAvailable(AdUnavailableReason& reason) {
-    if (!_isInitialized) return reason = AdUnavailableReason::ModuleNotInitialized, false;
-    if (!AdBlocker->CanShowAd()) return reason = AdUnavailableReason::RejectedByAdPolicy, false;
-    if (!LoadedAdConfig) {
-      reason = AdWaterfall.IsInProgress() ? AdUnavailableReason::AdLoading : AdUnavailableReason::AdNotLoaded;
-      return false;
-    }
-    if (!_adProvider->CanShowAd(LoadedAdConfig->AdUnitId)) return reason = AdUnavailableReason::RejectedByAdProvider, false;
-    reason = AdUnavailableReason::Unknown;
-    return true;
+    return TestAdAvailability(_isInitialized, *AdBlocker, LoadedAdConfig, AdWaterfall.IsInProgress(), *_adProvider, reason);
   }
   bool IsHighValueAdAvailable() override { return IsAdAvailable() && LoadedAdConfig->IsHighValue; }
 
