@@ -18,6 +18,7 @@
 #include "sdk/core/facades/AnalyticsEvent.h"
 #include "sdk/core/facades/ZephyrKit.h"
 #include "sdk/core/foundation/ReflectionUtility.h"
+#include "sdk/core/foundation/ThreadInfo.h"
 
 namespace brio::app {
 namespace {
@@ -69,7 +70,7 @@ struct Demo {
   bool following = false;
   bool reported = false;
   std::ostream* out = nullptr;
-  std::shared_ptr<Ads::Adverts> ads;
+  std::weak_ptr<Ads::Adverts> ads;  // the world owns the facade
   Kit::Handler<const Kit::AnalyticsEvent&> tracked;
   std::vector<std::string> trackedNames;
   Format interstitial{"interstitial", kInterstitialPlacement};
@@ -114,22 +115,26 @@ void FollowEvents(Events& events, const char* label, Format& format) {
   });
 }
 
-// Loads are counted at the providers: the full-screen facade has no load events.
+// Loads are counted at the providers (the full-screen facade has no load
+// events), on the main thread: a provider may raise on any thread.
 template <class Provider>
 void CountLoads(Provider& provider) {
-  provider.AdLoaded().Subscribe([](const Ads::AdInfoPtr&) { ++g_demo.loaded; });
-  provider.AdLoadFailed().Subscribe([](const Ads::AdInfoPtr&) { ++g_demo.loadsFailed; });
+  const auto& main = Zephyr::Sdk::Foundation::ThreadInfo::MainThreadSynchronizationContext();
+  provider.AdLoaded().Subscribe([&main](const Ads::AdInfoPtr&) { main.Post([] { ++g_demo.loaded; }); });
+  provider.AdLoadFailed().Subscribe([&main](const Ads::AdInfoPtr&) { main.Post([] { ++g_demo.loadsFailed; }); });
 }
 
-void Follow(std::shared_ptr<Ads::Adverts> ads) {
+void Follow(const std::shared_ptr<Ads::Adverts>& ads) {
   g_demo.following = true;
-  g_demo.ads = std::move(ads);
-  Ads::Adverts& a = *g_demo.ads;
-  if (g_demo.dummyAds) {
+  g_demo.ads = ads;
+  Ads::Adverts& a = *ads;
+  if (dynamic_cast<Dummy::DummyRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
     Print("the dummy providers are forced on the device (ForceDummyAdsOnDevice patched on); preloading an "
           "interstitial and a rewarded video through their waterfalls");
-  } else {
+  } else if (dynamic_cast<Ads::NoOpRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
     Print("no ad provider is installed: the facade runs over the no-op providers and every load fails");
+  } else {
+    Print("the ad providers of a plug-in are in use");
   }
   FollowEvents(a.Interstitial().Events(), "interstitial", g_demo.interstitial);
   FollowEvents(a.Rewarded().Events(), "rewarded", g_demo.rewarded);
@@ -218,7 +223,9 @@ void GrantReward(engine::UiElement& root) {
 
 // The scripted session: the interstitial first, then the rewarded video, then the report.
 void Drive() {
-  Ads::Adverts& a = *g_demo.ads;
+  const auto ads = g_demo.ads.lock();
+  if (!ads) return;
+  Ads::Adverts& a = *ads;
   if (!TakeTurn<Dummy::DummyInterstitialAd>(g_demo.interstitialTurn, a.Interstitial(), g_demo.interstitial,
                                             CloseInterstitial))
     return;
@@ -252,7 +259,7 @@ void ObserveAds(std::ostream& out) {
     if (init == nullptr || !init->IsInitialized()) return;
     auto ads = std::dynamic_pointer_cast<Ads::Adverts>(Kit::ZephyrKit::Ads());
     if (!ads) return;
-    Follow(std::move(ads));
+    Follow(ads);
   }
   if (g_demo.dummyAds) Drive();
 }
