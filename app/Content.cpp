@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/AdsDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
 #include "app/PlayerDemo.h"
@@ -349,6 +350,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     }
   }
   ReportFade(out);
+  ObserveAds(out);
 
   const float scale = engine::Time::TimeScale();
   if (scale != report.lastTimeScale) {
@@ -414,6 +416,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseStacking(out);
   SummariseConveyor(out);
   zones::Summarise(out);
+  SummariseAds(out);
 }
 
 }  // namespace brio::app
