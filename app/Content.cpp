@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/AdsDemo.h"
 #include "app/CameraDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
@@ -275,6 +276,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
       [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
   // The inventory and the demo's analytics provider: global, kept across loads.
   const auto looting = CreateLootingContent(world, out);
+  const auto ads = CreateAdsContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -285,6 +287,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.config = config;
         g.global = {splash, fade, analytics, haptic};
         g.global.insert(g.global.end(), looting.begin(), looting.end());
+        g.global.insert(g.global.end(), ads.begin(), ads.end());
         g.core = core;
       });
 
@@ -311,6 +314,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildStackingLevel();
                         BuildLootingLevel();
                         BuildCameraLevel();
+                        BuildAdsLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -377,6 +381,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveLooting(out);
   ObserveCamera(out);
   ObservePlayer(out);
+  ObserveAds(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -408,6 +413,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
   SummariseStacking(out);
+  SummariseAds(out);
   zones::Summarise(out);
 }
 
