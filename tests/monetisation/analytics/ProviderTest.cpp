@@ -33,6 +33,12 @@ class EventRareMoneyOffer final : public CA::EventMoneyOffer {
   EventRareMoneyOffer() : EventMoneyOffer(5, 0, true) {}
 };
 
+// A record of two kinds: the first kind in the provider's order decides.
+class EventQuestAndMoney final : public CA::EventQuestCompleted, public CA::EventMoneyOffer {
+ public:
+  EventQuestAndMoney() : EventQuestCompleted(3, 1, "Both"), EventMoneyOffer(1, 1, false) {}
+};
+
 class ProviderTest : public AnalyticsTest {
  protected:
   EventLootTransaction Loot(LootTransactionType type, int amount, int balance, LootTransactionReason reason) {
@@ -94,6 +100,9 @@ TEST_F(ProviderTest, EveryKnownRecordBecomesItsSdkCallsWithItsExactText) {
       {"game end", [](auto& a) { a.Send(EventGameEnd()); }, {"checkpoint game_ended"}},
       {"rewarded suggested", [](auto& a) { a.Send(Monetisation::Ads::EventRewardedSuggested("Offer_Offer_MoneyBundle")); },
        {"rv_suggested Offer_Offer_MoneyBundle"}},
+      {"two kinds: the first in the order",
+       [](auto& a) { a.SendRecord(static_cast<const CA::EventMoneyOffer&>(EventQuestAndMoney())); },
+       {"design QuestCompleted:Scene3:Step1_Both", "checkpoint QuestCompleted:Scene3:Step1_Both"}},
       {"unknown", [](auto& a) { a.Send(EventUnknown()); }, {}},
   };
   sceneManager->Current.SetValue(4);
