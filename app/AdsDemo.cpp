@@ -69,7 +69,10 @@ struct AdsRun {
 };
 AdsRun g_ads;
 
-std::string Seconds(float v) { return Fixed(v) + " s"; }
+std::string Seconds(float v) {
+  std::string s = Fixed(v);
+  return s.append(" s");
+}
 
 std::string CountdownText(float timer) {
   if (timer == ServiceInterstitial::kNotStarted) return "not started";
