@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/AdServicesDemo.h"
 #include "app/AdsDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
@@ -277,6 +278,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
       [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
   // The inventory and the demo's analytics provider: global, kept across loads.
   const auto looting = CreateLootingContent(world, out);
+  const auto ads = CreateAdServicesContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -287,6 +289,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.config = config;
         g.global = {splash, fade, analytics, haptic};
         g.global.insert(g.global.end(), looting.begin(), looting.end());
+        g.global.insert(g.global.end(), ads.begin(), ads.end());
         g.core = core;
       });
 
@@ -315,6 +318,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildLootingLevel();
                         BuildCameraLevel();
                         BuildConveyorLevel();
+                        BuildAdServicesLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -383,6 +387,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveCamera(out);
   ObservePlayer(out);
   ObserveConveyor(out);
+  ObserveAdServices(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -415,6 +420,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   }
   SummariseStacking(out);
   SummariseConveyor(out);
+  SummariseAdServices(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

@@ -53,7 +53,8 @@ TEST(AdsRun, TheDummyProvidersPreloadShowAndReportBothFullScreenFormats) {
       "rewarded_ad_first_taken_session, rewarded_ad_first_taken_ever, rewarded_ad_taken\n",
       "ads: watched ads: interstitial 1, rewarded 1; lifetime: interstitial 1, rewarded 1\n",
       "ads: dummy providers; ",
-      " shown (interstitial 1, rewarded 1), 1 rewarded, 0 loads failed\n",
+      // The game's rewarded service shows the level's offer too; its screen stays unanswered.
+      " shown (interstitial 1, rewarded 2), 1 rewarded, 0 loads failed\n",
       "errors: 0\n",
   });
 }
