@@ -8,7 +8,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/AdServicesDemo.h"
+#include "app/AdsDemo.h"
 #include "app/CameraDemo.h"
+#include "app/ConveyorDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -275,6 +278,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
       [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
   // The inventory and the demo's analytics provider: global, kept across loads.
   const auto looting = CreateLootingContent(world, out);
+  const auto ads = CreateAdServicesContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -285,12 +289,14 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.config = config;
         g.global = {splash, fade, analytics, haptic};
         g.global.insert(g.global.end(), looting.begin(), looting.end());
+        g.global.insert(g.global.end(), ads.begin(), ads.end());
         g.core = core;
       });
 
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
   CreatePlayerContent(world);
+  CreateConveyorContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -311,6 +317,8 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildStackingLevel();
                         BuildLootingLevel();
                         BuildCameraLevel();
+                        BuildConveyorLevel();
+                        BuildAdServicesLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -346,6 +354,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     }
   }
   ReportFade(out);
+  ObserveAds(out);
 
   const float scale = engine::Time::TimeScale();
   if (scale != report.lastTimeScale) {
@@ -377,6 +386,8 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveLooting(out);
   ObserveCamera(out);
   ObservePlayer(out);
+  ObserveConveyor(out);
+  ObserveAdServices(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -410,7 +421,10 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseStacking(out);
   SummariseLooting(out);
   SummarisePlayer(out);
+  SummariseConveyor(out);
+  SummariseAdServices(out);
   zones::Summarise(out);
+  SummariseAds(out);
 }
 
 }  // namespace brio::app
