@@ -1,0 +1,72 @@
+#pragma once
+// The hired worker's states. A worker cycles Step -> Collect -> Step ->
+// Deliver -> Step ...; every switch makes a new state object, so claims,
+// offsets, targets and LastAction never carry over. GetTarget is called once
+// a frame by the worker and may switch the state; the replaced state lives on
+// until the end of the frame, so its call finishes safely.
+
+#include "core/fsm/FSM.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "world/workers/BatchWorkerSource.h"
+#include "world/workers/IWorkerTarget.h"
+
+namespace World::Workers {
+
+class ModelStackWorker;
+
+class SWorkerAbstract : public Core::Fsm::AState<ModelStackWorker, SWorkerAbstract> {
+ public:
+  // Where the worker walks this frame; by default where it stands.
+  virtual engine::Vector3 GetTarget();
+};
+
+// Goes on at once: to Collect with an empty stack, else to Deliver.
+class SWorkerStep : public SWorkerAbstract {
+ public:
+  void Enter() override;
+};
+
+// Claims the fullest wanted source it may load from and stands at its pop
+// point until the stack is full or the source runs dry; idles one unit from
+// the chill point meanwhile.
+class SWorkerCollect : public SWorkerAbstract {
+ public:
+  static Core::DependencyManagement::EntitySet<BatchWorkerSource>& Sources() { return BatchWorkerSource::Set(); }
+  static Core::DependencyManagement::EntitySet<IWorkerTarget>& Targets();
+
+  engine::Vector3 ChillOffset{0.f, 0.f, 0.f};
+
+  // The claimed source; none while it has none (or it no longer lives).
+  BatchWorkerSource* Source() const { return _current.TryGet(); }
+  // Releases the source claimed before and claims this one (none: claims nothing).
+  void SetSource(BatchWorkerSource* source);
+
+  void Enter() override;
+  void Exit() override;
+  engine::Vector3 GetTarget() override;
+
+ private:
+  BatchWorkerSource* Choose();
+
+  engine::Ref<BatchWorkerSource> _current;
+};
+
+// Walks to a random target that wants what the stack carries; without one
+// for patienceSeconds (at once when it never had one), to the recycle point.
+class SWorkerDeliver : public SWorkerAbstract {
+ public:
+  static Core::DependencyManagement::EntitySet<IWorkerTarget>& Set();
+
+  // The chosen target; none while it has none (or it no longer lives).
+  IWorkerTarget* Current() const { return current_.TryGet(); }
+  // Game time of the last frame with a target.
+  float LastAction = 0.f;
+
+  engine::Vector3 GetTarget() override;
+
+ private:
+  engine::Ref<IWorkerTarget> current_;
+};
+
+}  // namespace World::Workers
