@@ -78,7 +78,7 @@ void ModelStackWorker::Init(const engine::Transform& spawnPoint, engine::Transfo
   chillPoint_ = chillPoint != nullptr ? engine::Ref<engine::Transform>(chillPoint) : engine::Ref<engine::Transform>();
   recyclePoint_ =
       recyclePoint != nullptr ? engine::Ref<engine::Transform>(recyclePoint) : engine::Ref<engine::Transform>();
-  _fsm.Init(this, std::make_shared<SWorkerStep>());
+  _fsm.Init(this, NewState<SWorkerStep>());
 }
 
 void ModelStackWorker::TickUpdate() {

@@ -37,8 +37,8 @@ Vector3 SWorkerAbstract::GetTarget() { return Subject().Tf().Position(); }
 
 void SWorkerStep::Enter() {
   ModelStack* stack = Subject().Stack();
-  if (stack == nullptr || stack->TotalWeight() <= 0.f) ChangeState<SWorkerCollect>();
-  else ChangeState<SWorkerDeliver>();
+  if (stack == nullptr || stack->TotalWeight() <= 0.f) ChangeState(NewState<SWorkerCollect>());
+  else ChangeState(NewState<SWorkerDeliver>());
 }
 
 // --- SWorkerCollect ------------------------------------------------------------------
@@ -74,7 +74,7 @@ Vector3 SWorkerCollect::GetTarget() {
   const bool full = stack->TotalWeight() >= static_cast<float>(stack->Capacity());
   const bool dry = source == nullptr || pile == nullptr || pile->Amount.Value() <= 0;
   if (full || (stack->Count() > 0 && dry)) {
-    ChangeState<SWorkerStep>();
+    ChangeState(NewState<SWorkerStep>());
     return here;
   }
 
@@ -84,7 +84,7 @@ Vector3 SWorkerCollect::GetTarget() {
   }
   if (source != nullptr && (source->Batch() == nullptr || source->Batch()->IsEmpty.Value())) {
     const Vector3 point = source->CollectPoint();  // Exit releases it
-    ChangeState<SWorkerStep>();
+    ChangeState(NewState<SWorkerStep>());
     return point;
   }
   if (source == nullptr) source = Choose();
@@ -164,7 +164,7 @@ Vector3 SWorkerDeliver::GetTarget() {
   const Vector3 here = worker.Tf().Position();
   ModelStack* stack = worker.Stack();
   if (stack == nullptr || stack->TotalWeight() <= 0.f) {
-    ChangeState<SWorkerStep>();
+    ChangeState(NewState<SWorkerStep>());
     return here;
   }
 

@@ -5,6 +5,11 @@
 // a frame by the worker and may switch the state; the replaced state lives on
 // until the end of the frame, so its call finishes safely.
 
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "core/fsm/FSM.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -14,6 +19,51 @@
 namespace World::Workers {
 
 class ModelStackWorker;
+
+namespace detail {
+// Hands the blocks of retired states to the next ones of the same type, so
+// that workers switching states allocate nothing once warmed up. Main thread
+// only; the blocks hold nothing of a world.
+template <class T>
+struct StateAllocator {
+  using value_type = T;
+  StateAllocator() = default;
+  template <class U>
+  StateAllocator(const StateAllocator<U>&) {}  // NOLINT: rebinding
+
+  T* allocate(std::size_t n) {
+    auto& free = Free();
+    if (n == 1 && !free.empty()) {
+      void* p = free.back();
+      free.pop_back();
+      return static_cast<T*>(p);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n == 1) Free().push_back(p);
+    else ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const StateAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  // Never destroyed: a block may come back after static destruction began.
+  static std::vector<void*>& Free() {
+    static auto* free = new std::vector<void*>();
+    return *free;
+  }
+};
+}  // namespace detail
+
+class SWorkerAbstract;
+// A new state of type T (each switch makes a fresh one).
+template <class T>
+std::shared_ptr<SWorkerAbstract> NewState() {
+  return std::allocate_shared<T>(detail::StateAllocator<T>());
+}
 
 class SWorkerAbstract : public Core::Fsm::AState<ModelStackWorker, SWorkerAbstract> {
  public:
