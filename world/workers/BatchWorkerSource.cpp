@@ -5,8 +5,8 @@
 
 namespace World::Workers {
 
-World::Stacking::ModelStackableBatch* BatchWorkerSource::Batch() {
-  if (!batch_) batch_ = Owner().GetComponent<World::Stacking::ModelStackableBatch>();
+World::Stacking::ModelStackableBatch* BatchWorkerSource::FindBatch() {
+  batch_ = Owner().GetComponent<World::Stacking::ModelStackableBatch>();
   return batch_.TryGet();
 }
 

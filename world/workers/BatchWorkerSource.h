@@ -29,7 +29,11 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
   // The worker that claimed it; none when free.
   ModelStackWorker* CurrentWorker() const { return currentWorker_.TryGet(); }
   // The pile on the same object (cached); none without one.
-  World::Stacking::ModelStackableBatch* Batch();
+  // Inline: every choice asks every source.
+  World::Stacking::ModelStackableBatch* Batch() {
+    if (auto* pile = batch_.TryGet()) return pile;
+    return FindBatch();
+  }
   // The pile's pop point; the source's own position without one.
   engine::Vector3 CollectPoint();
 
@@ -41,6 +45,8 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
   void OnDisable() override { Set().Remove(this); }
 
  private:
+  World::Stacking::ModelStackableBatch* FindBatch();
+
   engine::Ref<ModelStackWorker> currentWorker_;
   engine::Ref<World::Stacking::ModelStackableBatch> batch_;
 };

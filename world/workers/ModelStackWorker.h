@@ -69,6 +69,7 @@ class ModelStackWorker : public Core::MVVM::AViewModel {
     std::vector<BatchWorkerSource*> sources;
     std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> wanted;
     std::vector<IWorkerTarget*> targets;
+    std::vector<World::Stacking::StackableDefinition*> loads;
   };
   Scratch& Choices() { return scratch_; }
 

@@ -40,6 +40,7 @@ void ModelWorkerSpawner::Hire() {
 }
 
 void ModelWorkerSpawner::Tick() {
+  detail::WantedPass pass(wanted_);
   // Indexed: a worker's step may hire (a feedback emitted from a listener).
   for (std::size_t i = 0; i < _current.size(); ++i)
     if (ModelStackWorker* worker = _current[i].TryGet()) worker->TickUpdate();

@@ -29,7 +29,18 @@ bool Holds(const ModelStack& stack, const StackableDefinition* kind) {
   return false;
 }
 
+detail::WantedKinds* g_pass = nullptr;  // main thread only
+
 }  // namespace
+
+namespace detail {
+WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
+  cache.kinds.clear();
+  g_pass = &cache;
+}
+WantedPass::~WantedPass() { g_pass = previous_; }
+WantedKinds* WantedPass::Current() { return g_pass; }
+}  // namespace detail
 
 Vector3 SWorkerAbstract::GetTarget() { return Subject().Tf().Position(); }
 
@@ -98,19 +109,30 @@ BatchWorkerSource* SWorkerCollect::Choose() {
   ModelStack& stack = *worker.Stack();
   auto& scratch = worker.Choices();
   scratch.sources.clear();
-  scratch.wanted.clear();
+  detail::WantedKinds* pass = detail::WantedPass::Current();
+  auto& known = pass != nullptr ? pass->kinds : scratch.wanted;
+  if (pass == nullptr) known.clear();
   const float capacity = static_cast<float>(stack.Capacity());
   const bool carries = stack.Count() > 0;
+  auto& loads = scratch.loads;
+  loads.clear();
+  for (const auto& v : worker.loadVariants)
+    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+  auto loadsKind = [&](const StackableDefinition* kind) {
+    for (const StackableDefinition* k : loads)
+      if (k == kind) return true;
+    return false;
+  };
 
   // Whether an enabled target takes the kind and has room, worked out once per kind.
   auto wanted = [&](StackableDefinition* kind) {
-    for (const auto& [k, w] : scratch.wanted)
+    for (const auto& [k, w] : known)
       if (k == kind) return w;
     bool w = false;
     const auto& targets = Targets().Items();
     for (auto it = targets.rbegin(); it != targets.rend() && !w; ++it)
       w = (*it)->RequiredStackable() == kind && (*it)->FreeSlots() > 0;
-    scratch.wanted.emplace_back(kind, w);
+    known.emplace_back(kind, w);
     return w;
   };
 
@@ -124,7 +146,7 @@ BatchWorkerSource* SWorkerCollect::Choose() {
     ModelStackableBatch* pile = s->Batch();
     if (pile == nullptr || pile->Amount.Value() <= 0) continue;
     StackableDefinition* kind = pile->definition.TryGet();
-    if (kind == nullptr || !worker.LoadsKind(kind) || kind->weight > capacity) continue;
+    if (kind == nullptr || !loadsKind(kind) || kind->weight > capacity) continue;
     if (carries && !Holds(stack, kind)) continue;
     if (!wanted(kind)) continue;
     const int free = pile->FreeSlots();

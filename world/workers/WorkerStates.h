@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/fsm/FSM.h"
@@ -15,6 +16,7 @@
 #include "engine/Ref.h"
 #include "world/workers/BatchWorkerSource.h"
 #include "world/workers/IWorkerTarget.h"
+#include "world/stacking/StackableDefinition.h"
 
 namespace World::Workers {
 
@@ -56,6 +58,27 @@ struct StateAllocator {
     return *free;
   }
 };
+
+// Whether a kind is wanted (an enabled target takes it and has room), worked
+// out once per kind. Choosing changes no target, so during one spawner pass
+// every worker shares the answers: the pass installs its cache with a
+// WantedPass; outside one, each choice works them out afresh.
+struct WantedKinds {
+  std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
+};
+class WantedPass {
+ public:
+  explicit WantedPass(WantedKinds& cache);
+  ~WantedPass();
+  WantedPass(const WantedPass&) = delete;
+  WantedPass& operator=(const WantedPass&) = delete;
+  // The cache of the pass running now; none outside a pass.
+  static WantedKinds* Current();
+
+ private:
+  WantedKinds* previous_;
+};
+
 }  // namespace detail
 
 class SWorkerAbstract;

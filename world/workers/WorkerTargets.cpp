@@ -7,7 +7,8 @@ namespace World::Workers {
 using World::Stacking::ModelStackableBatch;
 
 ModelStackableBatch* BatchWorkerTarget::Batch() const {
-  if (!batch_) batch_ = Owner().GetComponent<ModelStackableBatch>();
+  if (auto* pile = batch_.TryGet()) return pile;
+  batch_ = Owner().GetComponent<ModelStackableBatch>();
   return batch_.TryGet();
 }
 

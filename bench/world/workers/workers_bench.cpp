@@ -159,7 +159,7 @@ void BM_WorkersLive(benchmark::State& state) {
   engine::World world;
   Scene scene = Build(world, false);
   // Warm up: every worker makes a few trips, so the state blocks are pooled.
-  for (int i = 0; i < 1800; ++i) {
+  for (int i = 0; i < 7200; ++i) {
     Replenish(scene);
     scene.spawner->Tick();
     world.Frame(kFrame);
@@ -187,8 +187,8 @@ BENCHMARK(BM_WorkersLive)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // The floor of the choosing frame: for each worker, every source is tested
 // against the same filters (claimed, empty, kind loaded, weight, wanted by a
-// target with room, worked out once per kind) over contiguous arrays, then the
-// same per-worker step (speed ratio, turn, destination).
+// target with room, worked out once per kind and pass) over contiguous arrays,
+// then the same per-worker step (speed ratio, turn, destination).
 struct SourceRow {
   Vector3 point;
   int kind;
@@ -216,18 +216,22 @@ void BM_WorkersChoosingFloor(benchmark::State& state) {
                        kSourceCapacity - (3 + i % 7), static_cast<float>(i % 3), -1});
     targets.push_back({i % kKinds, 0});
   }
-  std::vector<WorkerRow> workers(kWorkers, WorkerRow{{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, 8.f, 0.f, 5.f, 0xF});
+  // Walking, as the workers of the choosing frame are (towards their chill spot).
+  std::vector<WorkerRow> workers(kWorkers, WorkerRow{{0, 0, 0}, {0, 0, 8}, {0, 0, 1}, {0, 0, 0}, 8.f, 0.f, 5.f, 0xF});
   std::vector<int> candidates;
   candidates.reserve(kPiles);
   const float weight = 1.f;
   int chosen = 0;
   for (auto _ : state) {
+    int wanted[kKinds] = {-1, -1, -1, -1};  // shared by the pass, as the spawner's
     for (std::size_t w = 0; w < workers.size(); ++w) {
       WorkerRow& me = workers[w];
       const float v = std::sqrt(me.velocity.x * me.velocity.x + me.velocity.z * me.velocity.z);
       me.ratio = me.speed > 0.f ? v / me.speed : 0.f;
-      if (v > 0.5f) me.forward += (Vector3(me.velocity.x, 0, me.velocity.z) - me.forward) * 0.1f;
-      int wanted[kKinds] = {-1, -1, -1, -1};
+      if (v > 0.5f) {
+        const Vector3 f = me.forward + (Vector3(me.velocity.x, 0, me.velocity.z) - me.forward) * 0.1f;
+        me.forward = f / std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+      }
       int fewest = std::numeric_limits<int>::max();
       float highest = -std::numeric_limits<float>::infinity();
       candidates.clear();
