@@ -206,6 +206,25 @@ TEST_F(WorkersTest, AClaimedSourceThatIsDisabledIsDroppedAndTheNextChoiceKeepsTo
   EXPECT_EQ(b.CurrentWorker(), nullptr);
 }
 
+TEST_F(WorkersTest, AClaimOfAWorkerThatIsDisabledOrDestroyedFreesTheSource) {
+  auto* bun = Kind("Bun");
+  auto& a = Source(bun, 6, 10, {6, 0, 6});
+  Target(bun, 10, {0, 0, -6});
+  auto& prototype = Template({bun}, 3);
+  for (bool destroy : {false, true}) {
+    auto& w = Loose(prototype, {0, 0, 0});
+    w.TickUpdate();
+    ASSERT_EQ(a.CurrentWorker(), &w);
+    if (destroy) World().Destroy(&w.Owner());
+    else w.Owner().SetActive(false);
+    EXPECT_EQ(a.CurrentWorker(), nullptr) << destroy;
+    auto& next = Loose(prototype, {0, 0, 0});
+    next.TickUpdate();
+    EXPECT_EQ(Claimed(next), &a) << destroy;
+    World().Destroy(&next.Owner());
+  }
+}
+
 TEST_F(WorkersTest, DeliveryGoesToATargetThatWantsTheLoadAndWithoutOneToTheRecyclePoint) {
   auto* bun = Kind("Bun");
   auto* cup = Kind("Cup");
