@@ -79,8 +79,7 @@ Vector3 SWorkerCollect::GetTarget() {
   ModelStack* stack = worker.Stack();
   if (stack == nullptr) return here;
 
-  BatchWorkerSource* source = Source();
-  if (_current && source == nullptr) _current.Reset();  // destroyed with its claim
+  BatchWorkerSource* source = Source();  // a destroyed source reads as none
   ModelStackableBatch* pile = source != nullptr ? source->Batch() : nullptr;
   const bool full = stack->TotalWeight() >= static_cast<float>(stack->Capacity());
   const bool dry = source == nullptr || pile == nullptr || pile->Amount.Value() <= 0;

@@ -14,9 +14,9 @@
 #include "core/fsm/FSM.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
+#include "world/stacking/StackableDefinition.h"
 #include "world/workers/BatchWorkerSource.h"
 #include "world/workers/IWorkerTarget.h"
-#include "world/stacking/StackableDefinition.h"
 
 namespace World::Workers {
 
