@@ -126,6 +126,14 @@ TEST_F(WorkersTest, AWorkerChoosesOnlySourcesItMayLoadWhoseGoodsAreWanted) {
       {"an empty pile", [&](auto* r) { source(r, bun, 0, 10, {6, 0, 6}); target(r, bun, 10); }, -1},
       {"nobody wants it", [&](auto* r) { source(r, bun, 5, 10, {6, 0, 6}); target(r, cup, 10); }, -1},
       {"every target full", [&](auto* r) { source(r, bun, 9, 10, {6, 0, 6}); target(r, bun, 2, 2); }, -1},
+      {"the fullest unwanted, the next one",
+       [&](auto* r) {
+         source(r, cup, 9, 10, {6, 0, 6});
+         source(r, bun, 3, 10, {-6, 0, 6});
+         target(r, cup, 2, 2);
+         target(r, bun, 10);
+       },
+       1},
       {"every target over-full", [&](auto* r) { source(r, bun, 9, 10, {6, 0, 6}); target(r, bun, 2, 3); }, -1},
       {"a bin wants it", [&](auto* r) { source(r, bun, 5, 10, {6, 0, 6}); Bin(bun, {0, 0, -6}).Owner().SetParent(r); }, 0},
   };
