@@ -37,14 +37,12 @@ TEST_F(WorkersTest, AWorkerLoadsAtTheFullestWantedSourceDeliversAndComesBackForM
   ASSERT_TRUE(RunUntil([&] { return Delivering(w); }, 10));
   EXPECT_EQ(w.Stack()->TotalWeight(), 3.f);  // the last ones still flying count
   EXPECT_EQ(full.CurrentWorker(), nullptr);  // released on leaving
-  auto* pile = full.Batch();
-  EXPECT_EQ(pile->Amount.Value(), 5);
+  EXPECT_EQ(full.Batch()->Amount.Value(), 5);
 
   ASSERT_TRUE(RunUntil([&] { return Collecting(w); }, 10));
   EXPECT_EQ(shelf.Batch()->Amount.Value(), 3);
   World().Frame(kStep);
-  // Both piles now hold 5: the newest registered wins a tie of fullness at equal priority when nearest
-  // or random picks it; either way one of them is claimed.
+  // Both piles now hold 5: equally full, so the nearest or a random one of them.
   EXPECT_TRUE(Claimed(w) == &full || Claimed(w) == &thin);
   ExpectNoErrors();
 }
@@ -63,18 +61,19 @@ TEST_F(WorkersTest, TwoWorkersNeverShareASourceAndAThirdWaitsForOneToFree) {
   EXPECT_EQ(Claimed(w1), &a);  // the fullest first
   EXPECT_EQ(Claimed(w2), &b);
   EXPECT_EQ(Claimed(w3), nullptr);
+  bool thirdClaimed = false;
   for (int i = 0; i < 80; ++i) {
     World().Frame(kStep);
-    if (Claimed(w1) != nullptr || Claimed(w2) != nullptr || Claimed(w3) != nullptr) {
-      std::vector<BatchWorkerSource*> claims;
-      for (auto* w : {&w1, &w2, &w3})
-        if (auto* s = Claimed(*w)) {
-          for (auto* c : claims) EXPECT_NE(c, s) << "frame " << i;
-          claims.push_back(s);
-          EXPECT_EQ(s->CurrentWorker(), w);
-        }
-    }
+    std::vector<BatchWorkerSource*> claims;
+    for (auto* w : {&w1, &w2, &w3})
+      if (auto* s = Claimed(*w)) {
+        for (auto* c : claims) EXPECT_NE(c, s) << "frame " << i;
+        claims.push_back(s);
+        EXPECT_EQ(s->CurrentWorker(), w);
+      }
+    thirdClaimed = thirdClaimed || Claimed(w3) != nullptr;
   }
+  EXPECT_TRUE(thirdClaimed);  // once a source was left
   ExpectNoErrors();
 }
 
