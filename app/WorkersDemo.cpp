@@ -95,6 +95,8 @@ constexpr double kCourierAtShowcase = 1.0;
 constexpr double kCourierAtBuyer = 1.5;
 constexpr int kCourierTrips = 2;
 constexpr double kCollectAt = 6.0;
+constexpr double kUpgradeAt = 3.0;
+constexpr int kTopSpawnerLevel = 3;  // later runs on the same data start there
 
 struct Content {
   StackableDefinition* cake = nullptr;
@@ -126,6 +128,7 @@ struct Run {
   double ready = -1;
   int courierLeg = -1;
   bool collectorSent = false;
+  bool upgraded = false;
 };
 Run g_run;
 
@@ -193,10 +196,12 @@ void ObserveTrips(std::ostream& out) {
   ModelWorkerSpawner* spawner = g_run.spawner.TryGet();
   if (spawner == nullptr) return;
   if (g_run.workers.size() < spawner->Current().size()) {
-    for (std::size_t i = g_run.workers.size(); i < spawner->Current().size(); ++i)
+    const std::size_t before = g_run.workers.size();
+    for (std::size_t i = before; i < spawner->Current().size(); ++i)
       g_run.workers.push_back({spawner->Current()[i], false, {}});
-    out << Stamp() << "workers: the spawner (level " << g_content.spawner->Progress.Value() << ") hired "
-        << g_run.workers.size() << " workers at scene start\n";
+    out << Stamp() << "workers: the spawner (level " << g_content.spawner->Progress.Value() << ") hired ";
+    if (before == 0) out << g_run.workers.size() << " workers at scene start\n";
+    else out << g_run.workers.size() - before << " more on its upgrade feedback, " << g_run.workers.size() << " in all\n";
   }
   for (std::size_t i = 0; i < g_run.workers.size(); ++i) {
     Tracked& t = g_run.workers[i];
@@ -249,6 +254,19 @@ void Script(std::ostream& out) {
         courier->Owner().Tf().SetPosition(g_run.buyerArea->Position());
         out << Stamp() << "workers: the courier brings " << courier->Count() << " Cake to the buyer\n";
       }
+    }
+  }
+  // An upgrade of the spawner, then the feedback the upgrades window would emit.
+  ModelWorkerSpawner* spawner = g_run.spawner.TryGet();
+  if (!g_run.upgraded && spawner != nullptr && now - g_run.ready >= kUpgradeAt) {
+    g_run.upgraded = true;
+    const int level = g_content.spawner->Progress.Value();
+    if (level < kTopSpawnerLevel) {
+      g_content.spawner->SetProgress(level + 1);
+      out << Stamp() << "workers: the spawner is upgraded to level " << level + 1 << "; its feedback command fires\n";
+      spawner->AmountUpgradedFeedback.Emit();
+    } else {
+      out << Stamp() << "workers: the spawner stands at its top level " << level << "\n";
     }
   }
   if (!g_run.collectorSent && now - g_run.ready >= kCollectAt) {

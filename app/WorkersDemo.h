@@ -1,7 +1,8 @@
 #pragma once
 // The hired workers' part of the demo level, clear of the other demos: a cake
 // oven fills a tray, a worker spawner hires two workers at scene start who
-// haul the cakes to a showcase pile and a bin, a courier takes cakes from the
+// haul the cakes to a showcase pile and a bin (a third is hired when the run
+// upgrades the spawner and emits its feedback command), a courier takes cakes from the
 // showcase to a buyer, who pays for them into a money pile, and a looter (the
 // player's stand-in here) collects that pile. The run prints the workers'
 // trips, what the buyer paid and what the looter collected.
