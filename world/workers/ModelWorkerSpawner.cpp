@@ -1,5 +1,7 @@
 #include "world/workers/ModelWorkerSpawner.h"
 
+#include <exception>
+
 #include "core/mvvm/Listener.h"
 #include "core/pooling/PrefabPool.h"
 #include "engine/Console.h"
@@ -42,8 +44,16 @@ void ModelWorkerSpawner::Hire() {
 void ModelWorkerSpawner::Tick() {
   detail::WantedPass pass(wanted_);
   // Indexed: a worker's step may hire (a feedback emitted from a listener).
-  for (std::size_t i = 0; i < _current.size(); ++i)
-    if (ModelStackWorker* worker = _current[i].TryGet()) worker->TickUpdate();
+  for (std::size_t i = 0; i < _current.size(); ++i) {
+    ModelStackWorker* worker = _current[i].TryGet();
+    if (worker == nullptr) continue;
+    // One worker's fault must not stop the ones hired after it.
+    try {
+      worker->TickUpdate();
+    } catch (const std::exception& e) {
+      engine::Console::LogException(e, worker);
+    }
+  }
 }
 
 }  // namespace World::Workers

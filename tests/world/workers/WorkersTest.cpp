@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,44 @@ TEST_F(WorkersTest, AClaimOfAWorkerThatIsDisabledOrDestroyedFreesTheSource) {
     EXPECT_EQ(Claimed(next), &a) << destroy;
     World().Destroy(&next.Owner());
   }
+}
+
+// A target whose first answer throws, as a broken content component would.
+class FlakyTarget : public Core::MVVM::BrioBehaviour, public World::Workers::IWorkerTarget {
+  BRIO_COMPONENT(FlakyTarget, Core::MVVM::BrioBehaviour)
+
+ public:
+  StackableDefinition* kind = nullptr;
+  mutable int calls = 0;
+  Vector3 UnstackPoint() const override { return GetTransform().Position(); }
+  StackableDefinition* RequiredStackable() const override {
+    if (calls++ == 0) throw std::runtime_error("broken target");
+    return kind;
+  }
+  bool IsFull() const override { return false; }
+  bool IsEnabled() const override { return IsActiveAndEnabled(); }
+  int FreeSlots() const override { return 5; }
+
+ protected:
+  void OnEnable() override { World::Workers::WorkerTargets().Add(this); }
+  void OnDisable() override { World::Workers::WorkerTargets().Remove(this); }
+};
+
+TEST_F(WorkersTest, AWorkerWhoseStepThrowsIsLoggedAndTheOthersStillStep) {
+  auto* bun = Kind("Bun");
+  auto& a = Source(bun, 6, 10, {6, 0, 6});
+  auto& b = Source(bun, 6, 10, {-6, 0, 6});
+  World().CreateObject("Flaky")->AddComponent<FlakyTarget>([&](FlakyTarget& t) { t.kind = bun; });
+  auto& spawner = Spawner(Template({bun}, 3), 2);
+  World().Frame(kStep);
+  ASSERT_EQ(spawner.Current().size(), 2u);
+  EXPECT_EQ(Logged(engine::LogType::Exception).size(), 1u);
+  EXPECT_EQ(Claimed(*spawner.Current()[0]), nullptr);  // its step threw
+  auto* second = Claimed(*spawner.Current()[1]);
+  EXPECT_TRUE(second == &a || second == &b);
+  World().Frame(kStep);
+  EXPECT_NE(Claimed(*spawner.Current()[0]), nullptr);
+  EXPECT_NE(Claimed(*spawner.Current()[0]), second);
 }
 
 TEST_F(WorkersTest, DeliveryGoesToATargetThatWantsTheLoadAndWithoutOneToTheRecyclePoint) {
