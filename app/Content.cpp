@@ -16,6 +16,7 @@
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/StackingDemo.h"
+#include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
 #include "core/bindings/BindImage.h"
@@ -297,6 +298,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateStackingContent(world, out);
   CreatePlayerContent(world);
   CreateConveyorContent(world, out);
+  CreateWorkersContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -319,6 +321,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildCameraLevel();
                         BuildConveyorLevel();
                         BuildAdServicesLevel();
+                        BuildWorkersLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -388,6 +391,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObservePlayer(out);
   ObserveConveyor(out);
   ObserveAdServices(out);
+  ObserveWorkers(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -423,6 +427,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummarisePlayer(out);
   SummariseConveyor(out);
   SummariseAdServices(out);
+  SummariseWorkers(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
