@@ -68,7 +68,6 @@ struct Demo {
   bool dummyAds = false;
   bool following = false;
   std::ostream* out = nullptr;
-  std::weak_ptr<Ads::Adverts> ads;  // the world owns the facade
   Kit::Handler<const Kit::AnalyticsEvent&> tracked;
   std::vector<std::string> trackedNames;
   Format interstitial, rewarded;
@@ -116,7 +115,6 @@ void CountLoads(Provider& provider) {
 
 void Follow(const std::shared_ptr<Ads::Adverts>& ads) {
   g_demo.following = true;
-  g_demo.ads = ads;
   Ads::Adverts& a = *ads;
   if (dynamic_cast<Dummy::DummyRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
     Print("the dummy providers are forced on the device (ForceDummyAdsOnDevice patched on); preloading an "
