@@ -12,6 +12,10 @@
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
+#include "meta/boosters/BoosterDefinition.h"
+#include "world/looting/LootableDefinition.h"
+#include "world/looting/ModelLootable.h"
+#include "world/looting/ModelLootableBatch.h"
 #include "world/stacking/ModelStackable.h"
 #include "world/stacking/ModelStackableBatch.h"
 #include "world/stacking/ModelStackableUpgradeable.h"
@@ -66,11 +70,37 @@ class CustomersTest : public brio::testing::EngineTest {
     });
   }
 
+  Modules::Boosters::Core::BoosterDefinition* Booster(const std::string& name) {
+    return World().CreateAsset<Modules::Boosters::Core::BoosterDefinition>(name, [&](auto& b) { b.guid = name; });
+  }
+
+  // A money pile of a coin kind, with an income booster that is not running.
+  World::Looting::ModelLootableBatch* Money(const std::string& name, engine::Vector3 at = {0, 0, 0}) {
+    if (coins_ == nullptr) {
+      auto* t = World().CreateTemplate("CoinItem");
+      auto* coin = &t->AddComponent<World::Looting::ModelLootable>();
+      coins_ = World().CreateAsset<World::Looting::LootableDefinition>("Coins", [&](auto& d) {
+        d.guid = "coins";
+        d.template_ = coin;
+      });
+      income_ = Booster("Income");
+    }
+    auto* o = World().CreateObject(name);
+    o->Tf().SetPosition(at);
+    return &o->AddComponent<World::Looting::ModelLootableBatch>([&](World::Looting::ModelLootableBatch& b) {
+      b.definition = coins_;
+      b.incomeBooster = income_;
+    });
+  }
+
   Core::Progression::ProgressionNode* Node(const std::string& guid, int level) {
     auto* n = World().CreateAsset<Core::Progression::ProgressionNode>(guid, [&](auto& node) { node.guid = guid; });
-    n->SetProgress(level);
+    n->Progress.SetValue(level);  // exactly, lower than a stored level too
     return n;
   }
+
+  World::Looting::LootableDefinition* coins_ = nullptr;
+  Modules::Boosters::Core::BoosterDefinition* income_ = nullptr;
 };
 
 }  // namespace customers_test

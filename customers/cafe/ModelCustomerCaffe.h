@@ -1,0 +1,146 @@
+#pragma once
+// ModelCustomerCaffe: a cafe customer, pooled per template and ticked by the
+// spawner. Its visit: Checkout (in the queue, handed its order, pays) ->
+// WaitSeat (head of the queue until a clean free seat exists) -> WalkToSeat
+// -> Eat (one item per timeToEat) -> Exit (back to its spawn point and into
+// the pool). Each state's GetTarget does the state's work once a frame and
+// returns the point to walk to.
+//
+// Decided behaviour: Init resets IsBlocking, and Unload clears the tower (an
+// item still flying to it goes back to its pool).
+
+#include <memory>
+#include <string>
+
+#include "core/fsm/FSM.h"
+#include "core/mvvm/AViewModel.h"
+#include "core/mvvm/ObservableCommand.h"
+#include "core/mvvm/ObservableData.h"
+#include "core/services/locator/EntitySet.h"
+#include "customers/cafe/CafeInterfaces.h"
+#include "customers/cafe/ModelSeatCaffe.h"
+#include "customers/common/ModelCustomerStack.h"
+#include "customers/happiness/HappinessTypes.h"
+#include "engine/Math.h"
+#include "engine/Navigation.h"
+#include "engine/Ref.h"
+#include "engine/Rendering.h"
+#include "world/units/IQueueable.h"
+
+namespace Customers::Cafe {
+
+class ModelCashboxCaffe;
+class ModelCustomerCaffe;
+class ModelSeatCaffe;
+
+class SCustomerCaffeAbstract : public Core::Fsm::AState<ModelCustomerCaffe, SCustomerCaffeAbstract> {
+ public:
+  // Does the state's work for this frame; the point to walk to.
+  virtual engine::Vector3 GetTarget();
+  virtual const char* Name() const = 0;
+};
+
+class ModelCustomerCaffe : public Core::MVVM::AViewModel,
+                           public World::Units::IQueueable,
+                           public ICustomerCaffe,
+                           public Customers::Happiness::IHappinessCustomer {
+  BRIO_COMPONENT(ModelCustomerCaffe, Core::MVVM::AViewModel)
+
+ public:
+  static constexpr float kTurnSpeedThreshold = 0.5f;
+  static constexpr float kTurnShare = 0.1f;
+
+  int skinAmount = 5;
+  engine::Ref<Customers::Common::ModelCustomerStack> stack;
+  BRIO_FIELDS(skinAmount, stack)
+
+  engine::Ref<engine::Transform> SpawnPoint;
+  int OrderAmount = 0;
+  int CheckSum = 0;
+  float QueueOffset = 0.f;
+  Core::Fsm::FSM<ModelCustomerCaffe, SCustomerCaffeAbstract> Fsm;
+
+  Core::MVVM::ObservableData<float> Speed{0.f};
+  Core::MVVM::ObservableData<int> Skin{0};
+  Core::MVVM::ObservableData<int> CartAmount{0};
+  Core::MVVM::ObservableData<bool> BubbleVisible{false};
+  Core::MVVM::ObservableData<engine::Ref<engine::Sprite>> OrderIcon{engine::Ref<engine::Sprite>()};
+  Core::MVVM::ObservableData<std::string> OrderLabel{std::string()};
+  Core::MVVM::ObservableData<bool> OrderVisible{false};
+  Core::MVVM::ObservableData<bool> NoSeatVisible{false};
+  Core::MVVM::ObservableData<bool> ExitVisible{false};
+  Core::MVVM::ObservableData<bool> IsBlocking{false};
+  Core::MVVM::ObservableData<bool> IsSitting{false};
+  Core::MVVM::ObservableCommand<> Pick;
+
+  ModelCustomerCaffe();
+
+  static Core::DependencyManagement::EntitySet<ModelCustomerCaffe>& Set();
+
+  engine::Transform& Tf() const override { return BrioBehaviour::Tf(); }
+  engine::NavAgent& Agent() override { return *ResolveComponent<engine::NavAgent>(true); }
+  // The registered cafe cashbox; throws when there is none.
+  static ModelCashboxCaffe& Cashbox();
+  bool IsHolding() const;
+  const ModelCustomerCaffe* Template() const { return _template; }
+
+  void Init(const ModelCustomerCaffe* prototype, const engine::Transform& spawnPoint, int amount);
+  void TickUpdate();
+  void AddToCart(World::Stacking::ModelStackable* item);
+  void Unload();
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  const ModelCustomerCaffe* _template = nullptr;
+};
+
+class SCustomerCaffeCheckout : public SCustomerCaffeAbstract {
+ public:
+  float Progress = 0.f;
+  const char* Name() const override { return "Checkout"; }
+  void Enter() override;
+  void Exit() override;
+  engine::Vector3 GetTarget() override;
+};
+
+class SCustomerCaffeWaitSeat : public SCustomerCaffeAbstract {
+ public:
+  static Core::DependencyManagement::EntitySet<ModelSeatCaffe>& Seats();
+  const char* Name() const override { return "WaitSeat"; }
+  void Enter() override;
+  void Exit() override;
+  engine::Vector3 GetTarget() override;
+};
+
+class SCustomerCaffeWalkToSeat : public SCustomerCaffeAbstract {
+ public:
+  engine::Ref<ModelSeatCaffe> Seat;
+  explicit SCustomerCaffeWalkToSeat(ModelSeatCaffe* seat) : Seat(seat) {}
+  const char* Name() const override { return "WalkToSeat"; }
+  engine::Vector3 GetTarget() override;
+};
+
+class SCustomerCaffeEat : public SCustomerCaffeAbstract {
+ public:
+  engine::Ref<ModelSeatCaffe> Seat;
+  float EatTime = 0.f;
+  explicit SCustomerCaffeEat(ModelSeatCaffe* seat);
+  const char* Name() const override { return "Eat"; }
+  engine::Vector3 GetTarget() override;
+
+ private:
+  int _tips = 0;
+  bool _tipsTaken = false;
+};
+
+class SCustomerCaffeExit : public SCustomerCaffeAbstract {
+ public:
+  const char* Name() const override { return "Exit"; }
+  void Enter() override;
+  engine::Vector3 GetTarget() override;
+};
+
+}  // namespace Customers::Cafe
