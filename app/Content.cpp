@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/CafeDemo.h"
 #include "app/CameraDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
@@ -291,6 +292,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
   CreatePlayerContent(world);
+  CreateCafeContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -311,6 +313,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildStackingLevel();
                         BuildLootingLevel();
                         BuildCameraLevel();
+                        BuildCafeLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -377,6 +380,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveLooting(out);
   ObserveCamera(out);
   ObservePlayer(out);
+  ObserveCafe(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -408,6 +412,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
   SummariseStacking(out);
+  SummariseCafe(out);
   zones::Summarise(out);
 }
 
