@@ -33,20 +33,25 @@ void ModelCashboxCaffe::OnEnable() { Set().Add(this); }
 void ModelCashboxCaffe::OnDisable() { Set().Remove(this); }
 
 int ModelCashboxCaffe::IndexOf(const ModelCustomerCaffe& customer) const {
-  const auto it = std::find(_queue.begin(), _queue.end(), &customer);
-  return it == _queue.end() ? -1 : static_cast<int>(it - _queue.begin());
+  const int i = customer._queueIndex;
+  const bool here = i >= 0 && i < static_cast<int>(_queue.size()) && _queue[static_cast<std::size_t>(i)] == &customer;
+  return here ? i : -1;
 }
 
 void ModelCashboxCaffe::Enqueue(ModelCustomerCaffe& customer) {
   customer.QueueOffset = SplineLength();
   HasQueue.SetValue(true);
-  if (IndexOf(customer) < 0) _queue.push_back(&customer);
+  if (IndexOf(customer) >= 0) return;
+  customer._queueIndex = static_cast<int>(_queue.size());
+  _queue.push_back(&customer);
 }
 
 bool ModelCashboxCaffe::Dequeue(ModelCustomerCaffe& customer) {
   const int i = IndexOf(customer);
   if (i < 0) return false;
   _queue.erase(_queue.begin() + i);
+  customer._queueIndex = -1;
+  for (std::size_t k = static_cast<std::size_t>(i); k < _queue.size(); ++k) _queue[k]->_queueIndex = static_cast<int>(k);
   HasQueue.SetValue(!_queue.empty());
   IsWorking.SetValue(false);
   SellCooldown.SetValue(0.f);

@@ -23,6 +23,8 @@ namespace {
 
 float Distance3(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
 
+constexpr float kFacingDot = 1.f - 1e-7f;
+
 void OrderText(ModelCustomerCaffe& c) {
   // Short numbers fit the string's own buffer: no allocation per item.
   char buffer[16];
@@ -44,6 +46,12 @@ Core::DependencyManagement::EntitySet<ModelCustomerCaffe>& ModelCustomerCaffe::S
 }
 
 ModelCashboxCaffe& ModelCustomerCaffe::Cashbox() { return *ModelCashboxCaffe::Container().Resolve(); }
+
+engine::NavAgent& ModelCustomerCaffe::Agent() {
+  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
+  _agent = ResolveComponent<engine::NavAgent>(true);
+  return *_agent;
+}
 
 bool ModelCustomerCaffe::IsHolding() const {
   const auto* s = stack.TryGet();
@@ -78,7 +86,7 @@ void ModelCustomerCaffe::Init(const ModelCustomerCaffe* prototype, const engine:
   CheckSum = 0;
   Agent().Warp(spawnPoint.Position());
   Tf().SetRotation(spawnPoint.Rotation());
-  Fsm.Init(this, std::make_shared<SCustomerCaffeCheckout>());
+  Fsm.Init(this, NextState<SCustomerCaffeCheckout>());
   StartHappiness.Emit();
 }
 
@@ -138,14 +146,17 @@ Vector3 SCustomerCaffeCheckout::GetTarget() {
     Progress += dt;
     if (box.RunService(Progress)) {
       box.Pay(c.Tf(), c.CheckSum);
-      ChangeState<SCustomerCaffeWaitSeat>();
+      ChangeState(Subject().NextState<SCustomerCaffeWaitSeat>());
     }
     return place.position;
   }
   const float distance = Distance3(c.Tf().Position(), place.position);
   if (distance < 1.f) {
     const engine::Quaternion look = engine::Rotations::LookRotation(place.look, place.up);
-    c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(c.Tf().Rotation(), look, dt));
+    const engine::Quaternion now = c.Tf().Rotation();
+    // Already facing it (to float precision): the blend would change nothing.
+    if (std::abs(glm::dot(now, look)) < kFacingDot)
+      c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(now, look, dt));
   }
   if (box.CanService(c) && distance <= c.Agent().StoppingDistance()) {
     auto* goods = box.batch.TryGet();
@@ -175,7 +186,7 @@ Vector3 SCustomerCaffeWaitSeat::GetTarget() {
   if (free != nullptr) {
     ModelCustomerCaffe::Cashbox().Dequeue(c);
     free->Lock(c);
-    ChangeState(std::make_shared<SCustomerCaffeWalkToSeat>(free));
+    ChangeState(c.NextState<SCustomerCaffeWalkToSeat>(free));
     return here;
   }
   c.BubbleVisible.SetValue(true);
@@ -189,12 +200,12 @@ Vector3 SCustomerCaffeWalkToSeat::GetTarget() {
   ModelCustomerCaffe& c = Subject();
   ModelSeatCaffe* seat = Seat.TryGet();
   if (seat == nullptr) {
-    ChangeState<SCustomerCaffeExit>();  // the seat went away: nothing to sit on
+    ChangeState(Subject().NextState<SCustomerCaffeExit>());  // the seat went away: nothing to sit on
     return c.Tf().Position();
   }
   const Vector3 anchor = seat->Anchor().Position();
   if (Core::Utils::Helper::WithinRadius(c.Tf().Position(), anchor, c.Agent().StoppingDistance()))
-    ChangeState(std::make_shared<SCustomerCaffeEat>(seat));
+    ChangeState(c.NextState<SCustomerCaffeEat>(seat));
   return anchor;
 }
 
@@ -205,7 +216,7 @@ Vector3 SCustomerCaffeEat::GetTarget() {
   ModelSeatCaffe* seat = Seat.TryGet();
   if (seat == nullptr) {
     c.IsSitting.SetValue(false);
-    ChangeState<SCustomerCaffeExit>();
+    ChangeState(Subject().NextState<SCustomerCaffeExit>());
     return c.Tf().Position();
   }
   auto* tower = c.stack.TryGet();
@@ -222,7 +233,7 @@ Vector3 SCustomerCaffeEat::GetTarget() {
     if (tower == nullptr || tower->IsEmpty()) {
       c.IsSitting.SetValue(false);
       seat->Leave(_tips);
-      ChangeState<SCustomerCaffeExit>();
+      ChangeState(Subject().NextState<SCustomerCaffeExit>());
     }
   }
   return anchor.Position();

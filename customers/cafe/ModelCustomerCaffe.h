@@ -10,6 +10,8 @@
 // item still flying to it goes back to its pool).
 
 #include <memory>
+#include <new>
+#include <utility>
 #include <string>
 
 #include "core/fsm/FSM.h"
@@ -78,7 +80,8 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   static Core::DependencyManagement::EntitySet<ModelCustomerCaffe>& Set();
 
   engine::Transform& Tf() const override { return BrioBehaviour::Tf(); }
-  engine::NavAgent& Agent() override { return *ResolveComponent<engine::NavAgent>(true); }
+  // Kept once found: the per-frame path never searches.
+  engine::NavAgent& Agent() override;
   // The registered cafe cashbox; throws when there is none.
   static ModelCashboxCaffe& Cashbox();
   bool IsHolding() const;
@@ -89,12 +92,22 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   void AddToCart(World::Stacking::ModelStackable* item);
   void Unload();
 
+  // The customer's own state objects, each reset as it is entered: a visit
+  // makes no state, and no two visits share fields.
+  template <class T, class... A>
+  std::shared_ptr<SCustomerCaffeAbstract> NextState(A&&... args);
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
 
  private:
+  friend class ModelCashboxCaffe;
+
   const ModelCustomerCaffe* _template = nullptr;
+  engine::Ref<engine::NavAgent> _agent;
+  int _queueIndex = -1;  // kept by the cashbox
+  std::shared_ptr<SCustomerCaffeAbstract> _states[5];
 };
 
 class SCustomerCaffeCheckout : public SCustomerCaffeAbstract {
@@ -118,6 +131,7 @@ class SCustomerCaffeWaitSeat : public SCustomerCaffeAbstract {
 class SCustomerCaffeWalkToSeat : public SCustomerCaffeAbstract {
  public:
   engine::Ref<ModelSeatCaffe> Seat;
+  SCustomerCaffeWalkToSeat() = default;
   explicit SCustomerCaffeWalkToSeat(ModelSeatCaffe* seat) : Seat(seat) {}
   const char* Name() const override { return "WalkToSeat"; }
   engine::Vector3 GetTarget() override;
@@ -127,6 +141,7 @@ class SCustomerCaffeEat : public SCustomerCaffeAbstract {
  public:
   engine::Ref<ModelSeatCaffe> Seat;
   float EatTime = 0.f;
+  SCustomerCaffeEat() = default;
   explicit SCustomerCaffeEat(ModelSeatCaffe* seat);
   const char* Name() const override { return "Eat"; }
   engine::Vector3 GetTarget() override;
@@ -142,5 +157,34 @@ class SCustomerCaffeExit : public SCustomerCaffeAbstract {
   void Enter() override;
   engine::Vector3 GetTarget() override;
 };
+
+namespace detail {
+template <class T>
+constexpr int StateSlot();
+template <>
+constexpr int StateSlot<SCustomerCaffeCheckout>() { return 0; }
+template <>
+constexpr int StateSlot<SCustomerCaffeWaitSeat>() { return 1; }
+template <>
+constexpr int StateSlot<SCustomerCaffeWalkToSeat>() { return 2; }
+template <>
+constexpr int StateSlot<SCustomerCaffeEat>() { return 3; }
+template <>
+constexpr int StateSlot<SCustomerCaffeExit>() { return 4; }
+}  // namespace detail
+
+template <class T, class... A>
+std::shared_ptr<SCustomerCaffeAbstract> ModelCustomerCaffe::NextState(A&&... args) {
+  auto& slot = _states[detail::StateSlot<T>()];
+  // A state still running a call of its own (it is being replaced from inside
+  // that call) is never reset under it: a fresh one is made instead.
+  if (!slot || slot.use_count() > 1) {
+    slot = std::make_shared<T>(std::forward<A>(args)...);
+  } else {
+    static_cast<T&>(*slot).~T();
+    new (slot.get()) T(std::forward<A>(args)...);
+  }
+  return slot;
+}
 
 }  // namespace Customers::Cafe
