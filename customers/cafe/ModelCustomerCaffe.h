@@ -181,8 +181,9 @@ std::shared_ptr<SCustomerCaffeAbstract> ModelCustomerCaffe::NextState(A&&... arg
   if (!slot || slot.use_count() > 1) {
     slot = std::make_shared<T>(std::forward<A>(args)...);
   } else {
-    static_cast<T&>(*slot).~T();
-    new (slot.get()) T(std::forward<A>(args)...);
+    T* state = static_cast<T*>(slot.get());
+    state->~T();
+    ::new (static_cast<void*>(state)) T(std::forward<A>(args)...);
   }
   return slot;
 }
