@@ -107,6 +107,11 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   const ModelCustomerCaffe* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
   int _queueIndex = -1;  // kept by the cashbox
+  // The rotation facing the queue's look direction, made again only when the
+  // direction changes (a standing customer's never does).
+  engine::Vector3 _lookFor{0, 0, 0}, _lookUpFor{0, 0, 0};
+  engine::Quaternion _lookRotation{1, 0, 0, 0};
+  friend class SCustomerCaffeCheckout;
   std::shared_ptr<SCustomerCaffeAbstract> _states[5];
 };
 
