@@ -10,6 +10,7 @@
 
 #include "app/AdServicesDemo.h"
 #include "app/AdsDemo.h"
+#include "app/CafeDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
 #include "app/PlayerDemo.h"
@@ -299,6 +300,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreatePlayerContent(world);
   CreateConveyorContent(world, out);
   CreateWorkersContent(world, out);
+  CreateCafeContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -322,6 +324,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildConveyorLevel();
                         BuildAdServicesLevel();
                         BuildWorkersLevel();
+                        BuildCafeLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -392,6 +395,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveConveyor(out);
   ObserveAdServices(out);
   ObserveWorkers(out);
+  ObserveCafe(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -428,6 +432,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseConveyor(out);
   SummariseAdServices(out);
   SummariseWorkers(out);
+  SummariseCafe(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
