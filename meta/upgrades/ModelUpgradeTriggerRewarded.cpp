@@ -7,8 +7,8 @@
 #include "core/utils/Format.h"
 #include "core/utils/Helper.h"
 #include "engine/Time.h"
-#include "meta/upgrades/IRewardedVideos.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
+#include "monetisation/ads/ServiceRewarded.h"
 #include "world/triggers/TriggerInvoker.h"
 
 namespace Modules::Progression::UpgradeTrigger {
@@ -24,8 +24,8 @@ ModelUpgradeTriggerRewarded::ModelUpgradeTriggerRewarded() {
     return n != nullptr ? &n->Progress : nullptr;
   });
   ExposeGetter<::Core::MVVM::ObservableData<bool>>("CanPay", []() -> ::Core::MVVM::ObservableData<bool>* {
-    auto* videos = IRewardedVideos::Container().Resolve(true);
-    return videos != nullptr ? &videos->Ready() : nullptr;
+    auto* videos = ::Monetisation::Ads::ServiceRewarded::Container().Resolve(true);
+    return videos != nullptr ? &videos->Ready : nullptr;
   });
 }
 
@@ -89,7 +89,7 @@ void ModelUpgradeTriggerRewarded::Stay(const SignalTrigger& signal) {
   Accumulation.SetValue(0.f);
   UpgradeVisible.SetValue(false);
 
-  auto* videos = IRewardedVideos::Container().Resolve(true);
+  auto* videos = ::Monetisation::Ads::ServiceRewarded::Container().Resolve(true);
   if (videos == nullptr) return;
   const std::string placement = Placement();
   auto granted = std::make_shared<bool>(false);

@@ -139,7 +139,7 @@ TEST_F(RewardedTest, AFullFillShowsAVideoWhoseRewardRaisesTheNodeOnceMarkedRewar
   auto* helper = Node("helper");
   helper->analyticsName = "Helper";
   auto* zone = Zone(helper, 2);
-  EXPECT_EQ(zone->GetData<bool>("CanPay"), &videos.ready);
+  EXPECT_EQ(zone->GetData<bool>("CanPay"), &videos.Ready);
   FillOnce();
   ASSERT_EQ(videos.placements, std::vector<std::string>{"Upgrade_Helper_0"});
   EXPECT_FALSE(zone->UpgradeVisible.Value());

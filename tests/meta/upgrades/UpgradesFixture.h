@@ -19,7 +19,7 @@
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
-#include "meta/upgrades/IRewardedVideos.h"
+#include "monetisation/ads/ServiceRewarded.h"
 #include "platform/Haptics.h"
 #include "tests/support/EngineTest.h"
 #include "world/looting/EventLootTransaction.h"
@@ -51,23 +51,18 @@ class Recorder : public Core::Analytics::AAnalyticsProvider {
 };
 
 // Records every show; the test decides when (and how often) a reward arrives.
-class ScriptedVideos : public engine::Component, public Modules::Progression::UpgradeTrigger::IRewardedVideos {
-  BRIO_COMPONENT(ScriptedVideos, engine::Component)
+// The callbacks are kept unguarded, so a test can deliver a reward twice.
+class ScriptedVideos : public Monetisation::Ads::ServiceRewarded {
+  BRIO_COMPONENT(ScriptedVideos, Monetisation::Ads::ServiceRewarded)
 
  public:
-  Core::MVVM::ObservableData<bool> ready{true};
   std::vector<std::string> placements;
-  std::vector<Callback> callbacks;
-  Core::MVVM::ObservableData<bool>& Ready() override { return ready; }
-  void Show(Callback callback, const std::string& placement) override {
+  std::vector<RewardCallback> callbacks;
+  void Show(RewardCallback callback, const std::string& placement) override {
     placements.push_back(placement);
     callbacks.push_back(std::move(callback));
   }
   void Reward() { callbacks.back()("impression"); }
-
- protected:
-  void OnCreate() override { Container().Attach(this); }
-  void OnDestroy() override { Container().Detach(this); }
 };
 
 class UpgradesTest : public brio::testing::EngineTest {
