@@ -12,6 +12,7 @@
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
+#include "app/MetaADemo.h"
 #include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
@@ -291,6 +292,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
   CreatePlayerContent(world);
+  CreateMetaAContent(world);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -311,6 +313,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildStackingLevel();
                         BuildLootingLevel();
                         BuildCameraLevel();
+                        BuildMetaALevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -377,6 +380,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveLooting(out);
   ObserveCamera(out);
   ObservePlayer(out);
+  ObserveMetaA(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -408,6 +412,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
   SummariseStacking(out);
+  SummariseMetaA(out);
   zones::Summarise(out);
 }
 

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
+
+namespace {
+
+using brio::testing::Has;
+
+// The meta demo: the walker held still in the oven's upgrade zone buys the
+// oven's next level, the booster that follows runs for its time on the game
+// clock, and a second run continues from the stored level.
+TEST(HeadlessRunMetaA, TheOvenZoneSellsALevelAndTheBoosterRunsItsTime) {
+  brio::testing::TempDir dir;
+  const auto o = brio::testing::QuietRun(dir, 600);
+  std::ostringstream first, second;
+  ASSERT_EQ(brio::app::Run(o, first), 0);
+  ASSERT_EQ(brio::app::Run(o, second), 0);
+  const std::string a = first.str(), b = second.str();
+  for (const char* line :
+       {"upgrades: the walker steps into the oven's upgrade zone at level 0 (price 40 Gems, balance 100 Gems)",
+        "upgrades: the fill completes; 40 Gems leave the inventory (balance 60 Gems)",
+        "upgrades: the oven's node rises to level 1 (price 40 Gems)",
+        "boosters: BakeBooster starts for 1.00 s of game time (launch 1)", "boosters: card \"Bake faster\" shows 00:01",
+        "boosters: BakeBooster ends after 1.00 s of game time", "meta: upgrades bought 1, oven level 1, boosters run 1",
+        "errors: 0"})
+    EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
+  // The money leaves at the end of the fill; the level follows 0.8 s later.
+  EXPECT_LT(a.find("Spend 40 Gems"), a.find("rises to level 1"));
+  EXPECT_LT(a.find("rises to level 1"), a.find("BakeBooster starts"));
+  for (const char* line : {"upgrades: the oven's node rises to level 2 (price 80 Gems)",
+                           "(launch 2)", "meta: upgrades bought 1, oven level 2, boosters run 1", "errors: 0"})
+    EXPECT_TRUE(Has(b, line)) << line << "\n" << b;
+}
+
+}  // namespace
