@@ -19,6 +19,7 @@
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
+#include "monetisation/ads/EventRewardedSuggested.h"
 #include "monetisation/ads/ServiceRewarded.h"
 #include "platform/Haptics.h"
 #include "tests/support/EngineTest.h"
@@ -43,7 +44,9 @@ class Recorder : public Core::Analytics::AAnalyticsProvider {
  public:
   std::vector<Core::Analytics::EventNodeUpgraded> upgrades;
   int spends = 0;
+  std::vector<std::string> suggested;
   void Send(const Core::Analytics::AnalyticsRecord& payload) override {
+    if (auto* r = dynamic_cast<const Monetisation::Ads::EventRewardedSuggested*>(&payload)) suggested.push_back(r->PlacementId);
     if (auto* r = dynamic_cast<const Core::Analytics::EventNodeUpgraded*>(&payload)) upgrades.push_back(*r);
     if (auto* t = dynamic_cast<const ::World::Looting::EventLootTransaction*>(&payload))
       if (t->Type == ::World::Looting::LootTransactionType::Spend) ++spends;
