@@ -17,11 +17,17 @@
 #include "meta/boosters/BoosterDefinition.h"
 #include "meta/boosters/ModelBoosterCard.h"
 #include "meta/boosters/ServiceBoosterStateTracker.h"
+#include "meta/levelbar/ModelLevelProgressBar.h"
+#include "meta/newlevel/LootableReward.h"
+#include "meta/newlevel/UiNewLevelAnimation.h"
+#include "meta/newlevel/reactions/NewLevelReactions.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ModelLootable.h"
 #include "world/looting/ServiceInventory.h"
 #include "world/triggers/TriggerArea.h"
+#include "world/player/ModelPlayer.h"
+#include "world/player/PlayerMoneyRewardOnLevelUp.h"
 #include "world/triggers/TriggerInvoker.h"
 
 namespace brio::app {
@@ -33,6 +39,9 @@ using Modules::Boosters::ServiceBoosterStateTracker;
 using Modules::Boosters::Core::BoosterDefinition;
 using Modules::Boosters::UICard::ModelBoosterCard;
 using Modules::Progression::UpgradeTrigger::ModelUpgradeTrigger;
+using Modules::NewLevelUI::UiCollectButton;
+using Modules::NewLevelUI::UiNewLevelAnimation;
+using Modules::Progression::ProgressBar::ModelLevelProgressBar;
 using World::Looting::LootableDefinition;
 using World::Looting::ServiceInventory;
 
@@ -41,12 +50,16 @@ constexpr float kZoneZ = -30.f;
 constexpr double kStepInAfter = 4.1;  // real seconds after ready: after the money demo's purchase
 constexpr int kGrant = 100;
 constexpr float kBoosterSeconds = 1.f;
+constexpr int kExperiencePerLevel = 4;
+constexpr float kCelebrationPace = 0.5f;  // the demo's celebration plays at twice the default pace
 
 struct Content {
   LootableDefinition* gems = nullptr;
   ProgressionNode* oven = nullptr;
   ProgressionNode* launches = nullptr;
   BoosterDefinition* booster = nullptr;
+  ProgressionNode* experience = nullptr;
+  ProgressionNode* playerLevel = nullptr;
   std::vector<Core::Progression::Prices::NodeLevelInfo> ovenLevels;
 };
 Content g_content;
@@ -56,12 +69,19 @@ struct Run {
   engine::Ref<World::Triggers::TriggerInvoker> walker;
   engine::Ref<ModelBoosterCard> card;
   engine::Ref<ServiceBoosterStateTracker> tracker;
+  engine::Ref<ModelLevelProgressBar> bar;
+  engine::Ref<UiNewLevelAnimation> celebration;
+  engine::Ref<UiCollectButton> button;
+  std::string counter;
+  bool pressed = false;
+  int playerLevel = -1;
   double ready = -1;
   bool granted = false;
   bool steppedIn = false;
   bool boosted = false;
   int bought = 0;
   int boostersRun = 0;
+  int levelsUp = 0;
   double boostStart = 0;
   std::string price;
   std::string shown;  // the card's last estimate printed
@@ -110,6 +130,102 @@ void OnBoosterStatus(const BoosterStateTrackerPayload& p) {
   }
 }
 
+// Every authored duration of the celebration times `pace`.
+Modules::NewLevelUI::NewLevelAnimationSettings PacedSettings(float pace) {
+  Modules::NewLevelUI::NewLevelAnimationSettings s;
+  for (float* d : {&s._fadeDuration, &s._rotateStarDuration, &s._backgroundStarDuration, &s._flyStarDelay,
+                   &s._flyStarDuration, &s._scaleLevelStarDuration, &s._lerpProgressFillDuration,
+                   &s._scaleHeaderTextDuration, &s._cardMoveAnimationDelay, &s._moveCardDuration,
+                   &s._cardScaleAnimationDelay, &s._scaleCardDuration, &s._rotateCardDelay, &s._rotateCardDuration,
+                   &s._showButtonDelay, &s._showButtonDuration, &s._moveProgressBarDuration,
+                   &s._rotateCardOnCollectDuration, &s._moveCardOnCollectDelay, &s._moveCardOnCollectDuration,
+                   &s._fadeOutDelay, &s._fadeOutDuration})
+    *d *= pace;
+  return s;
+}
+
+void BuildLevelBarAndCelebration() {
+  auto* canvas = engine::CreateObject("MetaCanvas");
+  auto* star = engine::CreateObject("StarTemplate", canvas);
+  star->SetActive(false);
+  auto* target = engine::CreateObject("BarTarget", canvas);
+  auto* bar = &canvas->AddComponent<ModelLevelProgressBar>([&](ModelLevelProgressBar& b) {
+    b.starParticlePrefab = &star->Tf();
+    b.starParticleContainer = &canvas->Tf();
+    b.starTarget = &target->Tf();
+    b.nodeExperience = g_content.experience;
+    b.nodeLevel = g_content.playerLevel;
+    b.levels = {{kExperiencePerLevel}, {3 * kExperiencePerLevel}, {6 * kExperiencePerLevel}};
+  });
+  // Off until the meta demo's turn, so that a level-up left from an earlier
+  // run pays nothing during the money demo.
+  bar->SetEnabled(false);
+
+  // Who the level reward pays: a holder of the level node, never started.
+  auto* holder = engine::CreateObject("LevelHolder");
+  holder->SetActive(false);
+  auto* player = &holder->AddComponent<World::Player::ModelPlayer>([](auto& p) { p.nodePlayerLevel = g_content.playerLevel; });
+  engine::CreateObject("MetaLevelReward")->AddComponent<World::Player::PlayerMoneyRewardOnLevelUp>([&](auto& r) {
+    for (int amount : {0, 25, 50, 100})
+      r._moneyRewards.push_back(Modules::NewLevelUI::LootableReward{{{g_content.gems, amount}}});
+    r._modelPlayer = player;
+  });
+
+  auto* root = engine::CreateObject("Celebration");
+  auto* cardObject = engine::CreateObject("RewardCard", root);
+  auto* line = &engine::CreateObject("Line", cardObject)->AddComponent<Modules::NewLevelUI::UiMoneyRewardModel>();
+  auto* card = &cardObject->AddComponent<Modules::NewLevelUI::UiLevelRewardsCardModel>(
+      [&](auto& c) { c._moneyRewardModels.emplace_back(line); });
+  cardObject->AddComponent<Modules::NewLevelUI::UiLevelRewardsCardPresenter>([&](auto& p) { p.card = card; });
+  auto* button = &engine::CreateObject("Collect", root)->AddComponent<UiCollectButton>();
+  auto* blur = &engine::CreateObject("Blur", root)->AddComponent<engine::Image>();
+  auto* celebration = &root->AddComponent<UiNewLevelAnimation>([&](UiNewLevelAnimation& u) {
+    u._settings = PacedSettings(kCelebrationPace);
+    u._references._card = card;
+    u._references._collectButton = button;
+    u._references._blur = blur;
+    u._levels = {{"Welcome", {}}, {"Level 2", {}}, {"Level 3", {}}, {"Level 4", {}}};
+  });
+  auto* reactions = engine::CreateObject("CelebrationReactions");
+  reactions->AddComponent<Modules::NewLevelUI::UiNewLevelAnimationPresenter>();
+  reactions->AddComponent<Modules::NewLevelUI::ShowInterstitialAfterNewLevelAnimation>();
+  celebration->Started.AddListener(Core::MVVM::Listener<>(celebration, [] {
+    if (g_out != nullptr)
+      *g_out << Stamp() << "celebration: starts for level " << g_content.playerLevel->Progress.Value() + 1 << "\n";
+  }));
+  celebration->Finished.AddListener(Core::MVVM::Listener<>(celebration, [] {
+    ++g_run.levelsUp;
+    if (g_out != nullptr) *g_out << Stamp() << "celebration: finished\n";
+  }));
+  g_run.bar = engine::Ref<ModelLevelProgressBar>(bar);
+  g_run.celebration = engine::Ref<UiNewLevelAnimation>(celebration);
+  g_run.button = engine::Ref<UiCollectButton>(button);
+  g_run.pressed = false;
+}
+
+void ObserveBarAndCelebration(std::ostream& out) {
+  if (auto* bar = g_run.bar.TryGet(); bar != nullptr && bar->CounterLabel.Value() != g_run.counter) {
+    g_run.counter = bar->CounterLabel.Value();
+    out << Stamp() << "level bar: " << g_run.counter << " (stars in flight: " << bar->PendingExp() << ")\n";
+  }
+  const int level = g_content.playerLevel->Progress.Value();
+  if (g_run.playerLevel >= 0 && level != g_run.playerLevel)
+    out << Stamp() << "player level: rises to " << level << "\n";
+  g_run.playerLevel = level;
+  auto* celebration = g_run.celebration.TryGet();
+  auto* button = g_run.button.TryGet();
+  if (celebration == nullptr || button == nullptr) return;
+  if (!celebration->IsInProgress()) g_run.pressed = false;
+  if (celebration->IsInProgress() && button->Interactable.Value() && !g_run.pressed) {
+    g_run.pressed = true;
+    const auto next = World::Player::PlayerMoneyRewardOnLevelUp::Container().Resolve(true);
+    out << Stamp() << "celebration: the collect button is pressed (reward "
+        << (next != nullptr && !next->GetNextReward().Empty() ? std::to_string(next->GetNextReward().Entries()[0].amount) : std::string("0"))
+        << " Gems)\n";
+    button->Clicked.Emit();
+  }
+}
+
 }  // namespace
 
 void CreateMetaAContent(engine::World& world) {
@@ -133,6 +249,12 @@ void CreateMetaAContent(engine::World& world) {
     b.title = "Bake faster";
     b.launchCounter = g_content.launches;
   });
+  g_content.experience = world.CreateAsset<ProgressionNode>(
+      "MetaExperience", [](ProgressionNode& n) { n.guid = "7d9f1b3e5a7c9e1b3d5f7a9c1e3b5d7e"; });
+  g_content.playerLevel = world.CreateAsset<ProgressionNode>("MetaPlayerLevel", [](ProgressionNode& n) {
+    n.guid = "8e0a2c4f6b8d0f2a4c6e8b0d2f4a6c8f";
+    n.initialStep = 1;
+  });
   using Core::Progression::Prices::NodeLevelInfo;
   using Core::Progression::Prices::PriceEntry;
   for (int amount : {40, 80, 160}) {
@@ -152,6 +274,10 @@ void BuildMetaALevel() {
   });
   model->ChannelPay.AddListener(Core::MVVM::Listener<>(model, [] { OnPay(); }));
   model->ChannelBuy.AddListener(Core::MVVM::Listener<>(model, [] { OnBuy(); }));
+  zone->AddComponent<Modules::Progression::ProgressBar::ProgressBarAppender>([](auto& a) {
+    a.property = "ChannelBuy";
+    a.amount = kExperiencePerLevel;
+  });
   auto* area = engine::CreateObject("Area", zone);
   area->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 2}); });
   area->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTrigger"; });
@@ -166,6 +292,7 @@ void BuildMetaALevel() {
     t.booster = g_content.booster;
     t.BoosterStatusChanged.AddListener(Core::MVVM::Listener<BoosterStateTrackerPayload>([](const BoosterStateTrackerPayload& p) { OnBoosterStatus(p); }));
   });
+  BuildLevelBarAndCelebration();
   g_run.zone = engine::Ref<ModelUpgradeTrigger>(model);
   g_run.walker = engine::Ref<World::Triggers::TriggerInvoker>(invoker);
   g_run.card = engine::Ref<ModelBoosterCard>(cardModel);
@@ -181,8 +308,10 @@ void ObserveMetaA(std::ostream& out) {
   auto* zone = g_run.zone.TryGet();
   auto* walker = g_run.walker.TryGet();
   if (zone == nullptr || walker == nullptr) return;
+  ObserveBarAndCelebration(out);
   if (!g_run.steppedIn && now - g_run.ready >= kStepInAfter) {
     g_run.steppedIn = true;
+    if (auto* bar = g_run.bar.TryGet()) bar->SetEnabled(true);
     const auto* next = zone->NextUpgrade();
     if (next == nullptr) {
       out << Stamp() << "upgrades: the oven is at its last level " << g_content.oven->Progress.Value() << "\n";
@@ -210,7 +339,7 @@ void ObserveMetaA(std::ostream& out) {
 
 void SummariseMetaA(std::ostream& out) {
   out << "meta: upgrades bought " << g_run.bought << ", oven level " << g_content.oven->Progress.Value()
-      << ", boosters run " << g_run.boostersRun << "\n";
+      << ", player level " << g_content.playerLevel->Progress.Value() << ", boosters run " << g_run.boostersRun << "\n";
 }
 
 }  // namespace brio::app
