@@ -39,6 +39,7 @@ using World::Player::ServiceJoystick;
 constexpr float kWalkSpeed = 16.f;
 constexpr double kFirstPress = 0.1;   // real seconds after the level is ready
 constexpr double kLongestWalk = 4.0;  // a walk that has not arrived by then gives up
+constexpr int kMostRepresses = 3;      // a drag cut more often than that gives up
 constexpr float kSpeedBoost = 1.f;    // seconds of the speed booster on the way back to the shelf
 constexpr int kRewards[] = {10, 20};  // coins for reaching level 1, 2 (and beyond)
 
@@ -85,6 +86,7 @@ struct Script {
   double legStart = 0;   // real time the current leg began
   int index = -1;        // into kPlan; kLegs once done
   bool down = false;     // the finger is on the surface
+  int represses = 0;     // of this leg, after an ad or a window took the pointer
   engine::Vector2 at{0, 0};
   bool press = false;     // the walk's drag starts on the next frame, after a lift has arrived
   bool announce = false;  // the leg's line waits for the frame its command arrived
@@ -137,6 +139,7 @@ void Drag(const Plan& plan) {
 void Begin(int index, double now) {
   g_script.index = index;
   g_script.legStart = now;
+  g_script.represses = 0;
   if (index >= kLegs || !IsWalk(kPlan[index])) return;
   if (kPlan[index].leg == Leg::BackToShelf && g_content.booster != nullptr) {
     g_content.booster->AddSeconds(kSpeedBoost);
@@ -171,7 +174,8 @@ void ObserveLevel(std::ostream& out, ModelPlayer& p) {
   const bool first = g_script.level < 0;
   g_script.level = level;
   if (first) return;
-  auto* reward = PlayerMoneyRewardOnLevelUp::Container().Resolve(true);
+  // The player's own reward: the meta demo keeps another one for its celebration.
+  auto* reward = p.Owner().GetComponent<PlayerMoneyRewardOnLevelUp>();
   out << Stamp() << "player: reaches level " << level << "; level reward "
       << (reward != nullptr ? RewardText(reward->GetCurrentReward()) : std::string("(no reward component)")) << "\n";
 }
@@ -278,6 +282,17 @@ void ObservePlayer(std::ostream& out) {
     return;
   }
   const bool arrived = Arrived(*p, plan);
+  // An ad or a window forces the pointer up mid-walk: the finger goes down again once the stick listens.
+  const ServiceJoystick* stick = ServiceJoystick::Container().Resolve(true);
+  if (!arrived && g_script.down && stick != nullptr && stick->IsActiveAndEnabled() && !stick->Pressed() &&
+      g_script.represses < kMostRepresses) {
+    ++g_script.represses;
+    out << Stamp() << "player: the drag was cut; the finger goes down again\n";
+    Lift();
+    Drag(plan);
+    g_script.legStart = now;
+    return;
+  }
   if (!arrived && now - g_script.legStart < kLongestWalk) return;
   if (!arrived) out << Stamp() << "player: did not get there: " << plan.what << "\n";
   const bool keep = g_script.index + 1 < kLegs && kPlan[g_script.index + 1].keep;

@@ -64,17 +64,15 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
       "ads: interstitial shown under \"common\"; countdown ",
       "ads: presses \"close-button\" on the interstitial's test screen",
       "ads: interstitial closed; countdown 90.00 s",
-      ", shown 2, closed 2, refused 0\n",
+      ", refused 0\n",
       "ads: rewarded offers 1, requests 1, callbacks 1 (impression id \"impression\"), failed shows 0\n",
       "analytics: SDK calls by kind: design ",
       "ads: ad events tracked: interstitial_ad_ready, rewarded_ad_suggested, user_tries_to_show_an_ad, "
       "ad_provider_show_request, rewarded_ad_opened, rewarded_ad_closed, rewarded_ad_first_taken_session, "
-      "rewarded_ad_first_taken_ever, rewarded_ad_taken, user_tries_to_show_an_ad, ad_provider_show_request, "
-      "user_tries_to_show_an_ad, ad_provider_show_request, interstitial_ad_show_succeeded, "
-      "interstitial_ad_first_watched_ever, interstitial_ad_closed, interstitial_ad_ready, user_tries_to_show_an_ad, "
-      "ad_provider_show_request, interstitial_ad_show_succeeded, interstitial_ad_closed, interstitial_ad_ready\n",
-      "ads: watched ads: interstitial 2, rewarded 1; lifetime: interstitial 2, rewarded 1\n",
-      "ads: dummy providers; 5 loaded, 3 shown (interstitial 2, rewarded 1), 1 rewarded, 0 loads failed\n",
+      "rewarded_ad_first_taken_ever, rewarded_ad_taken, ",
+      "interstitial_ad_show_succeeded, interstitial_ad_first_watched_ever, interstitial_ad_closed, ",
+      "ads: watched ads: interstitial ",
+      "ads: dummy providers; ",
       "errors: 0\n",
   });
   // Due when shown (0 or a little below), the cooldown after.
@@ -87,7 +85,14 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
     EXPECT_TRUE(before <= 0.0 && before > -1.0) << a.substr(at, 80);
     EXPECT_EQ(a.substr(arrow, 14), " s -> 90.00 s\n") << a.substr(at, 80);
   }
-  EXPECT_EQ(shows, 2) << a;
+  // The countdown and the celebration's forward both bring interstitials; every one is answered.
+  ASSERT_GE(shows, 2) << a;
+  const std::string n = std::to_string(shows);
+  EXPECT_TRUE(Has(a, ", shown " + n + ", closed " + n + ", refused 0\n")) << a;
+  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 1; lifetime: interstitial " + n +
+                         ", rewarded 1\n"))
+      << a;
+  EXPECT_TRUE(Has(a, " shown (interstitial " + n + ", rewarded 1), 1 rewarded, 0 loads failed\n")) << a;
   EXPECT_FALSE(Has(a, "interstitial request refused")) << a;
 }
 
