@@ -5,6 +5,7 @@
 
 #include "engine/Camera.h"
 #include "engine/World.h"
+#include "sdk/ads/mediation/PreBidAdMonitor.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/foundation/ReflectionUtility.h"
 
@@ -553,6 +554,7 @@ void RegisterMediationTypes() {
   ReflectionUtility::Register<PreInitializationAdMonitor, IInterstitialAdMonitor, IRewardedAdMonitor, IBannerAdMonitor>(
       std::string(PreInitializationAdMonitor::kFullTypeName));
   });
+  PreBid::RegisterPreBidTypes();
 }
 
 }  // namespace Zephyr::Sdk::Mediation
