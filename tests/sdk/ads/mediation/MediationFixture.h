@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Completion.h"
+#include "engine/Console.h"
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "platform/mediation/MediationSdk.h"
@@ -105,6 +106,11 @@ class MediationTest : public EngineTest {
     std::vector<std::string> out;
     for (const auto& e : Sdk::MediationStandIn::Journal()) out.push_back(e.call);
     return out;
+  }
+  static bool LoggedAnywhere(std::string_view part) {
+    for (const auto& e : engine::Console::Entries())
+      if (e.text.find(part) != std::string::npos) return true;
+    return false;
   }
   static std::size_t IndexOf(const std::vector<std::string>& calls, const std::string& call, std::size_t from = 0) {
     for (std::size_t i = from; i < calls.size(); ++i)
