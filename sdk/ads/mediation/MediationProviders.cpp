@@ -114,6 +114,7 @@ void MediationInitializer::BindConsent() {
 
 std::vector<std::string> MediationInitializer::AdUnitIds() const {
   std::vector<std::string> out;
+  if (!_configService) return out;
   auto add = [&out](const Ads::AdWaterfallConfig& c) {
     for (const auto& a : c.Ads) out.push_back(a.AdUnitId);
   };

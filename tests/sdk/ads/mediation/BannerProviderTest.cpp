@@ -87,7 +87,9 @@ TEST_F(BannerProviderTest, ALoadCreatesTheBannerThenStylesIt) {
                       "SetBannerPlacement(bn-1,default)", "SetBannerCustomData(bn-1,bn:bn-1/default)"}));
   // Kept as the SDK's banner calls go: only the bid is in place when the creation starts the load.
   for (const auto& e : Sdk::MediationStandIn::Journal()) {
-    if (e.call == "CreateBanner") EXPECT_EQ(e.inPlace, (std::vector<std::string>{"bid=#3"}));
+    if (e.call == "CreateBanner") {
+      EXPECT_EQ(e.inPlace, (std::vector<std::string>{"bid=#3"}));
+    }
   }
   EXPECT_TRUE(provider->CanShowAd("bn-1"));
   ASSERT_NE(provider->GetAdStyle("bn-1"), nullptr);
