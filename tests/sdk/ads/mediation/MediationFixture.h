@@ -15,6 +15,7 @@
 #include "engine/Task.h"
 #include "engine/World.h"
 #include "platform/mediation/MediationSdk.h"
+#include "platform/prebid/PreBidSdk.h"
 #include "sdk/ads/AdsTypes.h"
 #include "sdk/ads/mediation/AdAnalytics.h"
 #include "sdk/config/ConfigService.h"
@@ -97,10 +98,16 @@ class MediationTest : public EngineTest {
     EXPECT_TRUE(init.IsCompletedSuccessfully());
     return service;
   }
-  // Frames until the task ends (at most `frames`).
+  // Frames until the task ends (at most `frames`). Before each frame the
+  // stand-ins' own threads (when in use) deliver what they hold, so that a
+  // busy machine cannot make a frame count run out first.
   template <class T>
   void RunUntilDone(const engine::Task<T>& task, int frames = 200) {
-    for (int i = 0; i < frames && !task.IsCompleted(); ++i) World().Frame(0.01);
+    for (int i = 0; i < frames && !task.IsCompleted(); ++i) {
+      Sdk::MediationStandIn::Deliveries().WaitIdle();
+      platform::prebid::PreBidStandIn::Deliveries().WaitIdle();
+      World().Frame(0.01);
+    }
   }
   std::vector<std::string> CallNames() {
     std::vector<std::string> out;
