@@ -12,6 +12,7 @@
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
+#include "app/MediationDemo.h"
 #include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
@@ -290,6 +291,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
 
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
+  CreateMediationContent(world, out);
   CreatePlayerContent(world);
 
   std::vector<engine::SceneDefinition> scenes{
@@ -375,6 +377,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   }
   ObserveStacking(out);
   ObserveLooting(out);
+  ObserveMediation(out);
   ObserveCamera(out);
   ObservePlayer(out);
   if (ready && report.travelTo && !report.travelled) {
@@ -408,6 +411,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
   SummariseStacking(out);
+  SummariseMediation(out);
   zones::Summarise(out);
 }
 
