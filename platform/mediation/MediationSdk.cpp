@@ -55,7 +55,12 @@ MediationState& S() { return engine::WorldLocal<MediationState>::Get(); }
 std::vector<std::string> InPlace(const Unit& u) {
   std::vector<std::string> out;
   for (const auto& [k, v] : u.extra) out.push_back(k + "=" + v);
-  for (const auto& [k, v] : u.local) out.push_back(k + "=#" + std::to_string(v ? v->id : 0));
+  for (const auto& [k, v] : u.local) {
+    std::string t = k;
+    t += "=#";
+    t += std::to_string(v ? v->id : 0);
+    out.push_back(std::move(t));
+  }
   return out;
 }
 
@@ -225,7 +230,8 @@ void MediationSdk::SetLocalExtraParameter(AdFormat format, const std::string& ad
                                           NativeTokenPtr value) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
-  const std::string id = "#" + std::to_string(value ? value->id : 0);
+  std::string id = "#";
+  id += std::to_string(value ? value->id : 0);
   s.U(format, adUnitId).local[key] = std::move(value);
   Note(s, "SetLocalExtraParameter", {std::string(ToString(format)), adUnitId, key, id});
 }
