@@ -5,6 +5,7 @@
 #include "engine/Application.h"
 #include "engine/Resources.h"
 #include "platform/prebid/PreBidSdk.h"
+#include "sdk/ads/mediation/MediationProviders.h"
 #include "sdk/ads/mediation/PreBidAdMonitor.h"
 #include "sdk/core/facades/ZephyrKitManifest.h"
 #include "tests/sdk/ads/mediation/MediationFixture.h"
@@ -164,6 +165,55 @@ TEST_F(PreBidTest, SlotIdsMissingOrEmptyAreReportedAndBidNothing) {
   EXPECT_TRUE(LoggedAnywhere("Cannot find interstitial ad unit id in manifest. Skipping load..."));
   EXPECT_TRUE(LoggedAnywhere("Cannot find rewarded video ad unit id in manifest. Skipping load..."));
   EXPECT_EQ(Sends(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace brio::testing::mediation;
+using namespace Zephyr::Sdk::Mediation::PreBid;
+
+class PreBidLoadTest : public MediationTest {};
+
+// Kept as designed: the first load's bid stays on the unit's later loads.
+TEST_F(PreBidLoadTest, TheBidGoesOutBeforeNoAutoRetriesBeforeTheLoadAndStaysOnLaterLoads) {
+  nlohmann::json entries = nlohmann::json::array();
+  entries.push_back({{"key", {"mediation_prebid", "s_android_app_id"}}, {"value", "app"}});
+  entries.push_back({{"key", {"mediation_prebid", "s_android_interstitial_ad_unit_id"}}, {"value", "slot-is"}});
+  engine::Resources::RegisterText("zephyr_data", entries.dump());
+  ZephyrGames::ZephyrKit::ZephyrKitManifestConfiguration::Load();
+  auto monitor = std::make_shared<PreBidAdMonitor>();
+  monitor->Platform = TargetRuntimePlatform::Android;
+  auto external = std::make_shared<RecordingAnalytics>();
+  auto provider = std::make_shared<MediationInterstitialAdProvider>(
+      Zephyr::Sdk::Logging::LoggerFactory::Create("Test.Interstitial"),
+      std::make_shared<MediationInitializer>(external, Service(), nullptr),
+      std::make_shared<AdAnalytics>(external, ZephyrGames::ZephyrKit::AdType::Interstitial),
+      std::vector<std::shared_ptr<IInterstitialAdMonitor>>{monitor});
+  auto start = provider->InitializeAsync();
+  RunUntilDone(start);
+  ASSERT_TRUE(start.IsCompletedSuccessfully());
+  for (int i = 0; i < 2; ++i) {
+    auto load = provider->LoadAdAsync("is-1");
+    RunUntilDone(load);
+    ASSERT_TRUE(load.Result());
+  }
+  std::vector<std::string> unitCalls;
+  std::vector<std::vector<std::string>> inPlace;
+  for (const auto& e : Sdk::MediationStandIn::Journal()) {
+    if (e.args.size() < 2 || e.args[1] != "is-1") continue;
+    unitCalls.push_back(e.call + (e.args.size() > 2 ? ":" + e.args[2] : ""));
+    if (e.call == "LoadAd") inPlace.push_back(e.inPlace);
+  }
+  EXPECT_EQ(unitCalls, (std::vector<std::string>{"SetLocalExtraParameter:prebid_ad_response",
+                                                 "SetExtraParameter:disable_auto_retries", "LoadAd",
+                                                 "SetExtraParameter:disable_auto_retries", "LoadAd"}));
+  const std::vector<std::string> expected{"disable_auto_retries=true", "prebid_ad_response=#1"};
+  ASSERT_EQ(inPlace.size(), 2u);
+  EXPECT_EQ(inPlace[0], expected);
+  EXPECT_EQ(inPlace[1], expected);
+  EXPECT_EQ(PreBidStandIn::Issued().size(), 1u);
 }
 
 }  // namespace
