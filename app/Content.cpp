@@ -17,6 +17,7 @@
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
+#include "app/MediationDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -298,6 +299,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
 
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
+  CreateMediationContent(world, out);
   CreatePlayerContent(world);
   CreateConveyorContent(world, out);
   CreateWorkersContent(world, out);
@@ -393,6 +395,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   }
   ObserveStacking(out);
   ObserveLooting(out);
+  ObserveMediation(out);
   ObserveCamera(out);
   ObservePlayer(out);
   ObserveConveyor(out);
@@ -438,6 +441,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseWorkers(out);
   SummariseCafe(out);
   SummariseMetaA(out);
+  SummariseMediation(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
