@@ -58,7 +58,8 @@ void RunStep(benchmark::State& state, bool busiest) {
   }
   state.counters["entries"] = static_cast<double>(entries) / static_cast<double>(frames);
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-  // All of them are the result pile's landing flight (ModelStackableBatch::Push).
+  // The landing flight into the result pile allocates nothing once its records
+  // are pooled: what is left is made elsewhere in the step.
   state.counters["allocs_per_landing"] = landed > 0 ? static_cast<double>(allocations) / static_cast<double>(landed) : 0.;
 }
 

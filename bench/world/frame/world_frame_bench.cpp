@@ -53,14 +53,20 @@ void BM_WorldFrame(benchmark::State& state) {
     frame();
     conveyor::Serve(belt);
   }
-  long frames = 0, allocations = 0, entries = 0;
+  long frames = 0, allocations = 0, entries = 0, inSpawner = 0, inConveyor = 0;
   for (auto _ : state) {
     workers::Replenish(crew);
     const long before = brio::bench::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
-    frame();
+    crew.spawner->Tick();
+    const long afterSpawner = brio::bench::Allocations();
+    belt.conveyor->Tick(dt);
+    const long afterConveyor = brio::bench::Allocations();
+    world.Frame(kFrame);
     const auto t1 = std::chrono::steady_clock::now();
     allocations += brio::bench::Allocations() - before;
+    inSpawner += afterSpawner - before;
+    inConveyor += afterConveyor - afterSpawner;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     entries += static_cast<long>(belt.conveyor->Entries.size());
     ++frames;
@@ -68,6 +74,9 @@ void BM_WorldFrame(benchmark::State& state) {
   }
   state.counters["entries"] = static_cast<double>(entries) / static_cast<double>(frames);
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  // Where they are made: the rest is the engine's frame (flights, agents).
+  state.counters["allocs_spawner"] = static_cast<double>(inSpawner) / static_cast<double>(frames);
+  state.counters["allocs_conveyor"] = static_cast<double>(inConveyor) / static_cast<double>(frames);
 }
 BENCHMARK(BM_WorldFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
