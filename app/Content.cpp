@@ -18,6 +18,7 @@
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
 #include "app/MediationDemo.h"
+#include "app/MachinesDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -305,6 +306,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateWorkersContent(world, out);
   CreateCafeContent(world, out);
   CreateMetaAContent(world);
+  CreateMachinesContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -330,6 +332,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildWorkersLevel();
                         BuildCafeLevel();
                         BuildMetaALevel();
+                        BuildMachinesLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -403,6 +406,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveWorkers(out);
   ObserveCafe(out);
   ObserveMetaA(out);
+  ObserveMachines(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -442,6 +446,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseCafe(out);
   SummariseMetaA(out);
   SummariseMediation(out);
+  SummariseMachines(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
