@@ -28,22 +28,34 @@ engine::Task<> RaiseLater(engine::Ref<ProgressionNode> node, engine::Ref<ModelUp
 
 }  // namespace
 
-ModelUpgradeTrigger::ModelUpgradeTrigger() {
-  BRIO_EXPOSE(Accumulation, UpgradeVisible, CanPay, CanUpgrade, UpgradeLabel, ChannelTrigger, ChannelTick, ChannelPay,
-              ChannelBuy);
-  ExposeGetter<::Core::MVVM::ObservableData<int>>("NodeLevel", [this]() -> ::Core::MVVM::ObservableData<int>* {
-    auto* n = node.TryGet();
-    return n != nullptr ? &n->Progress : nullptr;
-  });
+bool StayedStill(const ::World::Triggers::TriggerInvoker& invoker, engine::Vector3& last) {
+  const engine::Vector3 pos = invoker.GetTransform().Position();
+  const bool still = ::Core::Utils::Helper::WithinRadius(pos, last, kStillRadius);
+  last = pos;
+  return still;
 }
 
-const NodeLevelInfo* ModelUpgradeTrigger::NextUpgrade() const {
-  const auto* n = node.TryGet();
-  if (n == nullptr) return nullptr;
-  const int level = n->Progress.Value();
+const NodeLevelInfo* NextLevelInfo(const ProgressionNode* node, const std::vector<NodeLevelInfo>& upgrades) {
+  if (node == nullptr) return nullptr;
+  const int level = node->Progress.Value();
   if (level < 0 || level >= static_cast<int>(upgrades.size())) return nullptr;
   return &upgrades[static_cast<std::size_t>(level)];
 }
+
+std::function<::Core::MVVM::ObservableData<int>*()> NodeLevelGetter(const engine::Ref<ProgressionNode>& node) {
+  return [&node]() -> ::Core::MVVM::ObservableData<int>* {
+    auto* n = node.TryGet();
+    return n != nullptr ? &n->Progress : nullptr;
+  };
+}
+
+ModelUpgradeTrigger::ModelUpgradeTrigger() {
+  BRIO_EXPOSE(Accumulation, UpgradeVisible, CanPay, CanUpgrade, UpgradeLabel, ChannelTrigger, ChannelTick, ChannelPay,
+              ChannelBuy);
+  ExposeGetter<::Core::MVVM::ObservableData<int>>("NodeLevel", NodeLevelGetter(node));
+}
+
+const NodeLevelInfo* ModelUpgradeTrigger::NextUpgrade() const { return NextLevelInfo(node.TryGet(), upgrades); }
 
 void ModelUpgradeTrigger::OnLevel(const int& level) {
   CanUpgrade.SetValue(level >= 0 && level < static_cast<int>(upgrades.size()));
@@ -89,11 +101,7 @@ void ModelUpgradeTrigger::Enter() {
 void ModelUpgradeTrigger::Stay(const SignalTrigger& signal) {
   if (!CanPay.Value()) return;
   auto* invoker = signal.Invoker.TryGet();
-  if (invoker == nullptr) return;
-  const engine::Vector3 pos = invoker->GetTransform().Position();
-  const bool still = ::Core::Utils::Helper::WithinRadius(pos, activatorPos_, kStillRadius);
-  activatorPos_ = pos;
-  if (!still) return;
+  if (invoker == nullptr || !StayedStill(*invoker, activatorPos_)) return;
   const NodeLevelInfo* next = NextUpgrade();
   if (next == nullptr || !UpgradeVisible.Value()) return;
 

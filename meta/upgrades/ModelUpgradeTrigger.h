@@ -10,6 +10,7 @@
 // captured before the wait; ChannelBuy follows only from a zone that still
 // exists. A payment refused at the end of the fill ends the purchase silently.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ namespace Modules::Progression::UpgradeTrigger {
 
 // Shared by the three zones: still when closer than this on the floor plane.
 inline constexpr float kStillRadius = 0.01f;
+
+// Whether the invoker stayed within kStillRadius of last; last becomes its
+// position either way, so a step and a stop are judged frame by frame.
+bool StayedStill(const ::World::Triggers::TriggerInvoker& invoker, engine::Vector3& last);
+
+// upgrades[level] for the node's level; none without a node, while locked or
+// at the end.
+const ::Core::Progression::Prices::NodeLevelInfo* NextLevelInfo(
+    const ::Core::Progression::ProgressionNode* node, const std::vector<::Core::Progression::Prices::NodeLevelInfo>& upgrades);
+
+// The zones' "NodeLevel" getter: the node's Progress, none without a node.
+// node is the zone's own field, so the getter lives no longer than it.
+std::function<::Core::MVVM::ObservableData<int>*()> NodeLevelGetter(const engine::Ref<::Core::Progression::ProgressionNode>& node);
 
 class ModelUpgradeTrigger : public ::Core::MVVM::AViewModel {
   BRIO_COMPONENT(ModelUpgradeTrigger, ::Core::MVVM::AViewModel)

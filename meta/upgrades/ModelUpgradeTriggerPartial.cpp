@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/mvvm/Listener.h"
-#include "core/utils/Helper.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
 #include "world/looting/ServiceInventory.h"
 #include "world/triggers/TriggerInvoker.h"
@@ -20,19 +19,10 @@ using ::World::Triggers::TriggerState;
 
 ModelUpgradeTriggerPartial::ModelUpgradeTriggerPartial() {
   BRIO_EXPOSE(UpgradeVisible, CanUpgrade, UpgradeLabel, UpgradeProgress, ChannelTrigger);
-  ExposeGetter<::Core::MVVM::ObservableData<int>>("NodeLevel", [this]() -> ::Core::MVVM::ObservableData<int>* {
-    auto* n = node.TryGet();
-    return n != nullptr ? &n->Progress : nullptr;
-  });
+  ExposeGetter<::Core::MVVM::ObservableData<int>>("NodeLevel", NodeLevelGetter(node));
 }
 
-const NodeLevelInfo* ModelUpgradeTriggerPartial::NextUpgrade() const {
-  const auto* n = node.TryGet();
-  if (n == nullptr) return nullptr;
-  const int level = n->Progress.Value();
-  if (level < 0 || level >= static_cast<int>(upgrades.size())) return nullptr;
-  return &upgrades[static_cast<std::size_t>(level)];
-}
+const NodeLevelInfo* ModelUpgradeTriggerPartial::NextUpgrade() const { return NextLevelInfo(node.TryGet(), upgrades); }
 
 LootAccount& ModelUpgradeTriggerPartial::Account() {
   if (!account_) account_ = std::make_unique<LootAccount>(kAccountPrefix + (node ? node->guid : std::string()));
@@ -80,10 +70,7 @@ void ModelUpgradeTriggerPartial::OnSignal(const SignalTrigger& signal) {
 void ModelUpgradeTriggerPartial::Stay(const SignalTrigger& signal) {
   auto* invoker = signal.Invoker.TryGet();
   if (invoker == nullptr) return;
-  const engine::Vector3 pos = invoker->GetTransform().Position();
-  const bool still = ::Core::Utils::Helper::WithinRadius(pos, activatorPos_, kStillRadius);
-  activatorPos_ = pos;
-  if (!still || !CanUpgrade.Value() || !UpgradeVisible.Value()) return;
+  if (!StayedStill(*invoker, activatorPos_) || !CanUpgrade.Value() || !UpgradeVisible.Value()) return;
   const NodeLevelInfo* next = NextUpgrade();
   if (next == nullptr) return;
   payStep_ += payAcceleration;

@@ -5,7 +5,6 @@
 #include "core/mvvm/Listener.h"
 #include "core/services/startup/ServiceBrioHaptic.h"
 #include "core/utils/Format.h"
-#include "core/utils/Helper.h"
 #include "engine/Time.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
 #include "monetisation/ads/ServiceRewarded.h"
@@ -19,10 +18,7 @@ using ::World::Triggers::TriggerState;
 
 ModelUpgradeTriggerRewarded::ModelUpgradeTriggerRewarded() {
   BRIO_EXPOSE(Accumulation, UpgradeVisible, CanUpgrade, ChannelTrigger);
-  ExposeGetter<::Core::MVVM::ObservableData<int>>("NodeLevel", [this]() -> ::Core::MVVM::ObservableData<int>* {
-    auto* n = node.TryGet();
-    return n != nullptr ? &n->Progress : nullptr;
-  });
+  ExposeGetter<::Core::MVVM::ObservableData<int>>("NodeLevel", NodeLevelGetter(node));
   ExposeGetter<::Core::MVVM::ObservableData<bool>>("CanPay", []() -> ::Core::MVVM::ObservableData<bool>* {
     auto* videos = ::Monetisation::Ads::ServiceRewarded::Container().Resolve(true);
     return videos != nullptr ? &videos->Ready : nullptr;
@@ -74,10 +70,7 @@ void ModelUpgradeTriggerRewarded::OnSignal(const SignalTrigger& signal) {
 void ModelUpgradeTriggerRewarded::Stay(const SignalTrigger& signal) {
   auto* invoker = signal.Invoker.TryGet();
   if (invoker == nullptr) return;
-  const engine::Vector3 pos = invoker->GetTransform().Position();
-  const bool still = ::Core::Utils::Helper::WithinRadius(pos, activatorPos_, kStillRadius);
-  activatorPos_ = pos;
-  if (!still || Level() >= maxLevel || !UpgradeVisible.Value()) return;
+  if (!StayedStill(*invoker, activatorPos_) || Level() >= maxLevel || !UpgradeVisible.Value()) return;
   const float dt = engine::Time::DeltaTime();
   hapticTimer_ += dt;
   if (hapticTimer_ > vibrationStep) {

@@ -9,6 +9,7 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/WorldLocal.h"
+#include "platform/JournalText.h"
 
 namespace platform::mediation {
 namespace {
@@ -525,13 +526,7 @@ std::vector<JournalEntry> MediationStandIn::Journal() {
 }
 
 std::vector<std::string> MediationStandIn::Calls() {
-  std::vector<std::string> out;
-  for (const auto& e : Journal()) {
-    std::string t = e.call + "(";
-    for (std::size_t i = 0; i < e.args.size(); ++i) t += (i ? "," : "") + e.args[i];
-    out.push_back(t + ")");
-  }
-  return out;
+  return CallTexts(Journal());
 }
 
 std::optional<bool> MediationStandIn::Consent() {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/WorldLocal.h"
+#include "platform/JournalText.h"
 
 namespace platform::prebid {
 namespace {
@@ -137,13 +138,7 @@ std::vector<PreBidJournalEntry> PreBidStandIn::Journal() {
   return s.journal;
 }
 std::vector<std::string> PreBidStandIn::Calls() {
-  std::vector<std::string> out;
-  for (const auto& e : Journal()) {
-    std::string t = e.call + "(";
-    for (std::size_t i = 0; i < e.args.size(); ++i) t += (i ? "," : "") + e.args[i];
-    out.push_back(t + ")");
-  }
-  return out;
+  return CallTexts(Journal());
 }
 std::vector<NativeTokenPtr> PreBidStandIn::Issued() {
   auto& s = S();

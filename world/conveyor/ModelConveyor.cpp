@@ -12,6 +12,7 @@
 #include "meta/levelsmap/LevelMapPartModel.h"
 #include "meta/levelsmap/LevelsMapModel.h"
 #include "world/looting/LootableDefinition.h"
+#include "world/stacking/StackableRelease.h"
 
 namespace World::Conveyor {
 
@@ -19,20 +20,7 @@ using Core::MVVM::MakeListener;
 using World::Stacking::ModelStackable;
 using World::Stacking::ModelStackableBatch;
 using World::Stacking::ModelStackableUpgradeable;
-
-namespace {
-
-// An item the belt still carried when the conveyor went away.
-void ReturnToPool(ModelStackable* item, const engine::Instance* context) {
-  if (item == nullptr || item->IsPendingDestroy() || item->Owner().IsPendingDestroy()) return;
-  try {
-    item->Remove();
-  } catch (const std::exception& e) {
-    engine::Console::LogException(e, context);
-  }
-}
-
-}  // namespace
+using World::Stacking::ReturnToPool;
 
 // --- ConveyorBranch -------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "world/stacking/StackableRelease.h"
 
 namespace World::Stacking {
 
@@ -16,20 +17,6 @@ using Core::MVVM::MakeListener;
 using Core::Tween::EZ;
 using Core::Tween::EZData;
 using engine::Vector3;
-
-namespace {
-
-// Returns an item that a holder still owned when it went away.
-void ReturnToPool(ModelStackable* item, const engine::Instance* context) {
-  if (item == nullptr || item->IsPendingDestroy() || item->Owner().IsPendingDestroy()) return;
-  try {
-    item->Remove();
-  } catch (const std::exception& e) {
-    engine::Console::LogException(e, context);
-  }
-}
-
-}  // namespace
 
 const MergeFormula* MergerConfiguration::Find(const StackableDefinition* source) const {
   if (source == nullptr) return nullptr;

@@ -245,14 +245,21 @@ void PutOptional(nlohmann::ordered_json& j, const char* key, const std::optional
 }
 constexpr const char* kFixedKeys[] = {"placement", "impression_id", "forklineid", "segment_bit_array",
                                       "total_playtime", "level", "app_version"};
+
+// The keys both records open with, in this order.
+template <class Data>
+nlohmann::ordered_json Head(const Data& d) {
+  nlohmann::ordered_json j;
+  PutOptional(j, "placement", d.placement);
+  j["impression_id"] = nullptr;
+  PutOptional(j, "forklineid", d.forklineid);
+  PutOptional(j, "segment_bit_array", d.segment_bit_array);
+  return j;
+}
 }  // namespace
 
 std::string AdCustomData::ToJson() const {
-  nlohmann::ordered_json j;
-  PutOptional(j, "placement", placement);
-  j["impression_id"] = nullptr;
-  PutOptional(j, "forklineid", forklineid);
-  PutOptional(j, "segment_bit_array", segment_bit_array);
+  nlohmann::ordered_json j = Head(*this);
   j["total_playtime"] = total_playtime;
   j["level"] = level;
   j["app_version"] = app_version;
@@ -265,14 +272,7 @@ std::string AdCustomData::ToJson() const {
   return j.dump();
 }
 
-std::string BannerCustomData::ToJson() const {
-  nlohmann::ordered_json j;
-  PutOptional(j, "placement", placement);
-  j["impression_id"] = nullptr;
-  PutOptional(j, "forklineid", forklineid);
-  PutOptional(j, "segment_bit_array", segment_bit_array);
-  return j.dump();
-}
+std::string BannerCustomData::ToJson() const { return Head(*this).dump(); }
 
 std::string ZephyrSdkAnalytics::UserId() { return Kit::Identifiers::GetUserId(); }
 

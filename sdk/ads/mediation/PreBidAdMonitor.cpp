@@ -40,17 +40,25 @@ std::optional<std::string> PreBidAdMonitor::Lookup(Slot slot) const {
   return value;
 }
 
+std::optional<std::string> PreBidAdMonitor::UsableSlot(Slot slot, std::string_view missing, std::string_view empty,
+                                                       const Logging::CallSite& where) const {
+  auto value = Lookup(slot);
+  if (!value) {
+    _logger->LogTrace(missing, where);
+    return std::nullopt;
+  }
+  if (value->empty()) {
+    _logger->LogWarning(empty, where);
+    return std::nullopt;
+  }
+  return value;
+}
+
 engine::Task<> PreBidAdMonitor::Initialize() {
   if (_initialized) co_return;
-  const auto appId = Lookup(Slot::App);
-  if (!appId) {
-    _logger->LogTrace("Could not find the pre-bid App ID in manifest. Skipping initialization...");
-    co_return;
-  }
-  if (appId->empty()) {
-    _logger->LogWarning("The pre-bid App ID is empty. Skipping initialization...");
-    co_return;
-  }
+  const auto appId = UsableSlot(Slot::App, "Could not find the pre-bid App ID in manifest. Skipping initialization...",
+                                "The pre-bid App ID is empty. Skipping initialization...");
+  if (!appId) co_return;
   Sdk::PreBidSdk::Start(*appId);
   if (Foundation::ApplicationInfo::IsDevelopmentBuild()) {
     Sdk::PreBidSdk::SetLogging(true);
@@ -62,15 +70,9 @@ engine::Task<> PreBidAdMonitor::Initialize() {
 
 engine::Task<> PreBidAdMonitor::BeforeAdLoadAsync(const std::string& bannerAdId, const IReadOnlyBannerStyle&) {
   const std::string unit = bannerAdId;
-  const auto slot = Lookup(Slot::Banner);
-  if (!slot) {
-    _logger->LogTrace("Cannot find banner ad unit id in manifest. Skipping load...");
-    co_return;
-  }
-  if (slot->empty()) {
-    _logger->LogWarning("Pre-bid Banner Ad Unit ID is empty. Skipping load...");
-    co_return;
-  }
+  const auto slot = UsableSlot(Slot::Banner, "Cannot find banner ad unit id in manifest. Skipping load...",
+                               "Pre-bid Banner Ad Unit ID is empty. Skipping load...");
+  if (!slot) co_return;
   if (!_initialized) co_return;  // nobody would ever answer the bid
   _logger->LogTrace("Loading banner " + unit + "...");
   auto request = Sdk::BidRequest::CreateBanner(320, 50, *slot, Sdk::kMediationNetworkMarker);
@@ -92,17 +94,12 @@ engine::Task<> PreBidAdMonitor::VideoPreBid(std::string adUnitId, bool rewarded)
   if (requested.contains(adUnitId) || !_initialized) co_return;
   // Before any wait: a unit is bid once, whatever comes of it.
   requested.insert(adUnitId);
-  const auto slot = Lookup(rewarded ? Slot::Rewarded : Slot::Interstitial);
   const char* name = rewarded ? "rewarded video" : "interstitial";
-  if (!slot) {
-    _logger->LogTrace(std::string("Cannot find ") + name + " ad unit id in manifest. Skipping load...");
-    co_return;
-  }
-  if (slot->empty()) {
-    _logger->LogWarning(rewarded ? "Pre-bid Rewarded Video Ad Unit ID is empty. Skipping load..."
-                                 : "Pre-bid Interstitial Ad Unit ID is empty. Skipping load...");
-    co_return;
-  }
+  const auto slot = UsableSlot(rewarded ? Slot::Rewarded : Slot::Interstitial,
+                               std::string("Cannot find ") + name + " ad unit id in manifest. Skipping load...",
+                               rewarded ? "Pre-bid Rewarded Video Ad Unit ID is empty. Skipping load..."
+                                        : "Pre-bid Interstitial Ad Unit ID is empty. Skipping load...");
+  if (!slot) co_return;
   _logger->LogTrace(std::string("Loading ") + name + " " + adUnitId + "...");
   auto request = Sdk::BidRequest::CreateVideo(320, 480, *slot, Sdk::kMediationNetworkMarker);
   auto bid = ExecuteBidRequest(request);

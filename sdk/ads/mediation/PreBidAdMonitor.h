@@ -56,6 +56,10 @@ class PreBidAdMonitor final : public InterstitialMonitorSide, public RewardedMon
   enum class Slot { App, Banner, Interstitial, Rewarded };
   // Found: the text (maybe empty); not found: none.
   std::optional<std::string> Lookup(Slot slot) const;
+  // Lookup, with none for an empty text too; a missing slot is traced, an
+  // empty one warned of (against the caller's site).
+  std::optional<std::string> UsableSlot(Slot slot, std::string_view missing, std::string_view empty,
+                                        const Logging::CallSite& where = Logging::CallSite::Current()) const;
   engine::Task<> VideoPreBid(std::string adUnitId, bool rewarded);
   void HandOn(platform::mediation::AdFormat format, const std::string& adUnitId, const PreBidResponse& outcome);
 
