@@ -13,6 +13,7 @@
 #include "app/CafeDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
+#include "app/DriveDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -301,6 +302,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateConveyorContent(world, out);
   CreateWorkersContent(world, out);
   CreateCafeContent(world, out);
+  CreateDriveContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -325,6 +327,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildAdServicesLevel();
                         BuildWorkersLevel();
                         BuildCafeLevel();
+                        BuildDriveLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -396,6 +399,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveAdServices(out);
   ObserveWorkers(out);
   ObserveCafe(out);
+  ObserveDrive(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -433,6 +437,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseAdServices(out);
   SummariseWorkers(out);
   SummariseCafe(out);
+  SummariseDrive(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
