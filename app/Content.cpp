@@ -14,6 +14,7 @@
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
 #include "app/DriveDemo.h"
+#include "app/NpcDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -303,6 +304,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateWorkersContent(world, out);
   CreateCafeContent(world, out);
   CreateDriveContent(world, out);
+  CreateNpcContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -328,6 +330,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildWorkersLevel();
                         BuildCafeLevel();
                         BuildDriveLevel();
+                        BuildNpcLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -400,6 +403,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveWorkers(out);
   ObserveCafe(out);
   ObserveDrive(out);
+  ObserveNpc(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -438,6 +442,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseWorkers(out);
   SummariseCafe(out);
   SummariseDrive(out);
+  SummariseNpc(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
