@@ -15,6 +15,7 @@
 #include "app/ConveyorDemo.h"
 #include "app/DriveDemo.h"
 #include "app/NpcDemo.h"
+#include "app/RatingDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -305,6 +306,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateCafeContent(world, out);
   CreateDriveContent(world, out);
   CreateNpcContent(world, out);
+  CreateRatingContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -331,6 +333,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildCafeLevel();
                         BuildDriveLevel();
                         BuildNpcLevel();
+                        BuildRatingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -404,6 +407,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveCafe(out);
   ObserveDrive(out);
   ObserveNpc(out);
+  ObserveRating(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -443,6 +447,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseCafe(out);
   SummariseDrive(out);
   SummariseNpc(out);
+  SummariseRating(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
