@@ -11,6 +11,7 @@
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace Customers::Npc {
 
@@ -18,6 +19,20 @@ using Core::DependencyManagement::BrioLocator;
 using Core::MVVM::MakeListener;
 using Core::Utils::TransformExtensions;
 using engine::Vector3;
+
+engine::SystemRandom& NpcRandom() {
+  struct Generator {
+    engine::SystemRandom random{0x4e5043};  // a fixed seed: runs repeat
+  };
+  return engine::WorldLocal<Generator>::Get().random;
+}
+
+float RandomIn(const engine::Vector2& range) {
+  const float t = static_cast<float>(NpcRandom().NextDouble());
+  return range.x + (range.y - range.x) * t;
+}
+
+int RandomIndex(int count) { return count > 0 ? NpcRandom().Next(count) : 0; }
 
 namespace {
 float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
@@ -27,7 +42,7 @@ float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); 
 
 ModelVisualNpc* VisualNpcPrefabs::GetRandomNpc() const {
   if (_modelVisualNpcs.empty()) return nullptr;
-  return _modelVisualNpcs[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(_modelVisualNpcs.size())))]
+  return _modelVisualNpcs[static_cast<std::size_t>(RandomIndex(static_cast<int>(_modelVisualNpcs.size())))]
       .TryGet();
 }
 
@@ -49,7 +64,7 @@ ProgressionSpawnPoint* VisualNpcSpawnPoints::GetRandomSpawnPoint() const {
   for (const auto& r : _spawnPoints)
     if (auto* p = r.TryGet(); p != nullptr && p->IsUnlocked()) temp.push_back(p);
   ProgressionSpawnPoint* pick =
-      temp.empty() ? nullptr : temp[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(temp.size())))];
+      temp.empty() ? nullptr : temp[static_cast<std::size_t>(RandomIndex(static_cast<int>(temp.size())))];
   temp.clear();
   return pick;
 }
@@ -478,7 +493,7 @@ bool ServiceVisualNpc::TryGetRandomAvailableRequest(VisualNpcSpawnRequest*& requ
   std::vector<VisualNpcSpawnRequest*> candidates;
   for (const auto& r : _requests)
     if (auto* q = r.TryGet(); q != nullptr && CanPerformRequest(*q)) candidates.push_back(q);
-  request = Core::Utils::Helper::GetRandomItem(candidates);
+  request = candidates.empty() ? nullptr : candidates[static_cast<std::size_t>(RandomIndex(static_cast<int>(candidates.size())))];
   return request != nullptr;
 }
 

@@ -8,6 +8,7 @@
 //    spawn point (a request that finds none creates no NPC).
 //  - A behaviour that finds no free place on entry ends at once (DestroyNpcState).
 //  - A dialogue whose companion is gone counts the companion as arrived.
+//  - The NPCs draw from their own generator, not the engine's shared stream.
 //  - Without the happiness service the cap reads happiness as 1.
 //  - A destination equal to the one held (a place at the initial (0, 0, 0))
 //    is still given to the agent.
@@ -48,7 +49,13 @@ struct SpawnNpcSettings {
   friend bool operator==(const SpawnNpcSettings&, const SpawnNpcSettings&) = default;
 };
 
-inline float RandomIn(const engine::Vector2& range) { return engine::Random::Range(range.x, range.y); }
+// The NPCs draw from a generator of their own (one per world): decoration
+// never shifts the draws of the venue's working systems.
+engine::SystemRandom& NpcRandom();
+// In [range.x, range.y], both ends included.
+float RandomIn(const engine::Vector2& range);
+// In [0, count); 0 for 0.
+int RandomIndex(int count);
 
 class VisualNpcPrefabs : public Core::Utils::GuidAsset {
   BRIO_ASSET(VisualNpcPrefabs)
@@ -130,7 +137,7 @@ class VisualNpcCellsContainer : public Core::MVVM::AViewModel {
     auto& temp = Temp();
     for (const auto& r : _components)
       if (auto* p = r.TryGet(); p != nullptr && IsTarget(*p)) temp.push_back(p);
-    TComponent* pick = temp.empty() ? nullptr : temp[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(temp.size())))];
+    TComponent* pick = temp.empty() ? nullptr : temp[static_cast<std::size_t>(RandomIndex(static_cast<int>(temp.size())))];
     temp.clear();
     return pick;
   }
