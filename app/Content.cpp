@@ -13,6 +13,9 @@
 #include "app/CafeDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
+#include "app/DriveDemo.h"
+#include "app/NpcDemo.h"
+#include "app/RatingDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -307,6 +310,9 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateCafeContent(world, out);
   CreateMetaAContent(world);
   CreateMachinesContent(world, out);
+  CreateDriveContent(world, out);
+  CreateNpcContent(world, out);
+  CreateRatingContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -333,6 +339,9 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildCafeLevel();
                         BuildMetaALevel();
                         BuildMachinesLevel();
+                        BuildDriveLevel();
+                        BuildNpcLevel();
+                        BuildRatingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -407,6 +416,9 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveCafe(out);
   ObserveMetaA(out);
   ObserveMachines(out);
+  ObserveDrive(out);
+  ObserveNpc(out);
+  ObserveRating(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -447,6 +459,9 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseMetaA(out);
   SummariseMediation(out);
   SummariseMachines(out);
+  SummariseDrive(out);
+  SummariseNpc(out);
+  SummariseRating(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

@@ -12,7 +12,13 @@ namespace engine {
 std::string StripNamespaces(std::string_view qualified) {
   std::string out;
   std::string token;
+  constexpr std::string_view kAnonymous = "(anonymous namespace)";
   for (std::size_t i = 0; i < qualified.size(); ++i) {
+    // Its space would otherwise split it into a bogus "(anonymous" prefix.
+    if (qualified.substr(i, kAnonymous.size()) == kAnonymous) {
+      i += kAnonymous.size() - 1;
+      continue;
+    }
     char c = qualified[i];
     if (c == ':' && i + 1 < qualified.size() && qualified[i + 1] == ':') {
       token.clear();

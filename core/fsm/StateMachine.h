@@ -80,7 +80,7 @@ class StateMachine {
   template <class T>
   void ChangeState() {
     const std::size_t i = Find(typeid(T));
-    if (i == kNone) throw engine::InvalidOperationError("State " + std::string(engine::TypeName<T>()) + " not added");
+    if (i == kNone) throw engine::InvalidOperationError("You didn't add the <" + std::string(engine::TypeName<T>()) + "> state!");
     Switch(i);
   }
 

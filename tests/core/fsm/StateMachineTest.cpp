@@ -26,6 +26,7 @@ constexpr char kWalk[] = "Walk", kTalk[] = "Talk", kIdle[] = "Idle";
 using Walk = Named<kWalk>;
 using Talk = Named<kTalk>;
 using Idle = Named<kIdle>;
+struct Chase : Machine::State {};  // never added
 
 template <const char* Name>
 void Named<Name>::Exit() {
@@ -92,6 +93,12 @@ TEST_F(StateMachineTest, ProgrammingErrorsAndASwitchRequestedDuringExit) {
   EXPECT_THROW(m.AddState<Walk>(), engine::InvalidOperationError);
   Machine empty(&npc);
   EXPECT_THROW(empty.ChangeState<Walk>(), engine::InvalidOperationError);
+  try {
+    m.ChangeState<Chase>();
+    ADD_FAILURE() << "a switch to a state never added must throw";
+  } catch (const engine::InvalidOperationError& e) {
+    EXPECT_STREQ(e.what(), "You didn't add the <Chase> state!");
+  }
   empty.Run();  // no state yet: nothing to run
 
   m.ChangeState<Walk>();

@@ -1,0 +1,163 @@
+#include "app/NpcDemo.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+
+#include "app/Content.h"
+#include "core/progression/ProgressionNode.h"
+#include "customers/npc/VisualNpc.h"
+#include "engine/Animator.h"
+#include "engine/Navigation.h"
+#include "engine/Object.h"
+#include "engine/Spline.h"
+#include "engine/World.h"
+
+namespace brio::app {
+namespace {
+
+using namespace Customers::Npc;  // NOLINT: the demo's own NPC content
+using Core::Progression::ProgressionNode;
+using engine::Vector3;
+
+constexpr float kX = 200.f;
+constexpr int kPrinted = 4;
+
+struct Content {
+  ProgressionNode* open = nullptr;
+  ProgressionNode* rating = nullptr;
+  VisualNpcPrefabs* prefabs = nullptr;
+  std::vector<VisualNpcSpawnRequest*> requests;
+};
+Content g_content;
+
+struct Run {
+  engine::Ref<ServiceVisualNpc> service;
+  std::unordered_set<std::uint64_t> seen;
+  std::map<std::string, int> byBehaviour;
+  int came = 0, gone = 0, most = 0;
+  std::unordered_set<std::uint64_t> live;
+};
+Run g_run;
+
+const char* BehaviourOf(ModelVisualNpc& npc) {
+  auto* m = npc.StateMachine();
+  if (m == nullptr) return "none";
+  if (m->GetState<DialogueState>()) return "dialogue";
+  if (m->GetState<FollowSplineState>()) return "route";
+  if (m->GetState<SitOnAChairState>()) return "chair";
+  if (m->GetState<StayInPointNpcState>()) return "idle";
+  return "none";
+}
+
+template <class T>
+T* Place(const std::string& name, Vector3 at) {
+  auto* o = engine::CreateObject(name);
+  o->Tf().SetPosition(at);
+  return &o->AddComponent<T>([&](T& p) { p._node = g_content.open; });
+}
+
+}  // namespace
+
+void CreateNpcContent(engine::World& world, std::ostream& /*out*/) {
+  g_content = {};
+  g_run = {};
+  auto node = [&](const char* name, const char* guid) {
+    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
+      n.guid = guid;
+      n.initialStep = 1;
+    });
+  };
+  g_content.open = node("NpcOpen", "8c0e2a4d6f8b0c2e4a6d8f0b2c4e6a8c");
+  g_content.rating = node("NpcRating", "9d1f3b5e7a9c1d3f5b7e9a1c3d5f7b9d");
+  auto* controller = world.CreateAsset<engine::AnimatorController>("NpcAnimator", [](engine::AnimatorController& c) {
+    c.parameters = {{"Movement", engine::AnimatorParameterType::Float},
+                    {"IsTalking", engine::AnimatorParameterType::Bool},
+                    {"IsSitting", engine::AnimatorParameterType::Bool}};
+  });
+  auto* t = world.CreateTemplate("DecorativeNpc");
+  auto* agent = &t->AddComponent<engine::NavAgent>([](engine::NavAgent& a) { a.SetStoppingDistance(0.2f); });
+  auto* body = world.CreateTemplateChild(t, "Body");
+  auto* animator = &body->AddComponent<engine::Animator>([&](engine::Animator& a) { a.SetController(controller); });
+  auto* npc = &t->AddComponent<ModelVisualNpc>([&](ModelVisualNpc& m) {
+    m._animator = animator;
+    m._viewTransform = &body->Tf();
+    m._navMeshAgent = agent;
+  });
+  g_content.prefabs = world.CreateAsset<VisualNpcPrefabs>("DemoNpcs", [&](VisualNpcPrefabs& p) { p._modelVisualNpcs = {npc}; });
+  g_content.requests = {
+      world.CreateAsset<DialogueNpcSpawnRequest>("NpcTalk", [&](auto& r) { r._firstRandomNpc = r._secondRandomNpc = g_content.prefabs; }),
+      world.CreateAsset<FollowSplineNpcRequest>("NpcRoute", [&](auto& r) { r._randomNpc = g_content.prefabs; }),
+      world.CreateAsset<SitOnAChairNpcRequest>("NpcSit", [&](auto& r) { r._randomNpc = g_content.prefabs; }),
+      world.CreateAsset<StayInPointNpcSpawnRequest>("NpcStay", [&](auto& r) { r._randomNpc = g_content.prefabs; })};
+}
+
+void BuildNpcLevel() {
+  g_run = {};
+  std::vector<engine::Ref<ProgressionSpawnPoint>> spawns;
+  for (int i = 0; i < 2; ++i) spawns.push_back(Place<ProgressionSpawnPoint>("NpcSpawn" + std::to_string(i), {kX - 6.f + 12.f * static_cast<float>(i), 0, -12}));
+  engine::CreateObject("NpcSpawnPoints")->AddComponent<VisualNpcSpawnPoints>([&](VisualNpcSpawnPoints& s) { s._spawnPoints = spawns; });
+  auto* talk = Place<DialogueNpcPoint>("NpcTalkPoint", {kX - 3, 0, 0});
+  auto* second = engine::CreateObject("NpcTalkSecond");
+  second->Tf().SetPosition({kX - 2, 0, 0});
+  talk->_secondUnitCell = &second->AddComponent<World::Units::UnitCell>();
+  engine::CreateObject("NpcTalkPoints")->AddComponent<DialogueNpcPoints>([&](DialogueNpcPoints& p) { p._components = {talk}; });
+  auto* chair = Place<VisualNpcChairPoint>("NpcChair", {kX + 3, 0, 0});
+  auto* pose = engine::CreateObject("NpcChairPose");
+  pose->Tf().SetPosition({kX + 3, 0.5f, 0.3f});
+  chair->_npcSittingPoint = &pose->Tf();
+  engine::CreateObject("NpcChairs")->AddComponent<VisualNpcChairPoints>([&](VisualNpcChairPoints& p) { p._components = {chair}; });
+  auto* idle = Place<VisualNpcIdlePoint>("NpcIdle", {kX, 0, 4});
+  engine::CreateObject("NpcIdlePoints")->AddComponent<VisualNpcIdlePoints>([&](VisualNpcIdlePoints& p) { p._components = {idle}; });
+  auto* routeObject = engine::CreateObject("NpcRoute");
+  routeObject->Tf().SetPosition({kX - 5, 0, 8});
+  routeObject->AddComponent<engine::Spline>([](engine::Spline& s) {
+    s.SetShape(engine::SplineShape::Linear);
+    s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {10, 0, 0}, {10, 0, 3}});
+  });
+  auto* route = &routeObject->AddComponent<World::Units::UnitSplineContainer>([](auto& c) { c._node = g_content.open; });
+  engine::CreateObject("NpcRoutes")->AddComponent<FollowSplineNpcSplines>([&](FollowSplineNpcSplines& p) { p._components = {route}; });
+  g_run.service = &engine::CreateObject("NpcService")->AddComponent<ServiceVisualNpc>([&](ServiceVisualNpc& s) {
+    s._node = g_content.open;
+    for (auto* r : g_content.requests) s._requests.push_back(r);
+  });
+  engine::CreateObject("NpcSettings")->AddComponent<SetVisualNpcSpawnSettingsByRating>([&](SetVisualNpcSpawnSettingsByRating& s) {
+    s._ratingNode = g_content.rating;
+    SetVisualNpcSpawnSettingsByRating::Level low, high;
+    low._spawnSettings = {4, 1, {1.f, 3.f}};
+    high._rating = 3;
+    high._spawnSettings = {8, 2, {1.f, 2.f}};
+    s._levels = {low, high};
+  });
+}
+
+void ObserveNpc(std::ostream& out) {
+  std::unordered_set<std::uint64_t> now;
+  for (ModelVisualNpc* npc : engine::FindObjectsOfType<ModelVisualNpc>(false)) {
+    if (!npc->Initialized()) continue;
+    const std::uint64_t id = npc->Id().Packed();
+    now.insert(id);
+    if (g_run.seen.insert(id).second) {
+      ++g_run.came;
+      const char* b = BehaviourOf(*npc);
+      ++g_run.byBehaviour[b];
+      if (g_run.came <= kPrinted)
+        out << Stamp() << "npc: visitor " << g_run.came << " comes for the " << b << " from " << Vec(npc->GetTransform().Position()) << "\n";
+    }
+  }
+  for (std::uint64_t id : g_run.live)
+    if (!now.contains(id)) ++g_run.gone;
+  g_run.live = std::move(now);
+  g_run.most = std::max(g_run.most, static_cast<int>(g_run.live.size()));
+}
+
+void SummariseNpc(std::ostream& out) {
+  out << "npc: visitors came " << g_run.came << ", gone " << g_run.gone << ", most at once " << g_run.most;
+  if (auto* s = g_run.service.TryGet()) out << " (cap now " << s->GetMaxNpcCount() << " of " << s->MaxCountForView() << ")";
+  out << ";";
+  for (const auto& [b, n] : g_run.byBehaviour) out << " " << b << " " << n;
+  out << "\n";
+}
+
+}  // namespace brio::app

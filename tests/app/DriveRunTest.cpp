@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/HeadlessRun.h"
+#include "tests/app/RunHelpers.h"
+#include "tests/support/EngineTest.h"
+
+namespace {
+
+// The drive-through lane: cars come along the entry road, wait at the window
+// until the feeder's cakes fill their order, are handed it, pay and drive off.
+TEST(DriveRun, VehiclesAreServedAtTheWindowAndTheSummaryCountsThem) {
+  brio::testing::TempDir dir;
+  const auto o = brio::testing::QuietRun(dir, 600);
+  std::ostringstream out;
+  EXPECT_EQ(brio::app::Run(o, out), 0);
+  const std::string a = out.str();
+  using brio::testing::Has;
+  for (const char* line : {"drive: vehicle 1 enters the lane, ordering ", "drive: vehicle 1 waits at the window at (160.00, 0.00, 0.00)",
+                           "drive: vehicle 1 is handed its order", "drive: vehicle 1 drove off",
+                           "drive: vehicle 2 enters the lane", "drive: vehicles came ", "errors: 0"})
+    EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
+  EXPECT_FALSE(Has(a, "drive: vehicles came 0")) << a;
+  EXPECT_FALSE(Has(a, "money paid into the window's pile 0;")) << a;
+  EXPECT_LT(a.find("drive: vehicle 1 is handed its order"), a.find("drive: vehicle 1 drove off"));
+}
+
+}  // namespace
