@@ -24,7 +24,7 @@
 #include "meta/roulette/ModelRoulette.h"
 #include "meta/skins/ISkinnable.h"
 #include "meta/skins/choice/ModelSkinSelectionTrigger.h"
-#include "meta/venuerating/ServiceRestaurantRating.h"
+#include "customers/happiness/rating/ServiceRestaurantRating.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ModelLootable.h"
@@ -83,7 +83,6 @@ struct Content {
   BoosterDefinition* booster = nullptr;
   ProgressionNode* experience = nullptr;
   ProgressionNode* playerLevel = nullptr;
-  ProgressionNode* rating = nullptr;
   std::vector<Core::Progression::Prices::NodeLevelInfo> ovenLevels;
 };
 Content g_content;
@@ -270,7 +269,6 @@ void BuildSkinZone() {
            << (Modules::Skins::ModelSkinSelectionTrigger::Blocks() > 0 ? "yes" : "no") << "); look 2 is chosen\n";
     chooser->BtnBuy.Emit(2);
   }));
-  engine::CreateObject("VenueRating")->AddComponent<ServiceRestaurantRating>([](auto& r) { r.ratingNode = g_content.rating; });
   g_run.chooser = engine::Ref<Modules::Skins::ModelSkinSelectionTrigger>(chooser);
   g_run.look = engine::Ref<DemoBakeStationLook>(look);
 }
@@ -347,8 +345,6 @@ void CreateMetaAContent(engine::World& world) {
     n.guid = "8e0a2c4f6b8d0f2a4c6e8b0d2f4a6c8f";
     n.initialStep = 1;
   });
-  g_content.rating = world.CreateAsset<ProgressionNode>(
-      "MetaVenueRating", [](ProgressionNode& n) { n.guid = "9f1b3d5a7c9e1b3d5f7a9c1e3b5d7f9b"; });
   using Core::Progression::Prices::NodeLevelInfo;
   using Core::Progression::Prices::PriceEntry;
   for (int amount : {40, 80, 160}) {
@@ -406,8 +402,11 @@ void ObserveMetaA(std::ostream& out) {
   if (zone == nullptr || walker == nullptr) return;
   ObserveBarAndCelebration(out);
   ObserveRoulette(out, now - g_run.ready);
-  if (auto* look = g_run.look.TryGet(); look != nullptr && g_content.rating->Progress.Value() != g_run.shownRating) {
-    g_run.shownRating = g_content.rating->Progress.Value();
+  // The venue's rating service (the rating demo's) sums every machine look, this station's among them.
+  const auto* rating = Customers::Happiness::Rating::ServiceRestaurantRating::Container().Resolve(true);
+  if (auto* look = g_run.look.TryGet();
+      look != nullptr && rating != nullptr && rating->RatingValue.Value() != g_run.shownRating) {
+    g_run.shownRating = rating->RatingValue.Value();
     out << Stamp() << "skins: the bake station shows look " << look->SkinId.Value() << "; venue rating "
         << g_run.shownRating << "\n";
   }
