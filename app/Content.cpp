@@ -8,7 +8,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/AdServicesDemo.h"
+#include "app/AdsDemo.h"
 #include "app/CameraDemo.h"
+#include "app/ConveyorDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -276,6 +279,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
       [&](Core::Haptic::ServiceBrioHaptic& h) { h.hapticEnabled = haptics; });
   // The inventory and the demo's analytics provider: global, kept across loads.
   const auto looting = CreateLootingContent(world, out);
+  const auto ads = CreateAdServicesContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -286,6 +290,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.config = config;
         g.global = {splash, fade, analytics, haptic};
         g.global.insert(g.global.end(), looting.begin(), looting.end());
+        g.global.insert(g.global.end(), ads.begin(), ads.end());
         g.core = core;
       });
 
@@ -293,6 +298,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateStackingContent(world, out);
   CreatePlayerContent(world);
   CreateMetaAContent(world);
+  CreateConveyorContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -314,6 +320,8 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildLootingLevel();
                         BuildCameraLevel();
                         BuildMetaALevel();
+                        BuildConveyorLevel();
+                        BuildAdServicesLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -349,6 +357,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
     }
   }
   ReportFade(out);
+  ObserveAds(out);
 
   const float scale = engine::Time::TimeScale();
   if (scale != report.lastTimeScale) {
@@ -381,6 +390,8 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveCamera(out);
   ObservePlayer(out);
   ObserveMetaA(out);
+  ObserveConveyor(out);
+  ObserveAdServices(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -413,7 +424,10 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   }
   SummariseStacking(out);
   SummariseMetaA(out);
+  SummariseConveyor(out);
+  SummariseAdServices(out);
   zones::Summarise(out);
+  SummariseAds(out);
 }
 
 }  // namespace brio::app

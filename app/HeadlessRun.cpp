@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/AdsDemo.h"
 #include "app/Content.h"
 #include "app/SdkBoot.h"
 #include "engine/Application.h"
@@ -133,6 +134,10 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
          },
          "fetch the SDK's experiments from this live-ops server (default: offline)")
       ->type_name("URL");
+  app.add_flag_callback(
+      "--dummy-ads", [&o] { o.dummyAds = true; },
+      "force the dummy ad providers on the device and show an interstitial and a rewarded video on their test "
+      "screens (default: no ad provider, every load fails)");
 }
 
 }  // namespace
@@ -226,6 +231,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   RunReport report;
   report.travelTo = options.travel;
   out << "brio: headless run, data in " << data.string() << "\n";
+  ConfigureAdsDemo(options.dummyAds);  // the dummy providers and their patch, before the SDK's classes
   PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration
   Boot(world, report, out);
   StartSdk(world, options.liveops, out);  // the SDK's two start-up phases

@@ -28,6 +28,7 @@ struct RunOptions {
   bool seedGiven = false;  // ids are seeded only by an explicit --seed
   std::optional<int> travel;  // level to travel to once the first level is ready
   std::optional<std::string> liveops;  // live-ops server of the SDK's experiments
+  bool dummyAds = false;  // force the dummy ad providers and show them
   bool help = false;
   bool version = false;
 };

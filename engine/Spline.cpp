@@ -114,6 +114,32 @@ float Spline::Length() const {
   return table_.empty() ? 0.f : table_.back().distance;
 }
 
+float Spline::ParamAt(float t) const {
+  if (!std::isfinite(t)) t = 0.f;
+  t = closed_ ? Scalars::Repeat(t, 1.f) : Scalars::Clamp01(t);
+  const float length = table_.back().distance;
+  const float want = t * length;
+  // First sample at or beyond the wanted distance.
+  auto it = std::lower_bound(table_.begin(), table_.end(), want,
+                             [](const Sample& s, float d) { return s.distance < d; });
+  if (it == table_.begin()) return 0.f;
+  if (it == table_.end()) return table_.back().segmentParam;
+  const Sample& b = *it;
+  const Sample& a = *(it - 1);
+  const float span = b.distance - a.distance;
+  const float f = span > 0.f ? (want - a.distance) / span : 0.f;
+  return a.segmentParam + (b.segmentParam - a.segmentParam) * f;
+}
+
+Vector3 Spline::EvaluatePosition(float t) const {
+  Rebuild();
+  if (table_.empty()) {
+    const Transform& tf = GetTransform();
+    return knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
+  }
+  return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
+}
+
 SplineSample Spline::Evaluate(float t) const {
   Rebuild();
   const Transform& tf = GetTransform();
@@ -124,25 +150,7 @@ SplineSample Spline::Evaluate(float t) const {
     out.up = knots_.empty() ? tf.Up() : Vectors::Normalize(tf.TransformDirection(knots_.front().up));
     return out;
   }
-  if (!std::isfinite(t)) t = 0.f;
-  t = closed_ ? Scalars::Repeat(t, 1.f) : Scalars::Clamp01(t);
-  const float length = table_.back().distance;
-  const float want = t * length;
-  // First sample at or beyond the wanted distance.
-  auto it = std::lower_bound(table_.begin(), table_.end(), want,
-                             [](const Sample& s, float d) { return s.distance < d; });
-  float u;
-  if (it == table_.begin()) {
-    u = 0.f;
-  } else if (it == table_.end()) {
-    u = table_.back().segmentParam;
-  } else {
-    const Sample& b = *it;
-    const Sample& a = *(it - 1);
-    const float span = b.distance - a.distance;
-    const float f = span > 0.f ? (want - a.distance) / span : 0.f;
-    u = a.segmentParam + (b.segmentParam - a.segmentParam) * f;
-  }
+  const float u = ParamAt(t);
   const glm::mat4& m = builtFor_;
   out.position = Vector3(m * glm::vec4(LocalPoint(u), 1));
 

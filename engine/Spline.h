@@ -50,7 +50,8 @@ class Spline : public Component {
   // World length along the curve; 0 with fewer than two knots.
   float Length() const;
   SplineSample Evaluate(float t) const;
-  Vector3 EvaluatePosition(float t) const { return Evaluate(t).position; }
+  // Evaluate(t).position, without working out the tangent and the up vector.
+  Vector3 EvaluatePosition(float t) const;
   Vector3 EvaluateTangent(float t) const { return Evaluate(t).tangent; }
   Vector3 EvaluateUp(float t) const { return Evaluate(t).up; }
 
@@ -62,6 +63,9 @@ class Spline : public Component {
     float distance;      // world distance from the start
   };
   void Rebuild() const;
+  // The segment parameter at normalised distance t (after Rebuild, on a
+  // non-empty table).
+  float ParamAt(float t) const;
   std::size_t SegmentCount() const;
   Vector3 LocalPoint(float segmentParam) const;
   Vector3 LocalUp(float segmentParam) const;

@@ -8,36 +8,18 @@ namespace Zephyr::Sdk::Ads {
 
 namespace {
 std::shared_ptr<Logging::ILogger> NoOpLog() { return Logging::LoggerFactory::Create("Zephyr.Sdk.Ads.NoOpAdProvider"); }
+}  // namespace
 
-engine::Task<bool> FailLoad(AdEvent<const AdInfoPtr&>& loadFailed, std::string unit, std::string placement) {
+engine::Task<bool> FailNoOpLoad(AdEvent<const AdInfoPtr&>& loadFailed, std::string unit, std::string placement) {
   const AdInfoPtr info = std::make_shared<NoOpAdInfo>(std::move(unit), std::move(placement));
   EventSafeInvoker::SafeInvoke<const AdInfoPtr&>(loadFailed, NoOpLog(), info);
   co_return false;
 }
-}  // namespace
 
-FullScreenRewardedAdProvider::FullScreenRewardedAdProvider(std::shared_ptr<IRewardedAdProvider> provider)
-    : _provider(std::move(provider)) {
-  if (!_provider) throw Foundation::ArgumentNullException("provider");
-}
-
-FullScreenInterstitialAdProvider::FullScreenInterstitialAdProvider(std::shared_ptr<IInterstitialAdProvider> provider)
-    : _provider(std::move(provider)) {
-  if (!_provider) throw Foundation::ArgumentNullException("provider");
-}
-
-engine::Task<> NoOpRewardedAdProvider::InitializeAsync() { co_return; }
-engine::Task<bool> NoOpRewardedAdProvider::LoadAdAsync(const std::string& adUnitId) {
-  return FailLoad(_loadFailed, adUnitId, {});
-}
-engine::Task<> NoOpInterstitialAdProvider::InitializeAsync() { co_return; }
-engine::Task<bool> NoOpInterstitialAdProvider::LoadAdAsync(const std::string& adUnitId) {
-  return FailLoad(_loadFailed, adUnitId, {});
-}
 engine::Task<> NoOpBannerAdProvider::InitializeAsync() { co_return; }
 engine::Task<bool> NoOpBannerAdProvider::LoadAdAsync(const std::string& adUnitId, const std::string& placementName,
                                                      const IReadOnlyBannerStyle&) {
-  return FailLoad(_loadFailed, adUnitId, placementName);
+  return FailNoOpLoad(_loadFailed, adUnitId, placementName);
 }
 
 bool DeviceConnectivity::IsInternetReachable() { return Foundation::INetworkInformation::Default().IsNetworkReachable(); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/Task.h"
 #include "sdk/ads/AdTypes.h"
@@ -15,6 +16,7 @@
 #include "sdk/ads/IAdverts.h"
 #include "sdk/core/facades/AnalyticsEvent.h"
 #include "sdk/core/foundation/Event.h"
+#include "sdk/core/foundation/Exceptions.h"
 
 namespace Zephyr::Sdk::Ads {
 
@@ -89,34 +91,36 @@ class IFullScreenAdProvider : public IFullScreenAdProviderEvents {
   virtual engine::Task<bool> LoadAdAsync(const std::string& adUnitId) = 0;
 };
 
-// "rewarded_video": forwards every member and event.
-class FullScreenRewardedAdProvider final : public IFullScreenAdProvider {
- public:
-  explicit FullScreenRewardedAdProvider(std::shared_ptr<IRewardedAdProvider> provider);
-  std::string AnalyticsAdTypeName() const override { return "rewarded_video"; }
-  engine::Task<> InitializeAsync() override { return _provider->InitializeAsync(); }
-  bool CanShowAd(const std::string& adId) override { return _provider->CanShowAd(adId); }
-  void ShowAd(const std::string& adId, const std::string& placement) override { _provider->ShowAd(adId, placement); }
-  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override { return _provider->LoadAdAsync(adUnitId); }
-  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _provider->AdLoaded(); }
-  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _provider->AdLoadFailed(); }
-  AdEvent<const AdInfoPtr&>& AdShown() override { return _provider->AdShown(); }
-  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _provider->AdShowFailed(); }
-  AdEvent<const AdInfoPtr&>& AdHidden() override { return _provider->AdHidden(); }
-  AdEvent<const AdInfoPtr&>& AdClicked() override { return _provider->AdClicked(); }
-  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _provider->AdRevenuePaid(); }
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _provider->AdRewardEarned(); }
+template <class TProvider>
+inline constexpr bool IsRewardedAdProvider = std::is_base_of_v<IRewardedAdProvider, TProvider>;
 
- private:
-  std::shared_ptr<IRewardedAdProvider> _provider;
+// A format provider interface with, for the rewarded format, its reward event
+// in place: one piece of code can then serve both full-screen formats.
+template <class TProvider, bool = IsRewardedAdProvider<TProvider>>
+class WithRewardEvent : public TProvider {};
+
+template <class TProvider>
+class WithRewardEvent<TProvider, true> : public TProvider {
+ public:
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _adRewardEarned; }
+
+ protected:
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
 };
 
-// "interstitial": forwards every member and event; its AdRewardEarned is never
-// raised (subscribing to it does nothing).
-class FullScreenInterstitialAdProvider final : public IFullScreenAdProvider {
+// Forwards every member and event of a format provider. The rewarded one is
+// "rewarded_video"; the interstitial one is "interstitial" and its
+// AdRewardEarned is never raised (subscribing to it does nothing).
+template <class TProvider>
+class FullScreenAdProviderAdapter final : public IFullScreenAdProvider {
+  static constexpr bool kRewarded = IsRewardedAdProvider<TProvider>;
+  static_assert(kRewarded || std::is_base_of_v<IInterstitialAdProvider, TProvider>);
+
  public:
-  explicit FullScreenInterstitialAdProvider(std::shared_ptr<IInterstitialAdProvider> provider);
-  std::string AnalyticsAdTypeName() const override { return "interstitial"; }
+  explicit FullScreenAdProviderAdapter(std::shared_ptr<TProvider> provider) : _provider(std::move(provider)) {
+    if (!_provider) throw Foundation::ArgumentNullException("provider");
+  }
+  std::string AnalyticsAdTypeName() const override { return kRewarded ? "rewarded_video" : "interstitial"; }
   engine::Task<> InitializeAsync() override { return _provider->InitializeAsync(); }
   bool CanShowAd(const std::string& adId) override { return _provider->CanShowAd(adId); }
   void ShowAd(const std::string& adId, const std::string& placement) override { _provider->ShowAd(adId, placement); }
@@ -128,12 +132,24 @@ class FullScreenInterstitialAdProvider final : public IFullScreenAdProvider {
   AdEvent<const AdInfoPtr&>& AdHidden() override { return _provider->AdHidden(); }
   AdEvent<const AdInfoPtr&>& AdClicked() override { return _provider->AdClicked(); }
   AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _provider->AdRevenuePaid(); }
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _noReward; }
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override {
+    if constexpr (kRewarded) {
+      return _provider->AdRewardEarned();
+    } else {
+      return _noReward;
+    }
+  }
 
  private:
-  std::shared_ptr<IInterstitialAdProvider> _provider;
+  std::shared_ptr<TProvider> _provider;
   AdEvent<const AdInfoPtr&, const AdRewardPtr&> _noReward;
 };
+
+using FullScreenRewardedAdProvider = FullScreenAdProviderAdapter<IRewardedAdProvider>;
+using FullScreenInterstitialAdProvider = FullScreenAdProviderAdapter<IInterstitialAdProvider>;
+
+// Raises AdLoadFailed (to whoever listens) with a NoOpAdInfo and yields false.
+engine::Task<bool> FailNoOpLoad(AdEvent<const AdInfoPtr&>& loadFailed, std::string unit, std::string placement);
 
 // The ad info of a no-op load failure.
 struct NoOpAdInfo final : IAdInfo {
@@ -148,33 +164,13 @@ struct NoOpAdInfo final : IAdInfo {
 // Stand-ins when no plug-in supplies a format: nothing can be shown, and a load
 // reports AdLoadFailed (to whoever listens) and returns false. Only AdLoadFailed
 // keeps its subscribers; the other events are never raised.
-class NoOpRewardedAdProvider final : public IRewardedAdProvider {
+template <class TProvider>
+class NoOpFullScreenAdProvider final : public WithRewardEvent<TProvider> {
  public:
-  engine::Task<> InitializeAsync() override;
+  engine::Task<> InitializeAsync() override { co_return; }
   bool CanShowAd(const std::string&) override { return false; }
   void ShowAd(const std::string&, const std::string&) override {}
-  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
-  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _loadFailed; }
-  AdEvent<const AdInfoPtr&>& AdShown() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdHidden() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
-  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _ignoredReward; }
-
- private:
-  AdEvent<const AdInfoPtr&> _loadFailed, _ignored;
-  AdEvent<const AdRevenueData&> _ignoredRevenue;
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _ignoredReward;
-};
-
-class NoOpInterstitialAdProvider final : public IInterstitialAdProvider {
- public:
-  engine::Task<> InitializeAsync() override;
-  bool CanShowAd(const std::string&) override { return false; }
-  void ShowAd(const std::string&, const std::string&) override {}
-  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override { return FailNoOpLoad(_loadFailed, adUnitId, {}); }
   AdEvent<const AdInfoPtr&>& AdLoaded() override { return _ignored; }
   AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _loadFailed; }
   AdEvent<const AdInfoPtr&>& AdShown() override { return _ignored; }
@@ -187,6 +183,9 @@ class NoOpInterstitialAdProvider final : public IInterstitialAdProvider {
   AdEvent<const AdInfoPtr&> _loadFailed, _ignored;
   AdEvent<const AdRevenueData&> _ignoredRevenue;
 };
+
+using NoOpRewardedAdProvider = NoOpFullScreenAdProvider<IRewardedAdProvider>;
+using NoOpInterstitialAdProvider = NoOpFullScreenAdProvider<IInterstitialAdProvider>;
 
 class NoOpBannerAdProvider final : public IBannerAdProvider {
  public:

@@ -43,7 +43,7 @@ Adverts::Adverts(std::shared_ptr<Configuration::IConfigService> configService, s
   _adBlocker = std::make_shared<PolicyAdBlocker>(state);
   _adBlocker->FollowConfig(_configService->GetHandle<AdPolicyConfig>());
   auto gameClock = state->GameClockPtr();
-  auto connectivity = std::make_shared<DeviceConnectivity>();
+  const auto& connectivity = _connectivity;
   const engine::CancelToken exit = state->GameQuitCancellationToken();
 
   _rewarded = std::make_unique<PolicyBasedFullScreenAds<RewardedWaterfallConfig>>(
@@ -76,6 +76,17 @@ engine::Task<> Adverts::InitializeAsync() {
   co_await interstitial;
   auto banner = _banner->InitializeAsync();
   co_await banner;
+}
+
+engine::Task<> Adverts::InitializeWhenOnlineAsync() {
+  AdsGameState& state = _gameStateController->GameState();
+  const engine::CancelToken exit = state.GameQuitCancellationToken();
+  while (!_connectivity->IsInternetReachable()) {
+    auto wait = state.GameClock().Delay(TimeSpanFromSeconds(1), exit);
+    co_await wait;
+  }
+  auto start = InitializeAsync();
+  co_await start;
 }
 
 void Adverts::RelayToEvents() {
@@ -134,7 +145,7 @@ std::shared_ptr<Adverts> Adverts::Create(std::shared_ptr<Configuration::IConfigS
 
 namespace {
 engine::Task<> StartInBackground(std::shared_ptr<Adverts> ads) {
-  auto start = ads->InitializeAsync();
+  auto start = ads->InitializeWhenOnlineAsync();
   co_await start;
 }
 }  // namespace

@@ -69,6 +69,9 @@ class Adverts final : public IAdverts {
   // The three controllers one after another; a failing provider start faults it
   // and leaves the controllers after it uninitialised.
   engine::Task<> InitializeAsync();
+  // InitializeAsync once the device is online: until then the network is
+  // tested every second on the game clock (until the application exits).
+  engine::Task<> InitializeWhenOnlineAsync();
 
   PolicyBasedFullScreenAds<RewardedWaterfallConfig>& Rewarded() override { return *_rewarded; }
   PolicyBasedFullScreenAds<InterstitialWaterfallConfig>& Interstitial() override { return *_interstitial; }
@@ -91,6 +94,7 @@ class Adverts final : public IAdverts {
   std::shared_ptr<IRewardedAdProvider> _rewardedProvider;
   std::shared_ptr<IInterstitialAdProvider> _interstitialProvider;
   std::shared_ptr<IBannerAdProvider> _bannerProvider;
+  std::shared_ptr<IConnectivity> _connectivity = std::make_shared<DeviceConnectivity>();
   std::unique_ptr<AdsGameStateController> _gameStateController;
   std::shared_ptr<PolicyAdBlocker> _adBlocker;
   std::unique_ptr<PolicyBasedFullScreenAds<RewardedWaterfallConfig>> _rewarded;
@@ -99,7 +103,8 @@ class Adverts final : public IAdverts {
 };
 
 // Sets the start-up's ad-layer hook: build the facade from Config::Service()
-// and start it in the background (IsAdAvailable says ModuleNotInitialized until then).
+// and start it in the background once the device is online (IsAdAvailable says
+// ModuleNotInitialized until then).
 void InstallAdLayer();
 
 template <class T>

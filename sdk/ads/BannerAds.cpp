@@ -1,8 +1,13 @@
 #include "sdk/ads/BannerAds.h"
 
+#include "sdk/ads/AdShowReporting.h"
 #include "sdk/core/foundation/ThreadInfo.h"
 
 namespace Zephyr::Sdk::Ads {
+
+namespace {
+constexpr std::string_view kBannerAdTypeName = "banner";
+}  // namespace
 
 BannerAdEvents::BannerAdEvents(std::shared_ptr<ITypedAdBlocker> adBlocker, std::shared_ptr<IBannerAdProvider> adProviderEvents,
                                std::shared_ptr<IGameClock> gameClock, std::shared_ptr<Logging::ILogger> logger)
@@ -140,18 +145,13 @@ bool PolicyBasedBannerAdProvider::IsAdAvailable() {
 }
 
 bool PolicyBasedBannerAdProvider::IsAdAvailable(AdUnavailableReason& reason) {
-  if (!_isInitialized) return reason = AdUnavailableReason::ModuleNotInitialized, false;
-  if (!AdBlocker->CanShowAd()) return reason = AdUnavailableReason::RejectedByAdPolicy, false;
-  if (!LoadedAdConfig) {
-    reason = AdWaterfall.IsInProgress() ? AdUnavailableReason::AdLoading : AdUnavailableReason::AdNotLoaded;
-    return false;
-  }
-  if (!_adProvider->CanShowAd(LoadedAdConfig->AdUnitId)) return reason = AdUnavailableReason::RejectedByAdProvider, false;
-  reason = AdUnavailableReason::Unknown;
-  return true;
+  return TestAdAvailability(_isInitialized, *AdBlocker, LoadedAdConfig, AdWaterfall.IsInProgress(), *_adProvider, reason);
 }
 
 void PolicyBasedBannerAdProvider::ShowAd() {
+  // The banner never reports a refusal: it stays pending instead.
+  const auto reporting = IAdShowReporting::Current();
+  if (reporting) reporting->UserTriesToShowAnAd(_adLoadPlacementName, kBannerAdTypeName);
   AdUnavailableReason reason;
   if (!IsAdAvailable(reason)) {
     if (reason == AdUnavailableReason::RejectedByAdPolicy)
@@ -162,6 +162,7 @@ void PolicyBasedBannerAdProvider::ShowAd() {
     return;
   }
   _adShowIsPending = false;
+  if (reporting) reporting->AdProviderShowRequest(_adLoadPlacementName, kBannerAdTypeName);
   _adProvider->ShowAd(LoadedAdConfig->AdUnitId);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/Task.h"
 #include "sdk/ads/AdPolicies.h"
 #include "sdk/ads/AdProviders.h"
+#include "sdk/ads/AdShowReporting.h"
 #include "sdk/ads/AdWaterfall.h"
 #include "sdk/ads/GameState.h"
 #include "sdk/ads/IAdverts.h"
@@ -31,6 +32,19 @@ struct AdAvailability {
   AdInfoPtr LoadedAd;
   bool IsAvailable() const { return IsAllowed && LoadedAd != nullptr; }
 };
+
+// The test every controller makes before a show, in this order; the reason is
+// Unknown while the ad is available.
+template <class Provider>
+bool TestAdAvailability(bool initialized, ITypedAdBlocker& blocker, const std::optional<AdPlacementConfig>& loaded,
+                        bool loading, Provider& provider, AdUnavailableReason& reason) {
+  if (!initialized) return reason = AdUnavailableReason::ModuleNotInitialized, false;
+  if (!blocker.CanShowAd()) return reason = AdUnavailableReason::RejectedByAdPolicy, false;
+  if (!loaded) return reason = loading ? AdUnavailableReason::AdLoading : AdUnavailableReason::AdNotLoaded, false;
+  if (!provider.CanShowAd(loaded->AdUnitId)) return reason = AdUnavailableReason::RejectedByAdProvider, false;
+  reason = AdUnavailableReason::Unknown;
+  return true;
+}
 
 // The record a controller makes itself (a refused show): value equality over both fields.
 struct FullScreenAdInfo final : IAdInfo {
@@ -132,21 +146,17 @@ class PolicyBasedFullScreenAds final : public IRewardedAds, public IInterstitial
     return IsAdAvailable(reason);
   }
   bool IsAdAvailable(AdUnavailableReason& reason) {
-    if (!_isInitialized) return reason = AdUnavailableReason::ModuleNotInitialized, false;
-    if (!AdBlocker->CanShowAd()) return reason = AdUnavailableReason::RejectedByAdPolicy, false;
-    if (!LoadedAdConfig) {
-      reason = AdWaterfall.IsInProgress() ? AdUnavailableReason::AdLoading : AdUnavailableReason::AdNotLoaded;
-      return false;
-    }
-    if (!_adProvider->CanShowAd(LoadedAdConfig->AdUnitId)) return reason = AdUnavailableReason::RejectedByAdProvider, false;
-    reason = AdUnavailableReason::Unknown;
-    return true;
+    return TestAdAvailability(_isInitialized, *AdBlocker, LoadedAdConfig, AdWaterfall.IsInProgress(), *_adProvider, reason);
   }
   bool IsHighValueAdAvailable() override { return IsAdAvailable() && LoadedAdConfig->IsHighValue; }
 
   void ShowAd(const std::string& placementName) override {
+    const std::string adType = _adProvider->AnalyticsAdTypeName();
+    const auto reporting = IAdShowReporting::Current();
+    if (reporting) reporting->UserTriesToShowAnAd(placementName, adType);
     AdUnavailableReason reason;
     if (!IsAdAvailable(reason)) {
+      if (reporting) reporting->AdShowFailed(placementName, reason, adType);
       _logger->LogError(Foundation::Format("Ad show failed: {0}", AdUnavailableReasonName(reason)));
       std::optional<std::string> unit;
       if (LoadedAdConfig) unit = LoadedAdConfig->AdUnitId;
@@ -156,6 +166,7 @@ class PolicyBasedFullScreenAds final : public IRewardedAds, public IInterstitial
     }
     const AdPlacementConfig config = *LoadedAdConfig;
     LoadedAdConfig.reset();  // used up whatever happens next
+    if (reporting) reporting->AdProviderShowRequest(placementName, adType);
     _logger->LogTrace("Requesting ShowAd from the Ad Provider. Ad Id:" + config.AdUnitId);
     _adProvider->ShowAd(config.AdUnitId, placementName);
   }

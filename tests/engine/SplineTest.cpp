@@ -96,4 +96,18 @@ TEST_F(SplineTest, FollowsItsTransformAndSurvivesDegenerateKnots) {
   ExpectVec(sample.position, {2, 0, 0});
 }
 
+TEST_F(SplineTest, ThePositionAloneIsTheSampledPosition) {
+  Spline& open = Make({{0, 0, 0}, {6, 0, 2}, {10, 0, 10}}, SplineShape::Smooth);
+  Spline& closed = Make({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, SplineShape::Linear, true);
+  Spline& one = Make({{1, 0, 0}}, SplineShape::Smooth);
+  Spline& none = Make({}, SplineShape::Linear);
+  open.GetTransform().SetPosition({1, 2, 3});
+  const float ts[] = {-1.f, 0.f, 0.3f, 0.999f, 1.f, 1.7f, NAN, INFINITY};
+  for (Spline* s : {&open, &closed, &one, &none})
+    for (float t : ts) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(s->EvaluatePosition(t), s->Evaluate(t).position);
+    }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // 1,000 rewarded show-and-reload cycles through the facade over an instant
 // provider: the policy checks, the provider events posted to the main thread
 // and relayed to the older hub, the impression count and the waterfall reload.
-// Beside it, the floor: the same hand-overs as a plain loop over a queue.
+// Once more with the SDK's ad reporting installed, which every show tells of
+// its attempt and its request to the provider. Beside them, the floor: the
+// same hand-overs as a plain loop over a queue.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include "engine/World.h"
 #include "sdk/ads/Adverts.h"
 #include "sdk/ads/AdsTypes.h"
+#include "sdk/ads/analytics/AdsAnalytics.h"
 #include "sdk/config/ConfigService.h"
 #include "sdk/core/facades/Events.h"
 #include "sdk/core/foundation/ThreadInfo.h"
@@ -30,8 +33,12 @@ struct Text final : Zephyr::Sdk::Configuration::ICatalogProvider {
 
 constexpr int kCycles = 1000;
 
-void BM_RewardedShowAndReloadCycles(benchmark::State& state) {
+void ShowAndReloadCycles(benchmark::State& state, bool reported) {
   engine::World world;
+  if (reported) {
+    Kit::AdsAnalytics::Install();
+    Kit::Analytics::Initialize();
+  }
   RegisterAdsTypes();
   Zephyr::Sdk::Foundation::ThreadInfo::PinMainThread();
   auto service = std::make_shared<Zephyr::Sdk::Configuration::ConfigService>(
@@ -62,7 +69,12 @@ void BM_RewardedShowAndReloadCycles(benchmark::State& state) {
   benchmark::DoNotOptimize(relayed);
   state.counters["cycles"] = kCycles;
 }
+
+void BM_RewardedShowAndReloadCycles(benchmark::State& state) { ShowAndReloadCycles(state, false); }
 BENCHMARK(BM_RewardedShowAndReloadCycles)->Unit(benchmark::kMillisecond);
+
+void BM_RewardedShowAndReloadCyclesReported(benchmark::State& state) { ShowAndReloadCycles(state, true); }
+BENCHMARK(BM_RewardedShowAndReloadCyclesReported)->Unit(benchmark::kMillisecond);
 
 // The floor: post the same four events through a queue and run them, with the
 // same bookkeeping as plain fields.

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "sdk/ads/AdProviders.h"
+#include "sdk/ads/AdShowReporting.h"
 #include "sdk/ads/AdTypes.h"
 #include "sdk/ads/attribution/AttributionAdViewEventManager.h"
 #include "sdk/ads/attribution/AttributionConfig.h"
@@ -29,7 +30,9 @@
 
 namespace ZephyrGames::ZephyrKit {
 
-class AdsAnalytics final : public IAdsAnalytics, public std::enable_shared_from_this<AdsAnalytics> {
+class AdsAnalytics final : public IAdsAnalytics,
+                           public Zephyr::Sdk::Ads::IAdShowReporting,
+                           public std::enable_shared_from_this<AdsAnalytics> {
  public:
   static constexpr std::string_view kFullTypeName = "ZephyrGames.ZephyrKit.AdsAnalytics";
   static constexpr std::string_view BannerAdTypeName = "banner";
@@ -70,13 +73,14 @@ class AdsAnalytics final : public IAdsAnalytics, public std::enable_shared_from_
                   std::shared_ptr<Zephyr::Sdk::Configuration::IConfigHandle<AttributionConfig>> attributionConfig);
   bool IsBound() const { return _attributionAdViewEventManager != nullptr; }
 
-  // The facades' reports (main thread); they work before binding.
+  // The facades' reports (main thread; the controllers find them through
+  // IAdShowReporting::Current); they work before binding.
   EventId RewardedAdSuggested(const std::string& placementName, const ExtraParameters& extra) override;
   EventId RewardedAdSuggested(const std::string& placementName) { return RewardedAdSuggested(placementName, {}); }
-  EventId UserTriesToShowAnAd(const std::string& placementName, std::string_view adTypeName);
+  EventId UserTriesToShowAnAd(const std::string& placementName, std::string_view adTypeName) override;
   EventId AdShowFailed(const std::string& placementName, Zephyr::Sdk::Ads::AdUnavailableReason reason,
-                       std::string_view adTypeName);
-  EventId AdProviderShowRequest(const std::string& placementName, std::string_view adTypeName);
+                       std::string_view adTypeName) override;
+  EventId AdProviderShowRequest(const std::string& placementName, std::string_view adTypeName) override;
   static std::optional<std::string> GetCurrentImpressionIdFor(const std::string&) { return std::nullopt; }
 
   AnalyticsDatabase& Database() { return *_database; }

@@ -61,22 +61,31 @@ engine::Task<bool> DummyLoadOutcome::Wait(std::string adUnitId, std::string form
   co_return true;
 }
 
-// --- interstitial ------------------------------------------------------------------
+// --- interstitial and rewarded ------------------------------------------------------
 
-DummyInterstitialAdProvider::DummyInterstitialAdProvider(std::shared_ptr<Configuration::IConfigService> service)
-    : _outcome(std::move(service)), _log(Log("Zephyr.Sdk.Ads.Dummy.DummyInterstitialAdProvider")) {
+template <class TProvider, class TScreen>
+DummyFullScreenAdProvider<TProvider, TScreen>::DummyFullScreenAdProvider(
+    std::shared_ptr<Configuration::IConfigService> service, const Format& format)
+    : _format(format), _outcome(std::move(service)), _log(Log(format.logCategory)) {
   RegisterDummyAdDocuments();
-  _template = engine::UiResources::LoadTemplate(kInterstitialAdPath);
+  _template = engine::UiResources::LoadTemplate(format.templatePath);
 }
 
-engine::Task<> DummyInterstitialAdProvider::InitializeAsync() { co_return; }
+template <class TProvider, class TScreen>
+engine::Task<> DummyFullScreenAdProvider<TProvider, TScreen>::InitializeAsync() {
+  co_return;
+}
 
-bool DummyInterstitialAdProvider::CanShowAd(const std::string&) { return _isAdLoaded; }
+template <class TProvider, class TScreen>
+bool DummyFullScreenAdProvider<TProvider, TScreen>::CanShowAd(const std::string&) {
+  return _isAdLoaded;
+}
 
-engine::Task<bool> DummyInterstitialAdProvider::LoadAdAsync(const std::string& adUnitId) {
+template <class TProvider, class TScreen>
+engine::Task<bool> DummyFullScreenAdProvider<TProvider, TScreen>::LoadAdAsync(const std::string& adUnitId) {
   if (_isAdLoaded) co_return true;
   const std::string unit = adUnitId;
-  const bool ok = co_await _outcome.Wait(unit, "Interstitial", &DummyAdsConfig::InterstitialLoadDuration);
+  const bool ok = co_await _outcome.Wait(unit, _format.name, _format.loadDuration);
   if (ok) {
     _isAdLoaded = true;
     Raise(_adLoaded, _log, Info(unit, {}));
@@ -86,59 +95,18 @@ engine::Task<bool> DummyInterstitialAdProvider::LoadAdAsync(const std::string& a
   co_return _isAdLoaded;
 }
 
-void DummyInterstitialAdProvider::ShowAd(const std::string& adId, const std::string& placementName) {
-  const AdInfoPtr info = Info(adId, placementName);
-  engine::Object* screen = (_isAdLoaded && _template) ? engine::Instantiate(_template.Get()) : nullptr;
-  auto* ad = screen ? screen->GetComponent<DummyInterstitialAd>() : nullptr;
-  if (ad == nullptr) {
-    if (screen) engine::Destroy(screen);
-    Raise(_adShowFailed, _log, info);
-    return;
-  }
-  ad->SetAdInfo(info);
-  // The screen destroys itself after raising either event, so nothing here
-  // touches it afterwards.
-  ad->FailedToShow.Subscribe([this, ad] { Raise(_adShowFailed, _log, ad->AdInfo()); });
-  ad->Closed.Subscribe([this, ad] { Raise(_adHidden, _log, ad->AdInfo()); });
-  _isAdLoaded = false;
-  Raise(_adShown, _log, info);
-}
-
-// --- rewarded ------------------------------------------------------------------------
-
-DummyRewardedAdProvider::DummyRewardedAdProvider(std::shared_ptr<Configuration::IConfigService> service)
-    : _outcome(std::move(service)), _log(Log("Zephyr.Sdk.Ads.Dummy.DummyRewardedAdProvider")) {
-  RegisterDummyAdDocuments();
-  _template = engine::UiResources::LoadTemplate(kRewardedAdPath);
-}
-
-engine::Task<> DummyRewardedAdProvider::InitializeAsync() { co_return; }
-
-bool DummyRewardedAdProvider::CanShowAd(const std::string&) { return _isAdLoaded; }
-
-engine::Task<bool> DummyRewardedAdProvider::LoadAdAsync(const std::string& adUnitId) {
-  if (_isAdLoaded) co_return true;
-  const std::string unit = adUnitId;
-  const bool ok = co_await _outcome.Wait(unit, "Rewarded", &DummyAdsConfig::RewardedLoadDuration);
-  if (ok) {
-    _isAdLoaded = true;
-    Raise(_adLoaded, _log, Info(unit, {}));
-  } else {
-    Raise(_adLoadFailed, _log, Info(unit, {}));
-  }
-  co_return _isAdLoaded;
-}
-
-void DummyRewardedAdProvider::ShowAd(const std::string& adId, const std::string& placementName) {
+template <class TProvider, class TScreen>
+void DummyFullScreenAdProvider<TProvider, TScreen>::ShowAd(const std::string& adId, const std::string& placementName) {
   auto show = OpenScreen(adId, placementName);
   if (show) engine::Spawn(RunShow(std::move(show)));
 }
 
-std::shared_ptr<DummyRewardedAdProvider::Show> DummyRewardedAdProvider::OpenScreen(const std::string& adId,
-                                                                                  const std::string& placementName) {
+template <class TProvider, class TScreen>
+auto DummyFullScreenAdProvider<TProvider, TScreen>::OpenScreen(const std::string& adId, const std::string& placementName)
+    -> std::shared_ptr<Show> {
   const AdInfoPtr info = Info(adId, placementName);
   engine::Object* screen = (_isAdLoaded && _template) ? engine::Instantiate(_template.Get()) : nullptr;
-  auto* ad = screen ? screen->GetComponent<DummyRewardedAd>() : nullptr;
+  auto* ad = screen ? screen->GetComponent<TScreen>() : nullptr;
   if (ad == nullptr) {
     if (screen) engine::Destroy(screen);
     Raise(_adShowFailed, _log, info);
@@ -149,16 +117,7 @@ std::shared_ptr<DummyRewardedAdProvider::Show> DummyRewardedAdProvider::OpenScre
   show->screen = engine::Ref<engine::Object>(screen);
   show->ad = ad;
   Show* raw = show.get();  // the handlers go with the screen; the state outlives it
-  // Kept as the screens have always behaved: AdHidden comes before the reward.
-  show->closed = ad->Closed.Subscribe([this, raw] {
-    if (raw->done) return;
-    raw->done = true;
-    Raise(_adHidden, _log, raw->ad->AdInfo());
-    if (raw->ad->Reward()) {
-      EventSafeInvoker::SafeInvoke<const AdInfoPtr&, const AdRewardPtr&>(_adRewardEarned, _log, raw->ad->AdInfo(),
-                                                                         raw->ad->Reward());
-    }
-  });
+  show->closed = ad->Closed.Subscribe([this, raw] { OnClosed(*raw); });
   show->failed = ad->FailedToShow.Subscribe([this, raw] {
     if (raw->done) return;
     raw->done = true;
@@ -169,12 +128,27 @@ std::shared_ptr<DummyRewardedAdProvider::Show> DummyRewardedAdProvider::OpenScre
   return show;
 }
 
-std::function<bool()> DummyRewardedAdProvider::Ended(std::shared_ptr<Show> show) {
+template <class TProvider, class TScreen>
+void DummyFullScreenAdProvider<TProvider, TScreen>::OnClosed(Show& show) {
+  if (show.done) return;
+  show.done = true;
+  Raise(_adHidden, _log, show.ad->AdInfo());
+  if constexpr (IsRewardedAdProvider<TProvider>) {
+    if (show.ad->Reward()) {
+      EventSafeInvoker::SafeInvoke<const AdInfoPtr&, const AdRewardPtr&>(this->_adRewardEarned, _log, show.ad->AdInfo(),
+                                                                         show.ad->Reward());
+    }
+  }
+}
+
+template <class TProvider, class TScreen>
+std::function<bool()> DummyFullScreenAdProvider<TProvider, TScreen>::Ended(std::shared_ptr<Show> show) {
   // A screen destroyed from outside ends the show too.
   return [show] { return show->done || !show->screen; };
 }
 
-engine::Task<> DummyRewardedAdProvider::RunShow(std::shared_ptr<Show> show) {
+template <class TProvider, class TScreen>
+engine::Task<> DummyFullScreenAdProvider<TProvider, TScreen>::RunShow(std::shared_ptr<Show> show) {
   co_await engine::WaitUntil(Ended(show));
   // The screen destroys itself from its buttons (deferred, once).
   if (show->screen) {
@@ -183,6 +157,18 @@ engine::Task<> DummyRewardedAdProvider::RunShow(std::shared_ptr<Show> show) {
     engine::Destroy(show->screen.Get());
   }
 }
+
+template class DummyFullScreenAdProvider<IInterstitialAdProvider, DummyInterstitialAd>;
+template class DummyFullScreenAdProvider<IRewardedAdProvider, DummyRewardedAd>;
+
+DummyInterstitialAdProvider::DummyInterstitialAdProvider(std::shared_ptr<Configuration::IConfigService> service)
+    : DummyFullScreenAdProvider(std::move(service), {"Interstitial", kInterstitialAdPath,
+                                                     &DummyAdsConfig::InterstitialLoadDuration,
+                                                     "Zephyr.Sdk.Ads.Dummy.DummyInterstitialAdProvider"}) {}
+
+DummyRewardedAdProvider::DummyRewardedAdProvider(std::shared_ptr<Configuration::IConfigService> service)
+    : DummyFullScreenAdProvider(std::move(service), {"Rewarded", kRewardedAdPath, &DummyAdsConfig::RewardedLoadDuration,
+                                                     "Zephyr.Sdk.Ads.Dummy.DummyRewardedAdProvider"}) {}
 
 // --- banner ---------------------------------------------------------------------------
 

@@ -69,11 +69,17 @@ class DummyLoadOutcome {
   std::shared_ptr<Configuration::IConfigService> _service;
 };
 
-class DummyInterstitialAdProvider final : public IInterstitialAdProvider {
+// What the dummy interstitial and rewarded providers share: the load outcome,
+// one loaded ad for every unit id, and a show on the format's test screen that
+// ends when the tester closes it or makes it fail (the first of the two
+// counts). The rewarded screen raises AdHidden before AdRewardEarned, as the
+// screens have always done.
+template <class TProvider, class TScreen>
+class DummyFullScreenAdProvider : public WithRewardEvent<TProvider> {
  public:
-  explicit DummyInterstitialAdProvider(std::shared_ptr<Configuration::IConfigService> service = nullptr);
   engine::Task<> InitializeAsync() override;
   bool CanShowAd(const std::string& adId) override;
+  // Returns once AdShown is raised; the rest follows from the screen.
   void ShowAd(const std::string& adId, const std::string& placementName) override;
   engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
   AdEvent<const AdInfoPtr&>& AdLoaded() override { return _adLoaded; }
@@ -85,7 +91,28 @@ class DummyInterstitialAdProvider final : public IInterstitialAdProvider {
   AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
   AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
 
+ protected:
+  struct Format {
+    const char* name;  // of the load prompt: "Interstitial", "Rewarded"
+    std::string_view templatePath;
+    double (DummyAdsConfig::*loadDuration)() const;
+    const char* logCategory;
+  };
+  DummyFullScreenAdProvider(std::shared_ptr<Configuration::IConfigService> service, const Format& format);
+
  private:
+  struct Show {
+    engine::Ref<engine::Object> screen;
+    TScreen* ad = nullptr;
+    Foundation::SubscriptionId closed{}, failed{};
+    bool done = false;
+  };
+  std::shared_ptr<Show> OpenScreen(const std::string& adId, const std::string& placementName);
+  void OnClosed(Show& show);
+  static std::function<bool()> Ended(std::shared_ptr<Show> show);
+  static engine::Task<> RunShow(std::shared_ptr<Show> show);
+
+  Format _format;
   DummyLoadOutcome _outcome;
   engine::Ref<engine::Object> _template;
   bool _isAdLoaded = false;
@@ -94,40 +121,17 @@ class DummyInterstitialAdProvider final : public IInterstitialAdProvider {
   AdEvent<const AdRevenueData&> _ignoredRevenue;
 };
 
-class DummyRewardedAdProvider final : public IRewardedAdProvider {
+extern template class DummyFullScreenAdProvider<IInterstitialAdProvider, DummyInterstitialAd>;
+extern template class DummyFullScreenAdProvider<IRewardedAdProvider, DummyRewardedAd>;
+
+class DummyInterstitialAdProvider final : public DummyFullScreenAdProvider<IInterstitialAdProvider, DummyInterstitialAd> {
+ public:
+  explicit DummyInterstitialAdProvider(std::shared_ptr<Configuration::IConfigService> service = nullptr);
+};
+
+class DummyRewardedAdProvider final : public DummyFullScreenAdProvider<IRewardedAdProvider, DummyRewardedAd> {
  public:
   explicit DummyRewardedAdProvider(std::shared_ptr<Configuration::IConfigService> service = nullptr);
-  engine::Task<> InitializeAsync() override;
-  bool CanShowAd(const std::string& adId) override;
-  void ShowAd(const std::string& adId, const std::string& placementName) override;
-  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
-  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _adLoaded; }
-  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _adLoadFailed; }
-  AdEvent<const AdInfoPtr&>& AdShown() override { return _adShown; }
-  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _adShowFailed; }
-  AdEvent<const AdInfoPtr&>& AdHidden() override { return _adHidden; }
-  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
-  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _adRewardEarned; }
-
- private:
-  struct Show {
-    engine::Ref<engine::Object> screen;
-    DummyRewardedAd* ad = nullptr;
-    Foundation::SubscriptionId closed{}, failed{};
-    bool done = false;
-  };
-  std::shared_ptr<Show> OpenScreen(const std::string& adId, const std::string& placementName);
-  static std::function<bool()> Ended(std::shared_ptr<Show> show);
-  engine::Task<> RunShow(std::shared_ptr<Show> show);
-
-  DummyLoadOutcome _outcome;
-  engine::Ref<engine::Object> _template;
-  bool _isAdLoaded = false;
-  std::shared_ptr<Logging::ILogger> _log;
-  AdEvent<const AdInfoPtr&> _adLoaded, _adLoadFailed, _adShown, _adShowFailed, _adHidden, _ignored;
-  AdEvent<const AdRevenueData&> _ignoredRevenue;
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
 };
 
 // Thrown by the banner's show, hide and destroy while no banner object exists.

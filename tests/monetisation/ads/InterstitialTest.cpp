@@ -45,13 +45,14 @@ TEST_F(InterstitialTest, TheCountdownStartsOnTheFirstOpenFrameRunsOnCappedTimeAn
   Run(1);
   EXPECT_EQ(s.TimerActive(), 240.f) << "the first open frame starts the countdown and moves nothing";
 
-  // Frames of 10 s, and the prewarm's time scale of 15: one second a frame.
-  engine::Time::SetTimeScale(15.f);
   Run(10, 10.0);
+  EXPECT_EQ(s.TimerActive(), 230.f) << "a frame of 10 s moves it by 1 s";
+  engine::Time::SetTimeScale(15.f);  // the prewarm
+  Run(4, 0.5);
   engine::Time::SetTimeScale(1.f);
-  EXPECT_EQ(s.TimerActive(), 230.f);
+  EXPECT_EQ(s.TimerActive(), 228.f) << "unscaled time: the prewarm does not speed it";
 
-  Run(232, 1.0);  // due since two frames, the SDK not started and no ad
+  Run(230, 1.0);  // due since two frames, the SDK not started and no ad
   EXPECT_EQ(s.TimerActive(), -2.f) << "the countdown runs on below 0 while it waits";
   adverts_->interstitialAvailable = true;
   Run(2, 1.0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Application.h"
 #include "sdk/ads/Adverts.h"
 #include "sdk/ads/AdsTypes.h"
 #include "sdk/config/ConfigService.h"
@@ -115,6 +116,28 @@ TEST_F(AdvertsTest, AnAvailabilityLostWithNoAdReachesTheHubWithAnEmptyPlacement)
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0], (Kit::AdInfo{"", AdType::RewardedVideo, Kit::AdPlacementType::Default}));
+}
+
+TEST_F(AdvertsTest, TheFacadeStartsOnlyOnceTheDeviceIsOnline) {
+  auto& facts = engine::Application::MutableFacts();
+  facts.reachability = engine::NetworkReachability::NotReachable;
+  auto rewarded = std::make_shared<ScriptedProvider>();
+  rewarded->loads["rv1"] = {Load::Fill};
+  auto ads = std::make_shared<Adverts>(Service(), rewarded, nullptr, nullptr, false);
+  auto start = ads->InitializeWhenOnlineAsync();
+  World().Frames(300, 0.01);
+  EXPECT_FALSE(start.IsCompleted());
+  EXPECT_TRUE(rewarded->calls.empty());
+  AdUnavailableReason reason;
+  EXPECT_FALSE(ads->Rewarded().IsAdAvailable(reason));
+  EXPECT_EQ(reason, AdUnavailableReason::ModuleNotInitialized);
+
+  facts.reachability = engine::NetworkReachability::ViaCarrierDataNetwork;
+  World().Frames(100, 0.01);  // tested again within a second
+  EXPECT_TRUE(start.IsCompletedSuccessfully());
+  EXPECT_EQ(rewarded->calls, (std::vector<std::string>{"init", "load:rv1"}));
+  EXPECT_TRUE(ads->Rewarded().IsAdAvailable());
+  facts.reachability = engine::NetworkReachability::ViaLocalAreaNetwork;
 }
 
 struct LowProviders final : IServiceProvider<IRewardedAdProvider> {

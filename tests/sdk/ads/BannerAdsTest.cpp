@@ -10,6 +10,7 @@
 #include "sdk/ads/BannerAds.h"
 #include "sdk/core/foundation/ThreadInfo.h"
 #include "tests/sdk/ads/ScriptedProvider.h"
+#include "tests/sdk/ads/ShowReports.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
@@ -225,6 +226,19 @@ TEST_F(BannerAdsTest, ASupersededLoadNeitherWritesTheResultNorEndsTheNewerRun) {
   provider->released = 3;
   World().Frames(3, 0.01);
   EXPECT_TRUE(banner->LoadedAdConfig.has_value());
+}
+
+TEST_F(BannerAdsTest, ShowsReportTheAttemptAndTheRequestButNeverARefusal) {
+  const auto reports = brio::testing::ads::ShowReports::Install();
+  Make();
+  provider->script = {BannerLoad::Fill};
+  banner->ShowAd();  // nothing loaded yet: pending, under the default placement
+  EXPECT_EQ(reports->calls, std::vector<std::string>{"tries:banner/defaultPlacementName"});
+  reports->calls.clear();
+  banner->LoadAd("home");
+  World().Frames(110, 0.01);  // the pending show goes out at the next flip
+  EXPECT_EQ(calls().back(), "show:bn");
+  EXPECT_EQ(reports->calls, (std::vector<std::string>{"tries:banner/home", "request:banner/home"}));
 }
 
 }  // namespace

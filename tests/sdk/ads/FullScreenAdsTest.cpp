@@ -11,6 +11,7 @@
 #include "sdk/ads/FullScreenAds.h"
 #include "sdk/core/foundation/ThreadInfo.h"
 #include "tests/sdk/ads/ScriptedProvider.h"
+#include "tests/sdk/ads/ShowReports.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
@@ -208,6 +209,37 @@ TEST_F(FullScreenAdsTest, WithoutNetworkNothingLoadsUntilItComesBack) {
   network->up = true;
   World().Frames(100, 0.01);
   EXPECT_EQ(provider->Count("load:"), 1);
+}
+
+TEST_F(FullScreenAdsTest, EveryShowReportsTheAttemptThenTheRefusalWithItsReasonOrTheRequest) {
+  const auto reports = brio::testing::ads::ShowReports::Install();
+  provider->loads["hv"] = {Load::Fill, Load::Hang};
+  struct Case {
+    const char* when;
+    std::function<void()> before;
+    std::vector<std::string> reported;
+  };
+  const Case cases[] = {
+      {"before the start", [] {}, {"tries:rewarded_video/p", "refused:rewarded_video/p:ModuleNotInitialized"}},
+      {"loaded", [this] { Start(); }, {"tries:rewarded_video/p", "request:rewarded_video/p"}},
+      {"the reload still running", [this] { World().Pump(); }, {"tries:rewarded_video/p", "refused:rewarded_video/p:AdLoading"}},
+      {"after a reload that found nothing",
+       [this] {
+         provider->release = true;
+         World().Frames(5, 0.01);
+       },
+       {"tries:rewarded_video/p", "refused:rewarded_video/p:AdNotLoaded"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    c.before();
+    reports->calls.clear();
+    ads->ShowAd("p");
+    EXPECT_EQ(reports->calls, c.reported);
+  }
+  // The interstitial adapter reports under its own type name.
+  FullScreenInterstitialAdProvider adapter(std::make_shared<NoOpInterstitialAdProvider>());
+  EXPECT_EQ(adapter.AnalyticsAdTypeName(), "interstitial");
 }
 
 TEST(EventSafeInvokerTest, AThrowingSubscriberIsLoggedAndStopsTheRestOfThatRaise) {

@@ -159,6 +159,19 @@ TEST_F(AdsAnalyticsTest, ShowReportsCarryPlacementTypeLevelAndTheRefusalReason) 
   EXPECT_FALSE(AdsAnalytics::GetCurrentImpressionIdFor("shop").has_value());
 }
 
+TEST_F(AdsAnalyticsTest, TheControllersReachTheOneInstanceThatTheAnalyticsStartMade) {
+  EXPECT_EQ(IAdShowReporting::Current(), nullptr);  // before the start: nobody to tell
+  AdsAnalytics::Install();
+  Analytics::Initialize();
+  const auto reporting = IAdShowReporting::Current();
+  ASSERT_NE(reporting, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<AdsAnalytics>(reporting), std::dynamic_pointer_cast<AdsAnalytics>(Analytics::Ads()));
+  recorder->events.clear();
+  reporting->AdShowFailed("shop", AdUnavailableReason::AdLoading, AdsAnalytics::RewardedVideoAdTypeName);
+  ASSERT_EQ(recorder->Names(), Names{"ad_show_failed"});
+  EXPECT_EQ(recorder->events[0].data["reason"], "AdLoading");
+}
+
 TEST_F(AdsAnalyticsTest, ProviderEventsBecomeTheirTrackedEvents) {
   struct Case {
     std::function<void()> raise;

@@ -1,0 +1,273 @@
+#include "app/AdsDemo.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/Content.h"
+#include "engine/Prefs.h"
+#include "engine/UiDocument.h"
+#include "engine/World.h"
+#include "sdk/ads/Adverts.h"
+#include "sdk/ads/analytics/AdsAnalytics.h"
+#include "sdk/ads/dummy/DummyAds.h"
+#include "sdk/config/ConfigIds.h"
+#include "sdk/config/Patching.h"
+#include "sdk/core/facades/Analytics.h"
+#include "sdk/core/facades/AnalyticsEvent.h"
+#include "sdk/core/facades/ZephyrKit.h"
+#include "sdk/core/foundation/ReflectionUtility.h"
+#include "sdk/core/foundation/ThreadInfo.h"
+
+namespace brio::app {
+namespace {
+
+namespace Ads = Zephyr::Sdk::Ads;
+namespace Dummy = Zephyr::Sdk::Ads::Dummy;
+namespace Cfg = Zephyr::Sdk::Configuration;
+namespace Kit = ZephyrGames::ZephyrKit;
+
+constexpr const char* kInterstitialPlacement = "demo_interstitial";
+constexpr const char* kRewardedPlacement = "demo_rewarded";
+constexpr const char* kRewardName = "coins";
+constexpr int kRewardAmount = 5;
+
+// The run's own patch: forces the dummy providers on the device, above the
+// experiments' patches (priority 10). Found by the configuration's start like
+// any patch source, so it must be registered before the SDK starts.
+class DummyAdsPatchSource final : public Cfg::IPatchSource {
+ public:
+  static constexpr std::string_view kFullTypeName = "Brio.App.DummyAdsPatchSource";
+  int DefaultPatchPriority() const override { return 100; }
+  Zephyr::Sdk::Foundation::Guid PatchGuid() const override {
+    static const auto guid = *Zephyr::Sdk::Foundation::Guid::Parse("4b1f0c7e-2d9a-4e63-8a51-d0c3b7e95f12");
+    return guid;
+  }
+  void Initialize() override {}
+  engine::Task<Cfg::Patch> ReadPatchAsync() override {
+    std::vector<std::shared_ptr<const Cfg::IPatchOperation>> operations{std::make_shared<const Cfg::MergePatchOperation>(
+        std::string(Cfg::ConfigIds::AdProviderSelection), Cfg::PropertyPath::Parse("ForceDummyAdsOnDevice"),
+        Cfg::Json(true))};
+    co_return Cfg::Patch(PatchGuid(), std::move(operations));
+  }
+  void Deinitialize() override {}
+};
+
+enum class Turn { Ready, Screen, End, Over };
+
+// What the facade said of one full-screen format.
+struct Format {
+  const char* name;
+  const char* placement;
+  bool ready = false;  // announced available
+  bool ended = false;  // hidden or failed after a show
+  int shown = 0;
+};
+
+struct Demo {
+  bool dummyAds = false;
+  bool following = false;
+  bool reported = false;
+  std::ostream* out = nullptr;
+  std::weak_ptr<Ads::Adverts> ads;  // the world owns the facade
+  Kit::Handler<const Kit::AnalyticsEvent&> tracked;
+  std::vector<std::string> trackedNames;
+  Format interstitial{"interstitial", kInterstitialPlacement};
+  Format rewarded{"rewarded video", kRewardedPlacement};
+  Turn interstitialTurn = Turn::Ready, rewardedTurn = Turn::Ready;
+  int loaded = 0, loadsFailed = 0, shown = 0, rewards = 0;
+};
+Demo g_demo;
+
+std::string Unit(const Ads::AdInfoPtr& info) { return info ? info->AdUnitId() : std::string("none"); }
+
+std::string Where(const Ads::AdInfoPtr& info) {
+  std::string text = "unit " + Unit(info);
+  if (info && !info->PlacementName().empty()) text += ", placement " + info->PlacementName();
+  return text;
+}
+
+void Print(const std::string& line) {
+  if (g_demo.out) *g_demo.out << Stamp() << "ads: " << line << "\n";
+}
+
+// The facade's events of one full-screen format, as they reach the game.
+template <class Events>
+void FollowEvents(Events& events, const char* label, Format& format) {
+  const std::string name = label;
+  events.AdAvailabilityChanged().Subscribe([name, &format](const Ads::AdInfoPtr& info, bool available) {
+    Print(name + " AdAvailabilityChanged(" + (available ? "true" : "false") + ", unit " + Unit(info) + ")");
+    if (available) format.ready = true;
+  });
+  events.AdShown().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
+    ++g_demo.shown;
+    ++format.shown;
+    Print(name + " AdShown(" + Where(info) + ")");
+  });
+  events.AdShowFailed().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
+    Print(name + " AdShowFailed(" + Where(info) + ")");
+    format.ended = true;
+  });
+  events.AdHidden().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
+    Print(name + " AdHidden(" + Where(info) + ")");
+    format.ended = true;
+  });
+}
+
+// Loads are counted at the providers (the full-screen facade has no load
+// events), on the main thread: a provider may raise on any thread.
+template <class Provider>
+void CountLoads(Provider& provider) {
+  const auto& main = Zephyr::Sdk::Foundation::ThreadInfo::MainThreadSynchronizationContext();
+  provider.AdLoaded().Subscribe([&main](const Ads::AdInfoPtr&) { main.Post([] { ++g_demo.loaded; }); });
+  provider.AdLoadFailed().Subscribe([&main](const Ads::AdInfoPtr&) { main.Post([] { ++g_demo.loadsFailed; }); });
+}
+
+void Follow(const std::shared_ptr<Ads::Adverts>& ads) {
+  g_demo.following = true;
+  g_demo.ads = ads;
+  Ads::Adverts& a = *ads;
+  if (dynamic_cast<Dummy::DummyRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
+    Print("the dummy providers are forced on the device (ForceDummyAdsOnDevice patched on); preloading an "
+          "interstitial and a rewarded video through their waterfalls");
+  } else if (dynamic_cast<Ads::NoOpRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
+    Print("no ad provider is installed: the facade runs over the no-op providers and every load fails");
+  } else {
+    Print("the ad providers of a plug-in are in use");
+  }
+  FollowEvents(a.Interstitial().Events(), "interstitial", g_demo.interstitial);
+  FollowEvents(a.Rewarded().Events(), "rewarded", g_demo.rewarded);
+  a.Rewarded().Events().AdRewardEarned().Subscribe([](const Ads::AdInfoPtr& info, const Ads::AdRewardPtr& reward) {
+    ++g_demo.rewards;
+    const std::string what =
+        reward ? reward->Name() + " x" + std::to_string(reward->Amount()) + " at " + reward->AdPlacementName() : "none";
+    Print("rewarded AdRewardEarned(" + Where(info) + "; reward " + what + ")");
+  });
+  CountLoads(*a.InterstitialAdProvider());
+  CountLoads(*a.RewardedAdProvider());
+}
+
+// The test screen of a format, once it is open.
+template <class Screen>
+std::shared_ptr<engine::UiElement> ScreenRoot() {
+  auto* screen = engine::FindObjectOfType<Screen>(false);
+  if (screen == nullptr) return nullptr;
+  auto* document = screen->Owner().template GetComponent<engine::UiDocument>();
+  return document ? document->Root() : nullptr;
+}
+
+bool Press(engine::UiElement& root, const char* button) {
+  auto b = root.Q<engine::UiButton>(button);
+  return b && b->Click();
+}
+
+void PrintReport() {
+  std::string names;
+  for (const std::string& n : g_demo.trackedNames) names += (names.empty() ? "" : ", ") + n;
+  Print("ad events tracked: " + (names.empty() ? std::string("none") : names));
+  std::string counters = "watched ads: ";
+  if (auto analytics = std::dynamic_pointer_cast<Kit::AdsAnalytics>(Kit::Analytics::Ads())) {
+    counters += "interstitial " + std::to_string(analytics->InterstitialAdsWatched()) + ", rewarded " +
+                std::to_string(analytics->RewardedAdsWatched());
+  } else {
+    counters += "(no ad reporting)";
+  }
+  counters += "; lifetime: interstitial " +
+              std::to_string(engine::Prefs::GetInt(Kit::AdsAnalytics::kLifetimeInterstitialWatchedKey)) +
+              ", rewarded " + std::to_string(engine::Prefs::GetInt(Kit::AdsAnalytics::kLifetimeRewardedWatchedKey));
+  Print(counters);
+}
+
+// One format's turn: show once the facade announces the ad, work the test
+// screen that the show opens, and wait for the show to end. True once over.
+template <class Screen, class Controller>
+bool TakeTurn(Turn& turn, Controller& controller, const Format& format, void (*work)(engine::UiElement& root)) {
+  switch (turn) {
+    case Turn::Ready:
+      if (!format.ready) return false;
+      Print(std::string("shows the ") + format.name + " at \"" + format.placement + "\"");
+      turn = Turn::Screen;
+      controller.ShowAd(format.placement);
+      return false;
+    case Turn::Screen:
+      if (auto root = ScreenRoot<Screen>()) {
+        work(*root);
+      } else if (!format.ended) {
+        return false;  // the screen comes with the show
+      }
+      turn = Turn::End;
+      return false;
+    case Turn::End:
+      // The rewarded screen hides before it rewards; both are handled in the frame they are posted.
+      if (format.ended) turn = Turn::Over;
+      return format.ended;
+    case Turn::Over:
+      return true;
+  }
+  return true;
+}
+
+void CloseInterstitial(engine::UiElement& root) {
+  Print("presses \"close-button\" on the interstitial's test screen");
+  Press(root, "close-button");
+}
+
+void GrantReward(engine::UiElement& root) {
+  if (auto name = root.Q<engine::UiTextField>("reward-name-field")) name->SetValue(kRewardName);
+  if (auto amount = root.Q<engine::UiIntegerField>("amount-field")) amount->SetValue(kRewardAmount);
+  Print(std::string("types the reward ") + kRewardName + " x" + std::to_string(kRewardAmount) +
+        " and presses \"grant-reward-button\" on the rewarded video's test screen");
+  Press(root, "grant-reward-button");
+}
+
+// The scripted session: the interstitial first, then the rewarded video, then the report.
+void Drive() {
+  const auto ads = g_demo.ads.lock();
+  if (!ads) return;
+  Ads::Adverts& a = *ads;
+  if (!TakeTurn<Dummy::DummyInterstitialAd>(g_demo.interstitialTurn, a.Interstitial(), g_demo.interstitial,
+                                            CloseInterstitial))
+    return;
+  if (!TakeTurn<Dummy::DummyRewardedAd>(g_demo.rewardedTurn, a.Rewarded(), g_demo.rewarded, GrantReward)) return;
+  if (g_demo.reported) return;
+  g_demo.reported = true;
+  PrintReport();
+}
+
+}  // namespace
+
+void ConfigureAdsDemo(bool dummyAds) {
+  g_demo = Demo{};
+  g_demo.dummyAds = dummyAds;
+  if (!dummyAds) return;
+  Dummy::RegisterDummyAdsTypes();
+  Zephyr::Sdk::Foundation::ReflectionUtility::Register<DummyAdsPatchSource, Cfg::IPatchSource>(
+      std::string(DummyAdsPatchSource::kFullTypeName));
+}
+
+void ObserveAds(std::ostream& out) {
+  g_demo.out = &out;
+  if (!g_demo.tracked) {
+    g_demo.tracked = Kit::Handler<const Kit::AnalyticsEvent&>([](const Kit::AnalyticsEvent& e) {
+      if (e.EventCategory == "ad_event") g_demo.trackedNames.push_back(e.EventName());
+    });
+    Kit::AnalyticsEventTracker::EventTracked().Add(g_demo.tracked);
+  }
+  if (!g_demo.following) {
+    auto* init = Kit::ZephyrKit::Initialization();
+    if (init == nullptr || !init->IsInitialized()) return;
+    auto ads = std::dynamic_pointer_cast<Ads::Adverts>(Kit::ZephyrKit::Ads());
+    if (!ads) return;
+    Follow(ads);
+  }
+  if (g_demo.dummyAds) Drive();
+}
+
+void SummariseAds(std::ostream& out) {
+  out << "ads: " << (g_demo.dummyAds ? "dummy providers" : "no ad provider installed") << "; " << g_demo.loaded
+      << " loaded, " << g_demo.shown << " shown (interstitial " << g_demo.interstitial.shown << ", rewarded "
+      << g_demo.rewarded.shown << "), " << g_demo.rewards << " rewarded, " << g_demo.loadsFailed << " loads failed\n";
+}
+
+}  // namespace brio::app
