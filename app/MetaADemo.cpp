@@ -21,6 +21,7 @@
 #include "meta/newlevel/LootableReward.h"
 #include "meta/newlevel/UiNewLevelAnimation.h"
 #include "meta/newlevel/reactions/NewLevelReactions.h"
+#include "meta/roulette/ModelRoulette.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ModelLootable.h"
@@ -75,6 +76,10 @@ struct Run {
   std::string counter;
   bool pressed = false;
   int playerLevel = -1;
+  engine::Ref<Modules::Roulette::ModelRoulette> roulette;
+  bool rolled = false;
+  bool wasRunning = false;
+  std::string prize;
   double ready = -1;
   bool granted = false;
   bool steppedIn = false;
@@ -203,6 +208,47 @@ void BuildLevelBarAndCelebration() {
   g_run.pressed = false;
 }
 
+void BuildRoulette() {
+  auto* o = engine::CreateObject("Roulette");
+  auto* sector = engine::CreateObject("SectorTemplate", o);
+  sector->SetActive(false);
+  auto* sectorModel = &sector->AddComponent<Modules::Roulette::VisualSector>();
+  auto* roulette = &o->AddComponent<Modules::Roulette::ModelRoulette>([&](Modules::Roulette::ModelRoulette& r) {
+    r.spinDuration = 2.f;
+    for (int i = 0; i < 6; ++i)
+      r.rewards.emplace_back(engine::World::Get().CreateAsset<Modules::Roulette::RouletteReward>(
+          "Prize" + std::to_string(i), [&](Modules::Roulette::RouletteReward& p) { p.title = "Prize " + std::to_string(i + 1); }));
+  });
+  auto* wheel = engine::CreateObject("Wheel", o);
+  wheel->AddComponent<Modules::Roulette::BindSectorBuilder>([&](auto& b) {
+    b.property = "Rewards";
+    b.prefab = sectorModel;
+  });
+  wheel->AddComponent<Modules::Roulette::BindRotateFloat>([](auto& b) { b.property = "RouletteAngle"; });
+  g_run.roulette = engine::Ref<Modules::Roulette::ModelRoulette>(roulette);
+  g_run.rolled = false;
+}
+
+void ObserveRoulette(std::ostream& out, double sinceReady) {
+  auto* roulette = g_run.roulette.TryGet();
+  if (roulette == nullptr) return;
+  if (!g_run.rolled && sinceReady >= 0.5) {
+    g_run.rolled = true;
+    roulette->Show();
+    out << Stamp() << "roulette: window shown (\"" << roulette->Message.Value() << "\"), "
+        << roulette->rewards.size() << " sectors; the wheel is rolled\n";
+    roulette->BtnRoll.Emit();
+  }
+  const bool running = roulette->IsRun.Value();
+  if (g_run.wasRunning && !running) {
+    const auto* prize = roulette->CalculateReward();
+    g_run.prize = prize != nullptr ? prize->title : std::string("none");
+    out << Stamp() << "roulette: stops at " << Fixed(roulette->RouletteAngle.Value()) << " degrees on " << g_run.prize << "\n";
+    roulette->BtnClose.Emit();
+  }
+  g_run.wasRunning = running;
+}
+
 void ObserveBarAndCelebration(std::ostream& out) {
   if (auto* bar = g_run.bar.TryGet(); bar != nullptr && bar->CounterLabel.Value() != g_run.counter) {
     g_run.counter = bar->CounterLabel.Value();
@@ -293,6 +339,7 @@ void BuildMetaALevel() {
     t.BoosterStatusChanged.AddListener(Core::MVVM::Listener<BoosterStateTrackerPayload>([](const BoosterStateTrackerPayload& p) { OnBoosterStatus(p); }));
   });
   BuildLevelBarAndCelebration();
+  BuildRoulette();
   g_run.zone = engine::Ref<ModelUpgradeTrigger>(model);
   g_run.walker = engine::Ref<World::Triggers::TriggerInvoker>(invoker);
   g_run.card = engine::Ref<ModelBoosterCard>(cardModel);
@@ -309,6 +356,7 @@ void ObserveMetaA(std::ostream& out) {
   auto* walker = g_run.walker.TryGet();
   if (zone == nullptr || walker == nullptr) return;
   ObserveBarAndCelebration(out);
+  ObserveRoulette(out, now - g_run.ready);
   if (!g_run.steppedIn && now - g_run.ready >= kStepInAfter) {
     g_run.steppedIn = true;
     if (auto* bar = g_run.bar.TryGet()) bar->SetEnabled(true);
@@ -339,7 +387,7 @@ void ObserveMetaA(std::ostream& out) {
 
 void SummariseMetaA(std::ostream& out) {
   out << "meta: upgrades bought " << g_run.bought << ", oven level " << g_content.oven->Progress.Value()
-      << ", player level " << g_content.playerLevel->Progress.Value() << ", boosters run " << g_run.boostersRun << "\n";
+      << ", player level " << g_content.playerLevel->Progress.Value() << ", boosters run " << g_run.boostersRun << ", roulette prize " << (g_run.prize.empty() ? std::string("none") : g_run.prize) << "\n";
 }
 
 }  // namespace brio::app

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/progression/ProgressionNode.h"
+#include "engine/Application.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "meta/newproduct/ModelPopupNewProduct.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EngineTest.h"
 #include "world/stacking/ModelStackableConverter.h"
 
@@ -97,6 +100,39 @@ TEST_F(NewProductPopupTest, WithoutAProducingBuildingTheInvokerDoesNothingAndAMi
   EXPECT_EQ(press->Progress.Value(), 1);
   EXPECT_FALSE(invoker->IsUsed.Value());
   EXPECT_FALSE(engine::Prefs::HasKey("press_popup_used") && engine::Prefs::GetInt("press_popup_used") > 0);
+}
+
+}  // namespace
+
+// A second process does not show again a popup the first one showed.
+namespace {
+
+constexpr const char* kPopupDir = "BRIO_POPUP_FIRST_PROCESS_DIR";
+
+TEST_F(NewProductPopupTest, FirstProcess) {
+  const char* dir = std::getenv(kPopupDir);
+  if (dir == nullptr) GTEST_SKIP() << "started by ASecondProcessKeepsThePopupShown";
+  engine::Application::UseFolders(dir);
+  RestartWorld();
+  Popup();
+  auto* node = Node("bakery", 0);
+  Building_<World::Stacking::ModelStackableConverter>(node, "Bread");
+  World().Frames(1);
+  node->Upgrade();
+  ASSERT_TRUE(popup->Visible.Value());
+}
+
+TEST_F(NewProductPopupTest, ASecondProcessKeepsThePopupShown) {
+  world_.reset();
+  ASSERT_EQ(brio::testing::RunTestInChild("NewProductPopupTest.FirstProcess", {std::string(kPopupDir) + "=" + Folder().string()}), 0);
+  RestartWorld();
+  Popup();
+  auto* node = Node("bakery", 0);
+  auto* invoker = Building_<World::Stacking::ModelStackableConverter>(node, "Bread");
+  World().Frames(1);
+  EXPECT_EQ(node->Progress.Value(), 1);
+  EXPECT_TRUE(invoker->IsUsed.Value());
+  EXPECT_FALSE(popup->Visible.Value());
 }
 
 }  // namespace
