@@ -16,6 +16,7 @@
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
+#include "app/MetaBDemo.h"
 #include "app/StackingDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
@@ -280,6 +281,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   // The inventory and the demo's analytics provider: global, kept across loads.
   const auto looting = CreateLootingContent(world, out);
   const auto ads = CreateAdServicesContent(world, out);
+  const auto metaB = CreateMetaBContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -291,6 +293,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.global = {splash, fade, analytics, haptic};
         g.global.insert(g.global.end(), looting.begin(), looting.end());
         g.global.insert(g.global.end(), ads.begin(), ads.end());
+        g.global.insert(g.global.end(), metaB.begin(), metaB.end());
         g.core = core;
       });
 
@@ -320,6 +323,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildLootingLevel();
                         BuildCameraLevel();
                         BuildMetaALevel();
+                        BuildMetaBLevel();
                         BuildConveyorLevel();
                         BuildAdServicesLevel();
                       }});
@@ -392,6 +396,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveMetaA(out);
   ObserveConveyor(out);
   ObserveAdServices(out);
+  ObserveMetaB(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -426,6 +431,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseMetaA(out);
   SummariseConveyor(out);
   SummariseAdServices(out);
+  SummariseMetaB(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

@@ -1,0 +1,189 @@
+#include "app/MetaBDemo.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+
+#include "app/Content.h"
+#include "core/progression/ProgressionNode.h"
+#include "core/utils/CameraDrag.h"
+#include "core/utils/JsonDateTime.h"
+#include "engine/Camera.h"
+#include "engine/Object.h"
+#include "engine/Ref.h"
+#include "engine/Rendering.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "meta/levelsmap/LevelMapPartPresenter.h"
+#include "meta/levelsmap/LevelsMapModel.h"
+#include "meta/notifications/ServiceNotificationScheduler.h"
+#include "platform/Notifications.h"
+#include "world/looting/LootableDefinition.h"
+
+namespace brio::app {
+namespace {
+
+using Modules::LevelsMap::CafeData;
+using Modules::LevelsMap::CafeStatus;
+using Modules::LevelsMap::LevelMapPartModel;
+using Modules::LevelsMap::LevelsMapFloorModel;
+using Modules::LevelsMap::LevelsMapModel;
+using Modules::LevelsMap::PlayerCarModel;
+
+constexpr int kVenues = 3;
+constexpr const char* kVenueNames[kVenues] = {"Corner Cafe", "Harbour Diner", "Rooftop Bistro"};
+
+struct MetaBContent {
+  std::array<engine::Ref<Core::Progression::ProgressionNode>, kVenues> nodes;
+  std::array<engine::Ref<CafeData>, kVenues> cafes;
+};
+MetaBContent g_content;
+
+struct MetaBState {
+  engine::Ref<LevelsMapModel> map;
+  bool reported = false;
+  int browseFrame = -1;
+  bool closed = false;
+};
+MetaBState g_state;
+
+const char* StatusName(CafeStatus s) {
+  switch (s) {
+    case CafeStatus::Locked: return "locked";
+    case CafeStatus::Unlocked: return "open";
+    case CafeStatus::UnlockedAndSelected: return "open and current";
+  }
+  return "?";
+}
+
+std::string FireTime(const platform::LocalNotification& n) {
+  const auto t = Core::Utils::LocalDateTime::FromUtcSeconds(n.fireUtcSeconds, engine::WallClock::LocalOffsetSeconds());
+  return Core::Utils::FormatIsoDateTime((t.UtcTicks() / Core::Utils::kTicksPerSecond) * Core::Utils::kTicksPerSecond,
+                                        t.OffsetSeconds());
+}
+
+}  // namespace
+
+std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostream& /*out*/) {
+  g_state = {};
+  World::Looting::LootableDefinition* money = nullptr;
+  for (auto* kind : world.FindAssets<World::Looting::LootableDefinition>())
+    if (kind->Name() == "Coins") money = kind;
+  for (int i = 0; i < kVenues; ++i) {
+    const std::string n = std::to_string(i);
+    // The first venue is owned from the start; the others wait for their purchase.
+    auto* node = world.CreateAsset<Core::Progression::ProgressionNode>(
+        "VenueNode" + n, [&](Core::Progression::ProgressionNode& p) { p.guid = "3c5e7a9b1d2f4a6c8e0b2d4f6a8c0e1" + n; });
+    if (i == 0 && node->Progress.Value() < 1) node->SetProgress(1);
+    g_content.nodes[static_cast<std::size_t>(i)] = node;
+    g_content.cafes[static_cast<std::size_t>(i)] = world.CreateAsset<CafeData>("Venue" + n, [&](CafeData& d) {
+      d._name = kVenueNames[i];
+      d._levelIndex = i;
+      d._requiredLevel = 1 + 4 * i;
+      d._passiveIncomeLevels = {{money, 0.5f + static_cast<float>(i), 60 * (i + 1), 5}};
+    });
+  }
+  auto* notifications = world.CreateTemplate("Notifications");
+  notifications->AddComponent<Modules::Notifications::ServiceNotificationScheduler>();
+  return {notifications};
+}
+
+void BuildMetaBLevel() {
+  auto* root = engine::CreateObject("LevelsMapRoot");
+  auto* cameraObject = engine::CreateObject("LevelsMapCamera", root);
+  auto& camera = cameraObject->AddComponent<engine::Camera>();
+  auto& drag = cameraObject->AddComponent<Core::Utils::CameraDrag>([&](Core::Utils::CameraDrag& d) { d._camera = &camera; });
+  auto* canvas = engine::CreateObject("LevelsMapCanvas", root);
+  canvas->AddComponent<engine::Canvas>();
+  auto& marker = engine::CreateObject("LevelsMapMarker", canvas)->AddComponent<engine::RectTransform>();
+  auto& ops = root->AddComponent<Modules::LevelsMap::UI::UiLevelsMapOperations>(
+      [&](Modules::LevelsMap::UI::UiLevelsMapOperations& o) {
+        o._camera = &camera;
+        o._markerTransform = &marker;
+      });
+  std::array<engine::Object*, 2> floorObjects{engine::CreateObject("LevelsMapFloor0", root),
+                                              engine::CreateObject("LevelsMapFloor1", root)};
+  std::array<LevelMapPartModel*, kVenues> parts{};
+  for (int i = 0; i < kVenues; ++i) {
+    const std::string n = std::to_string(i);
+    auto* spot = engine::CreateObject("VenueSpot" + n, floorObjects[i < 2 ? 0 : 1]);
+    spot->Tf().SetPosition({12.f * static_cast<float>(i), 8.f * static_cast<float>(i / 2), 0.f});
+    auto* carObject = engine::CreateObject("VenueCar" + n, spot);
+    carObject->AddComponent<engine::Renderer>();
+    auto& car = carObject->AddComponent<PlayerCarModel>();
+    auto* markerPoint = engine::CreateObject("VenueMarkerPoint" + n, spot);
+    markerPoint->Tf().SetLocalPosition({0.f, 3.f, 0.f});
+    spot->AddComponent<Modules::LevelsMap::LevelMapPartPresenter>();
+    parts[static_cast<std::size_t>(i)] = &spot->AddComponent<LevelMapPartModel>([&](LevelMapPartModel& p) {
+      p._animationTriggerKey = "Reveal" + n;
+      p._cameraLocalPosition = {12.f * static_cast<float>(i), 20.f, -15.f};
+      p._progressionNode = g_content.nodes[static_cast<std::size_t>(i)];
+      p._cafeData = g_content.cafes[static_cast<std::size_t>(i)];
+      p._playerCarModel = &car;
+      p._markerPoint = &markerPoint->Tf();
+      p._cafeDataPoint = &spot->Tf();
+    });
+  }
+  auto& floor0 = floorObjects[0]->AddComponent<LevelsMapFloorModel>(
+      [&](LevelsMapFloorModel& f) { f._parts = {parts[0], parts[1]}; });
+  auto& floor1 = floorObjects[1]->AddComponent<LevelsMapFloorModel>(
+      [&](LevelsMapFloorModel& f) { f._parts = {parts[2]}; });
+  auto* mapCarObject = engine::CreateObject("LevelsMapCar", root);
+  mapCarObject->AddComponent<engine::Renderer>();
+  auto& mapCar = mapCarObject->AddComponent<PlayerCarModel>();
+  auto& map = root->AddComponent<LevelsMapModel>([&](LevelsMapModel& m) {
+    m._uiLevelsMapOperations = &ops;
+    m._playerCarModel = &mapCar;
+    m._floors = {&floor0, &floor1};
+    m._cameraScrolling = &drag;
+    m._camera = &camera;
+  });
+  ops._levelsMapModel = &map;
+  g_state.map = &map;
+  g_state.reported = false;
+  g_state.browseFrame = -1;
+  g_state.closed = false;
+}
+
+void ObserveMetaB(std::ostream& out) {
+  auto* map = g_state.map.TryGet();
+  if (map == nullptr || map->CurrentLevelPart.Value() == nullptr) return;
+  if (!g_state.reported) {
+    g_state.reported = true;
+    const auto floors = map->FloorModels();
+    out << Stamp() << "levels map: " << map->LevelModels().size() << " venues on " << floors.size()
+        << " floors; current venue " << map->CurrentLevelPart.Value()->CafeData()->Name() << "; floors shown:";
+    for (auto* f : floors) out << " " << (f->Owner().ActiveSelf() ? "yes" : "no");
+    out << "\n";
+    for (auto* part : map->LevelModels())
+      out << Stamp() << "levels map: " << part->CafeData()->Name() << " (level " << part->CafeData()->LevelIndex()
+          << ", requires player level " << part->CafeData()->RequiredLevel() << "): "
+          << StatusName(map->GetCafeStatus(part->CafeData())) << "\n";
+    map->Show();
+    g_state.browseFrame = static_cast<int>(engine::Time::FrameCount());
+    out << Stamp() << "levels map: shown for browsing at " << map->CurrentLevelPart.Value()->CafeData()->Name()
+        << " (close button " << (map->CloseButtonActive.Value() ? "on" : "off") << ", camera at "
+        << Vec(map->CameraScrolling()->Owner().Tf().LocalPosition()) << ")\n";
+    return;
+  }
+  if (!g_state.closed && engine::Time::FrameCount() >= g_state.browseFrame + 30) {
+    g_state.closed = true;
+    map->Close.Emit();
+    out << Stamp() << "levels map: closed (visible " << (map->Visible.Value() ? "yes" : "no") << ")\n";
+  }
+}
+
+void SummariseMetaB(std::ostream& out) {
+  int owned = 0;
+  for (const auto& n : g_content.nodes)
+    if (auto* node = n.TryGet(); node != nullptr && node->Progress.Value() > 0) ++owned;
+  out << "venues owned: " << owned << " of " << kVenues << "\n";
+  const auto scheduled = platform::LocalNotifications::Scheduled();
+  out << "notifications scheduled: " << scheduled.size();
+  for (const auto& n : scheduled) out << "; " << n.title << " at " << FireTime(n);
+  out << "\n";
+}
+
+}  // namespace brio::app
