@@ -42,6 +42,7 @@ class MapFixture : public brio::testing::EngineTest {
     });
     root = w.CreateObject("MapRoot");
     cameraObject = w.CreateObject("MapCamera", root);
+    cameraObject->Tf().SetLocalPosition({10, 2, -20});
     camera = &cameraObject->AddComponent<engine::Camera>();
     drag = &cameraObject->AddComponent<Core::Utils::CameraDrag>([&](Core::Utils::CameraDrag& d) { d._camera = camera; });
     auto* canvas = w.CreateObject("MapCanvas", root);
