@@ -22,6 +22,9 @@
 #include "meta/newlevel/UiNewLevelAnimation.h"
 #include "meta/newlevel/reactions/NewLevelReactions.h"
 #include "meta/roulette/ModelRoulette.h"
+#include "meta/skins/ISkinnable.h"
+#include "meta/skins/choice/ModelSkinSelectionTrigger.h"
+#include "meta/venuerating/ServiceRestaurantRating.h"
 #include "meta/upgrades/ModelUpgradeTrigger.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ModelLootable.h"
@@ -54,6 +57,25 @@ constexpr float kBoosterSeconds = 1.f;
 constexpr int kExperiencePerLevel = 4;
 constexpr float kCelebrationPace = 0.5f;  // the demo's celebration plays at twice the default pace
 
+// A bake station's look, until the stations carry their own: 3 points of
+// decoration from level 1, 5 for the rare look.
+class DemoBakeStationLook : public Core::MVVM::AViewModel, public Modules::Skins::ISkinnable {
+  BRIO_COMPONENT(DemoBakeStationLook, Core::MVVM::AViewModel)
+
+ public:
+  engine::Ref<ProgressionNode> node;
+  ProgressionNode* Node() const override { return node.TryGet(); }
+  int RatingScore() const override {
+    if (!node || node->Progress.Value() <= 0) return 0;
+    return SkinId.Value() >= 3 ? 5 : 3;
+  }
+
+ protected:
+  void OnEnable() override { Set().Add(this); }
+  void OnDisable() override { Set().Remove(this); }
+  void OnUpdate() override { SkinDisplay.SetValue(SkinPreview.Value() > 0 ? SkinPreview.Value() : SkinId.Value()); }
+};
+
 struct Content {
   LootableDefinition* gems = nullptr;
   ProgressionNode* oven = nullptr;
@@ -61,6 +83,7 @@ struct Content {
   BoosterDefinition* booster = nullptr;
   ProgressionNode* experience = nullptr;
   ProgressionNode* playerLevel = nullptr;
+  ProgressionNode* rating = nullptr;
   std::vector<Core::Progression::Prices::NodeLevelInfo> ovenLevels;
 };
 Content g_content;
@@ -80,6 +103,9 @@ struct Run {
   bool rolled = false;
   bool wasRunning = false;
   std::string prize;
+  engine::Ref<Modules::Skins::ModelSkinSelectionTrigger> chooser;
+  engine::Ref<DemoBakeStationLook> look;
+  int shownRating = -1;
   double ready = -1;
   bool granted = false;
   bool steppedIn = false;
@@ -229,6 +255,26 @@ void BuildRoulette() {
   g_run.rolled = false;
 }
 
+void BuildSkinZone() {
+  auto* station = engine::CreateObject("BakeStation");
+  station->Tf().SetPosition({kZoneX + 4.f, 0.f, kZoneZ});
+  auto* look = &station->AddComponent<DemoBakeStationLook>([](DemoBakeStationLook& l) { l.node = g_content.oven; });
+  auto* chooser = &engine::CreateObject("SkinChoice", station)->AddComponent<Modules::Skins::ModelSkinSelectionTrigger>(
+      [](Modules::Skins::ModelSkinSelectionTrigger& c) {
+        c.unlockCondition = {g_content.oven, {1, 3, false}};
+        c.visualChoiceEnabled = {"", true};
+      });
+  chooser->UpgradeWindowVisible.AddListener(Core::MVVM::Listener<bool>(chooser, [chooser](const bool& open) {
+    if (!open || g_out == nullptr) return;
+    *g_out << Stamp() << "skins: the look window opens on the oven's rise (level bar blocked: "
+           << (Modules::Skins::ModelSkinSelectionTrigger::Blocks() > 0 ? "yes" : "no") << "); look 2 is chosen\n";
+    chooser->BtnBuy.Emit(2);
+  }));
+  engine::CreateObject("VenueRating")->AddComponent<ServiceRestaurantRating>([](auto& r) { r.ratingNode = g_content.rating; });
+  g_run.chooser = engine::Ref<Modules::Skins::ModelSkinSelectionTrigger>(chooser);
+  g_run.look = engine::Ref<DemoBakeStationLook>(look);
+}
+
 void ObserveRoulette(std::ostream& out, double sinceReady) {
   auto* roulette = g_run.roulette.TryGet();
   if (roulette == nullptr) return;
@@ -301,6 +347,8 @@ void CreateMetaAContent(engine::World& world) {
     n.guid = "8e0a2c4f6b8d0f2a4c6e8b0d2f4a6c8f";
     n.initialStep = 1;
   });
+  g_content.rating = world.CreateAsset<ProgressionNode>(
+      "MetaVenueRating", [](ProgressionNode& n) { n.guid = "9f1b3d5a7c9e1b3d5f7a9c1e3b5d7f9b"; });
   using Core::Progression::Prices::NodeLevelInfo;
   using Core::Progression::Prices::PriceEntry;
   for (int amount : {40, 80, 160}) {
@@ -340,6 +388,7 @@ void BuildMetaALevel() {
   });
   BuildLevelBarAndCelebration();
   BuildRoulette();
+  BuildSkinZone();
   g_run.zone = engine::Ref<ModelUpgradeTrigger>(model);
   g_run.walker = engine::Ref<World::Triggers::TriggerInvoker>(invoker);
   g_run.card = engine::Ref<ModelBoosterCard>(cardModel);
@@ -357,6 +406,11 @@ void ObserveMetaA(std::ostream& out) {
   if (zone == nullptr || walker == nullptr) return;
   ObserveBarAndCelebration(out);
   ObserveRoulette(out, now - g_run.ready);
+  if (auto* look = g_run.look.TryGet(); look != nullptr && g_content.rating->Progress.Value() != g_run.shownRating) {
+    g_run.shownRating = g_content.rating->Progress.Value();
+    out << Stamp() << "skins: the bake station shows look " << look->SkinId.Value() << "; venue rating "
+        << g_run.shownRating << "\n";
+  }
   if (!g_run.steppedIn && now - g_run.ready >= kStepInAfter) {
     g_run.steppedIn = true;
     if (auto* bar = g_run.bar.TryGet()) bar->SetEnabled(true);
@@ -387,7 +441,8 @@ void ObserveMetaA(std::ostream& out) {
 
 void SummariseMetaA(std::ostream& out) {
   out << "meta: upgrades bought " << g_run.bought << ", oven level " << g_content.oven->Progress.Value()
-      << ", player level " << g_content.playerLevel->Progress.Value() << ", boosters run " << g_run.boostersRun << ", roulette prize " << (g_run.prize.empty() ? std::string("none") : g_run.prize) << "\n";
+      << ", player level " << g_content.playerLevel->Progress.Value() << ", boosters run " << g_run.boostersRun << ", roulette prize " << (g_run.prize.empty() ? std::string("none") : g_run.prize)
+      << ", bake station look " << (g_run.look ? g_run.look->SkinId.Value() : 0) << "\n";
 }
 
 }  // namespace brio::app

@@ -1,8 +1,12 @@
 #pragma once
 // The meta-game part of the demo level: an ordinary upgrade zone on the oven's
-// node, a walker that the run holds still in it until the fill completes, and a
-// booster with its card and state tracker that runs once the oven has risen.
-// It starts after the money demo's purchase, so its transactions come last.
+// node, a walker that the run holds still in it until the fill completes, the
+// level bar that the oven's experience fills, the celebration whose collect
+// press raises the player level and pays its money, a booster with its card
+// and state tracker that runs once the oven has risen, a look chooser on a
+// bake station with the venue rating, and the roulette window. It starts after
+// the money demo's purchase, so its transactions come last; the celebration
+// ends after the default 600 frames (./run --frames 1200 shows it whole).
 
 #include <iosfwd>
 

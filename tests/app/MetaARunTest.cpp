@@ -31,8 +31,10 @@ TEST(HeadlessRunMetaA, TheOvenZoneSellsALevelWhoseExperienceRaisesThePlayerAndTh
         "celebration: starts for level 2", "level bar: 4/12 (stars in flight: 0)",
         "celebration: the collect button is pressed (reward 25 Gems)", "celebration: finished",
         "player level: rises to 2", "Get 25 Gems, balance 85",
+        "skins: the look window opens on the oven's rise (level bar blocked: yes); look 2 is chosen",
+        "skins: the bake station shows look 2; venue rating 3",
         "roulette: window shown (\"Roll the roulette\"), 6 sectors; the wheel is rolled", "roulette: stops at ",
-        "meta: upgrades bought 1, oven level 1, player level 2, boosters run 1, roulette prize Prize ", "errors: 0"})
+        "meta: upgrades bought 1, oven level 1, player level 2, boosters run 1, roulette prize Prize ", ", bake station look 2", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   // The money leaves at the end of the fill; the level follows 0.8 s later;
   // only the press raises the player level.

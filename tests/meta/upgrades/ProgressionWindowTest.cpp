@@ -10,6 +10,7 @@
 #include "meta/upgrades/ProgressionWindow.h"
 #include "tests/meta/upgrades/UpgradesFixture.h"
 #include "world/camera/CameraState.h"
+#include "world/player/ServiceJoystick.h"
 
 namespace upgrades_test {
 namespace {
@@ -221,6 +222,7 @@ class Building : public Core::MVVM::AViewModel {
 
 TEST_F(ProgressionWindowTest, TheFeedbackClosesTheWindowsShowsThePlaceAndPlaysItsCommandInTime) {
   auto& shop = World().CreateObject("Shop")->AddComponent<StandInShop>();
+  auto& joystick = World().CreateObject("Joystick")->AddComponent<World::Player::ServiceJoystick>();
   auto* window = Window({Tab("Kitchen", {})});
   window->Show();
   auto* o = World().CreateObject("Oven");
@@ -236,12 +238,15 @@ TEST_F(ProgressionWindowTest, TheFeedbackClosesTheWindowsShowsThePlaceAndPlaysIt
   EXPECT_FALSE(window->Visible.Value());
   EXPECT_EQ(shop.closed, 1);
   ASSERT_NE(o->GetComponent<World::Camera::CameraState>(), nullptr);  // made on the object
+  EXPECT_EQ(joystick.Listeners.Count(), 1u);  // the player is held meanwhile
   Frames(3, 0.25);
   EXPECT_EQ(played, 0);
   Frames(1, 0.25);
   EXPECT_EQ(played, 1);
+  EXPECT_EQ(joystick.Listeners.Count(), 1u);
   Frames(4, 0.25);
   EXPECT_EQ(played, 1);
+  EXPECT_EQ(joystick.Listeners.Count(), 0u);  // and given back
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "meta/newlevel/LootableReward.h"
 #include "meta/newlevel/UiNewLevelAnimation.h"
 #include "meta/newlevel/reactions/NewLevelReactions.h"
+#include "monetisation/ads/ServiceInterstitial.h"
 #include "tests/support/EngineTest.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ModelLootable.h"
@@ -82,6 +83,8 @@ class CelebrationTest : public brio::testing::EngineTest {
       u._levels = {{"Zero", {}}, {"One", {}}};  // shorter than the levels it can start from
     });
     World().CreateObject("Presenter")->AddComponent<UiNewLevelAnimationPresenter>();
+    World().CreateObject("Nudge")->AddComponent<Modules::NewLevelUI::ShowInterstitialAfterNewLevelAnimation>();
+    interstitial = &World().CreateObject("Interstitial")->AddComponent<Monetisation::Ads::ServiceInterstitial>();
     celebration->Finished.AddListener(Core::MVVM::Listener<>(celebration, [this] { ++finished; }));
     World().Frame();
   }
@@ -104,6 +107,7 @@ class CelebrationTest : public brio::testing::EngineTest {
   UiCollectButton* button = nullptr;
   engine::Image* blur = nullptr;
   UiNewLevelAnimation* celebration = nullptr;
+  Monetisation::Ads::ServiceInterstitial* interstitial = nullptr;
   int finished = 0;
 };
 
@@ -132,6 +136,7 @@ TEST_F(CelebrationTest, OnlyTheCollectPressRaisesTheLevelOnceAndPaysTheNewLevels
   EXPECT_TRUE(celebration->IsInProgress());
 
   const int before = inventory->GetAmount(coins);
+  interstitial->SetTimerActive(100.f);
   button->Clicked.Emit();
   button->Clicked.Emit();  // a second press is not received
   Seconds(2.4);
@@ -140,6 +145,7 @@ TEST_F(CelebrationTest, OnlyTheCollectPressRaisesTheLevelOnceAndPaysTheNewLevels
   Seconds(0.2);
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(level->Progress.Value(), 2);
+  EXPECT_LE(interstitial->TimerActive(), Monetisation::Ads::ServiceInterstitial::kForwardSeconds);  // brought close
   EXPECT_FALSE(celebration->IsInProgress());
   EXPECT_FALSE(blur->RaycastTarget());
   EXPECT_TRUE(bar->Visible.Value());
