@@ -19,6 +19,8 @@
 #include "meta/levelsmap/LevelMapPartPresenter.h"
 #include "meta/levelsmap/LevelsMapModel.h"
 #include "meta/notifications/ServiceNotificationScheduler.h"
+#include "meta/passiveincome/ModelPassiveIncomeCard.h"
+#include "world/looting/ServiceInventory.h"
 #include "platform/Notifications.h"
 #include "world/looting/LootableDefinition.h"
 
@@ -46,6 +48,8 @@ struct MetaBState {
   bool reported = false;
   int browseFrame = -1;
   bool closed = false;
+  engine::Ref<Modules::PassiveIncome::Core::ModelPassiveIncomeCard> card;
+  bool collected = false;
 };
 MetaBState g_state;
 
@@ -161,6 +165,14 @@ void ObserveMetaB(std::ostream& out) {
       out << Stamp() << "levels map: " << part->CafeData()->Name() << " (level " << part->CafeData()->LevelIndex()
           << ", requires player level " << part->CafeData()->RequiredLevel() << "): "
           << StatusName(map->GetCafeStatus(part->CafeData())) << "\n";
+    // The first venue's income card, as the venue window would show it.
+    auto* first = map->LevelModels().front();
+    auto& card = engine::CreateObject("PassiveIncomeCard")->AddComponent<Modules::PassiveIncome::Core::ModelPassiveIncomeCard>();
+    card.Init(first->CafeData()->LevelIndex(), first->CafeData()->GetPassiveIncomeData());
+    card.Refresh();
+    g_state.card = &card;
+    out << Stamp() << "passive income: " << first->CafeData()->Name() << " holds " << card.LabelAccumulations.Value()
+        << " (" << card.LabelFillProgress.Value() << ", collectable in " << card.LabelTimeToCollect.Value() << ")\n";
     map->Show();
     g_state.browseFrame = static_cast<int>(engine::Time::FrameCount());
     out << Stamp() << "levels map: shown for browsing at " << map->CurrentLevelPart.Value()->CafeData()->Name()
@@ -172,6 +184,18 @@ void ObserveMetaB(std::ostream& out) {
     g_state.closed = true;
     map->Close.Emit();
     out << Stamp() << "levels map: closed (visible " << (map->Visible.Value() ? "yes" : "no") << ")\n";
+  }
+  auto* card = g_state.card.TryGet();
+  if (card != nullptr && !g_state.collected && card->CanCollect.Value()) {
+    g_state.collected = true;
+    const std::string held = card->LabelCurrentAccumulations.Value();
+    card->BtnCollect.Emit();
+    auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
+    const auto* currency = card->Data.currencyDefinition.TryGet();
+    out << Stamp() << "passive income: collected " << held << " " << (currency != nullptr ? currency->Name() : "?")
+        << " from " << map->LevelModels().front()->CafeData()->Name() << " (balance "
+        << (inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0) << ", now holds "
+        << card->LabelAccumulations.Value() << ")\n";
   }
 }
 

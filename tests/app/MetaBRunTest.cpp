@@ -11,11 +11,13 @@ namespace {
 using brio::testing::Has;
 
 // The levels map of the demo level: three venues on two floors, the first
-// owned and current; it is browsed and closed; the reminder scheduler sets the
-// next-launch reminder 12 hours ahead; a second run finds the same map.
-TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesAndTheNextLaunchReminderIsScheduled) {
+// owned and current; it is browsed and closed; the first venue's income is
+// collected once it reaches its minimum; the reminder scheduler holds the next
+// launch 12 hours ahead and the venue's full income; a second run, whose wall
+// clock starts before the first run's stamp, counts from its own start.
+TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesTheFirstVenuesIncomeIsCollectedAndRemindersScheduled) {
   brio::testing::TempDir dir;
-  const auto o = brio::testing::QuietRun(dir, 200);
+  const auto o = brio::testing::QuietRun(dir, 900);
   std::ostringstream first, second;
   ASSERT_EQ(brio::app::Run(o, first), 0);
   ASSERT_EQ(brio::app::Run(o, second), 0);
@@ -26,7 +28,10 @@ TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesAndTheNextLaunchReminderIsSched
           "levels map: Corner Cafe (level 0, requires player level 1): open and current",
           "levels map: Harbour Diner (level 1, requires player level 5): locked",
           "levels map: shown for browsing at Corner Cafe (close button on, camera at (0.00, 20.00, -15.00))",
-          "levels map: closed (visible no)", "venues owned: 1 of 3", "notifications scheduled: 1; ScheduleNextLaunch at ",
+          "levels map: closed (visible no)", "passive income: Corner Cafe holds 0/60 (0%, collectable in 00:10)",
+          "passive income: collected 5 Coins from Corner Cafe (balance ", "now holds 0/60)", "venues owned: 1 of 3",
+          "notifications scheduled: 2; ScheduleNextLaunch at 2026-01-01T12:00:10+00:00; SchedulePassiveIncome at "
+          "2026-01-01T00:02:10+00:00",
           "errors: 0"})
       EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
   EXPECT_LT(a.find("levels map: shown for browsing"), a.find("levels map: closed"));
