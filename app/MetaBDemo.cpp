@@ -72,9 +72,11 @@ std::string FireTime(const platform::LocalNotification& n) {
 
 std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostream& /*out*/) {
   g_state = {};
-  World::Looting::LootableDefinition* money = nullptr;
-  for (auto* kind : world.FindAssets<World::Looting::LootableDefinition>())
-    if (kind->Name() == "Coins") money = kind;
+  // The venues pay in a money of their own, so the other demos' balances stay as they print them.
+  auto* money = world.CreateAsset<World::Looting::LootableDefinition>("Dollars", [](World::Looting::LootableDefinition& d) {
+    d.guid = "8a1c3e5f7b9d0a2c4e6f8b0d2a4c6e9f";
+    d.iconLabel = "dollar";
+  });
   for (int i = 0; i < kVenues; ++i) {
     const std::string n = std::to_string(i);
     // The first venue is owned from the start; the others wait for their purchase.

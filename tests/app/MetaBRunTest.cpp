@@ -29,12 +29,14 @@ TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesTheFirstVenuesIncomeIsCollected
           "levels map: Harbour Diner (level 1, requires player level 5): locked",
           "levels map: shown for browsing at Corner Cafe (close button on, camera at (0.00, 20.00, -15.00))",
           "levels map: closed (visible no)", "passive income: Corner Cafe holds 0/60 (0%, collectable in 00:10)",
-          "passive income: collected 5 Coins from Corner Cafe (balance ", "now holds 0/60)", "venues owned: 1 of 3",
+          "passive income: collected 5 Dollars from Corner Cafe (balance ", "venues owned: 1 of 3",
           "notifications scheduled: 2; ScheduleNextLaunch at 2026-01-01T12:00:10+00:00; SchedulePassiveIncome at "
           "2026-01-01T00:02:10+00:00",
           "errors: 0"})
       EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
   EXPECT_LT(a.find("levels map: shown for browsing"), a.find("levels map: closed"));
+  EXPECT_TRUE(Has(a, "(balance 5, now holds 0/60)")) << a;
+  EXPECT_TRUE(Has(b, "(balance 10, now holds 0/60)")) << "the first run's money is kept\n" << b;
 }
 
 }  // namespace
