@@ -20,6 +20,7 @@
 #include "meta/levelsmap/LevelsMapModel.h"
 #include "meta/notifications/ServiceNotificationScheduler.h"
 #include "meta/passiveincome/ModelPassiveIncomeCard.h"
+#include "meta/rechargeable/RechargeableActions.h"
 #include "world/looting/ServiceInventory.h"
 #include "platform/Notifications.h"
 #include "world/looting/LootableDefinition.h"
@@ -40,6 +41,9 @@ constexpr const char* kVenueNames[kVenues] = {"Corner Cafe", "Harbour Diner", "R
 struct MetaBContent {
   std::array<engine::Ref<Core::Progression::ProgressionNode>, kVenues> nodes;
   std::array<engine::Ref<CafeData>, kVenues> cafes;
+  engine::Ref<World::Looting::LootableDefinition> money;
+  engine::Ref<Modules::RechargeableActions::RechargeableActionDefinition> daily;
+  engine::Ref<Modules::InAppPurchases::LootReward> dailyReward;
 };
 MetaBContent g_content;
 
@@ -50,6 +54,9 @@ struct MetaBState {
   bool closed = false;
   engine::Ref<Modules::PassiveIncome::Core::ModelPassiveIncomeCard> card;
   bool collected = false;
+  engine::Ref<Modules::RechargeableActions::RechargeableActionModel> dailyModel;
+  engine::Ref<Modules::RechargeableActions::GetMoneyOnRechargeableActionPerformed> dailyGrant;
+  bool dailyReported = false;
 };
 MetaBState g_state;
 
@@ -91,6 +98,13 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
       d._passiveIncomeLevels = {{money, 0.5f + static_cast<float>(i), 60 * (i + 1), 5}};
     });
   }
+  g_content.money = money;
+  auto* dailyNode = world.CreateAsset<Core::Progression::ProgressionNode>(
+      "DailyMoneyNode", [](Core::Progression::ProgressionNode& p) { p.guid = "5e7a9c1b3d5f7a9c1e3b5d7f9a1c3e5b"; });
+  g_content.daily = world.CreateAsset<Modules::RechargeableActions::RechargeableActionDefinition>(
+      "DailyMoney", [&](Modules::RechargeableActions::RechargeableActionDefinition& d) { d._node = dailyNode; });
+  g_content.dailyReward = world.CreateAsset<Modules::InAppPurchases::LootReward>(
+      "DailyMoneyReward", [](Modules::InAppPurchases::LootReward& r) { r._rewards = {15, 30, 45}; });
   auto* notifications = world.CreateTemplate("Notifications");
   notifications->AddComponent<Modules::Notifications::ServiceNotificationScheduler>();
   return {notifications};
@@ -148,6 +162,24 @@ void BuildMetaBLevel() {
   });
   ops._levelsMapModel = &map;
   g_state.map = &map;
+  // The daily money action in its window: it pays the venues' own money (a fixed entry here, so the
+  // conveyor's map stand-in, which is the registered map, decides nothing).
+  auto* daily = engine::CreateObject("DailyMoneyWindow");
+  daily->AddComponent<Modules::RechargeableActions::RechargeableActionHandler>(
+      [](Modules::RechargeableActions::RechargeableActionHandler& h) { h._definition = g_content.daily; });
+  auto& dailyModel = daily->AddComponent<Modules::RechargeableActions::RechargeableActionModel>(
+      [](Modules::RechargeableActions::RechargeableActionModel& m) { m._definition = g_content.daily; });
+  g_state.dailyGrant = &daily->AddComponent<Modules::RechargeableActions::GetMoneyOnRechargeableActionPerformed>(
+      [&](Modules::RechargeableActions::GetMoneyOnRechargeableActionPerformed& g) {
+        g._lootReward = g_content.dailyReward;
+        g._isHardCurrency = true;
+        g._hardLootEntry = World::Looting::LootEntry(g_content.money, 15);
+        g._rechargeableActionModel = &dailyModel;
+      });
+  daily->AddComponent<Modules::RechargeableActions::ScheduleNotificationOnActionRecharged>(
+      [&](Modules::RechargeableActions::ScheduleNotificationOnActionRecharged& n) { n._action = &dailyModel; });
+  g_state.dailyModel = &dailyModel;
+  g_state.dailyReported = false;
   g_state.reported = false;
   g_state.browseFrame = -1;
   g_state.closed = false;
@@ -198,6 +230,25 @@ void ObserveMetaB(std::ostream& out) {
         << " from " << map->LevelModels().front()->CafeData()->Name() << " (balance "
         << (inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0) << ", now holds "
         << card->LabelAccumulations.Value() << ")\n";
+  }
+  auto* dailyModel = g_state.dailyModel.TryGet();
+  auto* daily = dailyModel != nullptr ? dailyModel->Definition() : nullptr;
+  if (daily != nullptr && g_state.collected && !g_state.dailyReported) {
+    g_state.dailyReported = true;
+    if (daily->InCooldown.Value()) {
+      out << Stamp() << "daily action: recharging, " << Modules::RechargeableActions::CountdownText(daily->RemainingTime.Value())
+          << " left\n";
+    } else {
+      auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
+      const int before = inventory != nullptr ? inventory->GetAmount(g_content.money.TryGet()) : 0;
+      daily->Performed.Emit();
+      const int after = inventory != nullptr ? inventory->GetAmount(g_content.money.TryGet()) : 0;
+      auto* scheduler = Modules::Notifications::ServiceNotificationScheduler::Container().Resolve(true);
+      out << Stamp() << "daily action: used; " << after - before << " " << g_content.money->Name() << " granted (balance "
+          << after << "); recharged in " << Modules::RechargeableActions::CountdownText(daily->RemainingTime.Value())
+          << "; reminder stored for local second "
+          << (scheduler != nullptr ? scheduler->DailyOfferReadyTimestamp.Value() : 0) << "\n";
+    }
   }
 }
 
