@@ -43,7 +43,7 @@ TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesTheFirstVenuesIncomeIsCollected
   // The second run's clock starts before the first run's use: one full cooldown at most, less the game time run.
   EXPECT_TRUE(Has(b, "daily action: recharging, 23:59:")) << b;
   EXPECT_FALSE(Has(b, "daily action: used")) << b;
-  EXPECT_TRUE(Has(b, "(balance 10, now holds 0/60)")) << "the first run's money is kept\n" << b;
+  EXPECT_TRUE(Has(b, "(balance 25, now holds 0/60)")) << "the first run's money is kept\n" << b;
 }
 
 }  // namespace
