@@ -59,6 +59,7 @@ struct AdsRun {
   bool dueReported = false;
   bool pushedByRewarded = false;
   int shows = 0, closes = 0, refusals = 0;
+  int closesSeen = 0;  // closes as of the last frame observed
   bool rewardedOffered = false, rewardedRequested = false;
   int bannerDelay = -1;
   int rewardedCallbacks = 0, rewardedFailures = 0;
@@ -92,7 +93,8 @@ void Listen(ServiceInterstitial& interstitial, ServiceRewarded& rewarded) {
     *g_ads.out << Stamp() << "ads: rewarded video closed\n";
   }));
   Z::Events::onInterstitialAdShowSucceededEvent().Add(Z::Handler<const Z::AdInfo&>(&interstitial, [](const Z::AdInfo& info) {
-    *g_ads.out << Stamp() << "ads: the SDK shows the interstitial of placement \"" << info.PlacementId << "\"\n";
+    // This older record carries the ad unit, not the placement.
+    *g_ads.out << Stamp() << "ads: the SDK shows the interstitial of ad unit \"" << info.PlacementId << "\"\n";
   }));
   Z::Events::onRewardedVideoAdShowFailedEvent().Add(Z::Handler<const Z::AdInfo&>(&rewarded, [](const Z::AdInfo&) {
     ++g_ads.rewardedFailures;
@@ -108,11 +110,18 @@ void ObserveInterstitial(ServiceInterstitial& s) {
     *g_ads.out << Stamp() << "ads: interstitial countdown started at " << Seconds(timer) << "\n";
     return;
   }
-  if (before <= 0.f && timer > 0.f && !g_ads.pushedByRewarded) {
+  // The service counts down and shows within one update, so the countdown is
+  // seen due only when it waits: it came due this frame if the last value
+  // less this frame's time reached 0. A close or a rewarded push also raises
+  // it, and is no show.
+  const float due = before - Monetisation::Ads::AdsFrameTime();
+  const bool closed = g_ads.closes != g_ads.closesSeen;
+  g_ads.closesSeen = g_ads.closes;
+  if (due <= 0.f && timer > before && !g_ads.pushedByRewarded && !closed) {
     ++g_ads.shows;
     g_ads.dueReported = false;
     *g_ads.out << Stamp() << "ads: interstitial shown under \"" << ServiceInterstitial::kPlacement << "\"; countdown "
-               << Seconds(before) << " -> " << Seconds(timer) << "\n";
+               << Seconds(due) << " -> " << Seconds(timer) << "\n";
   }
   g_ads.pushedByRewarded = false;
   if (timer <= 0.f && !g_ads.dueReported) {

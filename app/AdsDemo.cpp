@@ -28,8 +28,6 @@ namespace Dummy = Zephyr::Sdk::Ads::Dummy;
 namespace Cfg = Zephyr::Sdk::Configuration;
 namespace Kit = ZephyrGames::ZephyrKit;
 
-constexpr const char* kInterstitialPlacement = "demo_interstitial";
-constexpr const char* kRewardedPlacement = "demo_rewarded";
 constexpr const char* kRewardName = "coins";
 constexpr int kRewardAmount = 5;
 
@@ -54,28 +52,26 @@ class DummyAdsPatchSource final : public Cfg::IPatchSource {
   void Deinitialize() override {}
 };
 
-enum class Turn { Ready, Screen, End, Over };
-
 // What the facade said of one full-screen format.
 struct Format {
-  const char* name;
-  const char* placement;
-  bool ready = false;  // announced available
-  bool ended = false;  // hidden or failed after a show
   int shown = 0;
+};
+
+// One format's test screen, as the player sees it: noticed on the frame it
+// opens, answered once on the next (after the show's events have arrived).
+struct Seen {
+  const void* screen = nullptr;
+  bool answered = false;
 };
 
 struct Demo {
   bool dummyAds = false;
   bool following = false;
-  bool reported = false;
   std::ostream* out = nullptr;
-  std::weak_ptr<Ads::Adverts> ads;  // the world owns the facade
   Kit::Handler<const Kit::AnalyticsEvent&> tracked;
   std::vector<std::string> trackedNames;
-  Format interstitial{"interstitial", kInterstitialPlacement};
-  Format rewarded{"rewarded video", kRewardedPlacement};
-  Turn interstitialTurn = Turn::Ready, rewardedTurn = Turn::Ready;
+  Format interstitial, rewarded;
+  Seen interstitialScreen, rewardedScreen;
   int loaded = 0, loadsFailed = 0, shown = 0, rewards = 0;
 };
 Demo g_demo;
@@ -96,23 +92,16 @@ void Print(const std::string& line) {
 template <class Events>
 void FollowEvents(Events& events, const char* label, Format& format) {
   const std::string name = label;
-  events.AdAvailabilityChanged().Subscribe([name, &format](const Ads::AdInfoPtr& info, bool available) {
+  events.AdAvailabilityChanged().Subscribe([name](const Ads::AdInfoPtr& info, bool available) {
     Print(name + " AdAvailabilityChanged(" + (available ? "true" : "false") + ", unit " + Unit(info) + ")");
-    if (available) format.ready = true;
   });
   events.AdShown().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
     ++g_demo.shown;
     ++format.shown;
     Print(name + " AdShown(" + Where(info) + ")");
   });
-  events.AdShowFailed().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
-    Print(name + " AdShowFailed(" + Where(info) + ")");
-    format.ended = true;
-  });
-  events.AdHidden().Subscribe([name, &format](const Ads::AdInfoPtr& info) {
-    Print(name + " AdHidden(" + Where(info) + ")");
-    format.ended = true;
-  });
+  events.AdShowFailed().Subscribe([name](const Ads::AdInfoPtr& info) { Print(name + " AdShowFailed(" + Where(info) + ")"); });
+  events.AdHidden().Subscribe([name](const Ads::AdInfoPtr& info) { Print(name + " AdHidden(" + Where(info) + ")"); });
 }
 
 // Loads are counted at the providers (the full-screen facade has no load
@@ -126,7 +115,6 @@ void CountLoads(Provider& provider) {
 
 void Follow(const std::shared_ptr<Ads::Adverts>& ads) {
   g_demo.following = true;
-  g_demo.ads = ads;
   Ads::Adverts& a = *ads;
   if (dynamic_cast<Dummy::DummyRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
     Print("the dummy providers are forced on the device (ForceDummyAdsOnDevice patched on); preloading an "
@@ -148,24 +136,15 @@ void Follow(const std::shared_ptr<Ads::Adverts>& ads) {
   CountLoads(*a.RewardedAdProvider());
 }
 
-// The test screen of a format, once it is open.
-template <class Screen>
-std::shared_ptr<engine::UiElement> ScreenRoot() {
-  auto* screen = engine::FindObjectOfType<Screen>(false);
-  if (screen == nullptr) return nullptr;
-  auto* document = screen->Owner().template GetComponent<engine::UiDocument>();
-  return document ? document->Root() : nullptr;
-}
-
 bool Press(engine::UiElement& root, const char* button) {
   auto b = root.Q<engine::UiButton>(button);
   return b && b->Click();
 }
 
-void PrintReport() {
+void PrintReport(std::ostream& out) {
   std::string names;
   for (const std::string& n : g_demo.trackedNames) names += (names.empty() ? "" : ", ") + n;
-  Print("ad events tracked: " + (names.empty() ? std::string("none") : names));
+  out << "ads: ad events tracked: " << (names.empty() ? std::string("none") : names) << "\n";
   std::string counters = "watched ads: ";
   if (auto analytics = std::dynamic_pointer_cast<Kit::AdsAnalytics>(Kit::Analytics::Ads())) {
     counters += "interstitial " + std::to_string(analytics->InterstitialAdsWatched()) + ", rewarded " +
@@ -176,36 +155,7 @@ void PrintReport() {
   counters += "; lifetime: interstitial " +
               std::to_string(engine::Prefs::GetInt(Kit::AdsAnalytics::kLifetimeInterstitialWatchedKey)) +
               ", rewarded " + std::to_string(engine::Prefs::GetInt(Kit::AdsAnalytics::kLifetimeRewardedWatchedKey));
-  Print(counters);
-}
-
-// One format's turn: show once the facade announces the ad, work the test
-// screen that the show opens, and wait for the show to end. True once over.
-template <class Screen, class Controller>
-bool TakeTurn(Turn& turn, Controller& controller, const Format& format, void (*work)(engine::UiElement& root)) {
-  switch (turn) {
-    case Turn::Ready:
-      if (!format.ready) return false;
-      Print(std::string("shows the ") + format.name + " at \"" + format.placement + "\"");
-      turn = Turn::Screen;
-      controller.ShowAd(format.placement);
-      return false;
-    case Turn::Screen:
-      if (auto root = ScreenRoot<Screen>()) {
-        work(*root);
-      } else if (!format.ended) {
-        return false;  // the screen comes with the show
-      }
-      turn = Turn::End;
-      return false;
-    case Turn::End:
-      // The rewarded screen hides before it rewards; both are handled in the frame they are posted.
-      if (format.ended) turn = Turn::Over;
-      return format.ended;
-    case Turn::Over:
-      return true;
-  }
-  return true;
+  out << "ads: " << counters << "\n";
 }
 
 void CloseInterstitial(engine::UiElement& root) {
@@ -221,18 +171,26 @@ void GrantReward(engine::UiElement& root) {
   Press(root, "grant-reward-button");
 }
 
-// The scripted session: the interstitial first, then the rewarded video, then the report.
-void Drive() {
-  const auto ads = g_demo.ads.lock();
-  if (!ads) return;
-  Ads::Adverts& a = *ads;
-  if (!TakeTurn<Dummy::DummyInterstitialAd>(g_demo.interstitialTurn, a.Interstitial(), g_demo.interstitial,
-                                            CloseInterstitial))
+template <class Screen>
+void Answer(Seen& seen, void (*work)(engine::UiElement& root)) {
+  auto* screen = engine::FindObjectOfType<Screen>(false);
+  // Forgotten once closed: a later screen may take the same address.
+  if (screen != seen.screen) {
+    seen = Seen{screen};
     return;
-  if (!TakeTurn<Dummy::DummyRewardedAd>(g_demo.rewardedTurn, a.Rewarded(), g_demo.rewarded, GrantReward)) return;
-  if (g_demo.reported) return;
-  g_demo.reported = true;
-  PrintReport();
+  }
+  if (screen == nullptr || seen.answered) return;
+  auto* document = screen->Owner().template GetComponent<engine::UiDocument>();
+  if (document == nullptr || !document->Root()) return;
+  seen.answered = true;
+  work(*document->Root());
+}
+
+// The player in front of the dummy test screens: the ad services show the ads,
+// the player closes every interstitial and takes every rewarded video's reward.
+void AnswerScreens() {
+  Answer<Dummy::DummyInterstitialAd>(g_demo.interstitialScreen, CloseInterstitial);
+  Answer<Dummy::DummyRewardedAd>(g_demo.rewardedScreen, GrantReward);
 }
 
 }  // namespace
@@ -261,10 +219,11 @@ void ObserveAds(std::ostream& out) {
     if (!ads) return;
     Follow(ads);
   }
-  if (g_demo.dummyAds) Drive();
+  if (g_demo.dummyAds) AnswerScreens();
 }
 
 void SummariseAds(std::ostream& out) {
+  PrintReport(out);
   out << "ads: " << (g_demo.dummyAds ? "dummy providers" : "no ad provider installed") << "; " << g_demo.loaded
       << " loaded, " << g_demo.shown << " shown (interstitial " << g_demo.interstitial.shown << ", rewarded "
       << g_demo.rewarded.shown << "), " << g_demo.rewards << " rewarded, " << g_demo.loadsFailed << " loads failed\n";

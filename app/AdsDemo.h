@@ -1,11 +1,12 @@
 #pragma once
-// The ads part of the demo. With --dummy-ads the dummy providers are forced on
-// the device (the provider selection patched on) and, once the SDK has started,
-// the run preloads an interstitial and a rewarded video through their
-// waterfalls, shows both and works their test screens (close; then grant a
-// reward), printing the facade's events, the ad events tracked and the
-// watched-ad counters. Without it the facade runs over the no-op providers and
-// every load fails.
+// The ads part of the demo: the facade as the game sees it. With --dummy-ads
+// the dummy providers are forced on the device (the provider selection patched
+// on); once the SDK has started their waterfalls preload an interstitial and a
+// rewarded video, and the game's ad services (app/AdServicesDemo) show them.
+// The run prints the facade's events and answers the test screen of every
+// shown ad (close; grant a reward, which closes it); the summary has the ad
+// events tracked and the watched-ad counters. Without the option the facade
+// runs over the no-op providers and every load fails.
 
 #include <iosfwd>
 
@@ -14,9 +15,9 @@ namespace brio::app {
 // Before the SDK's classes are prepared: registers the dummy providers and the
 // patch that forces them, or nothing (a run without them).
 void ConfigureAdsDemo(bool dummyAds);
-// After each frame: follows the facade once the SDK has started, and drives the shows.
+// After each frame: follows the facade once the SDK has started, and answers the test screens.
 void ObserveAds(std::ostream& out);
-// The summary's line of ads loaded and shown.
+// The summary's lines: the ad events tracked, the watched-ad counters, ads loaded and shown.
 void SummariseAds(std::ostream& out);
 
 }  // namespace brio::app

@@ -1,19 +1,17 @@
 #include "app/CameraDemo.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "app/Content.h"
+#include "app/DemoRoute.h"
+#include "app/PlayerDemo.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Camera.h"
 #include "engine/EngineMath.h"
-#include "engine/Input.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
-#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/UI.h"
 #include "engine/World.h"
@@ -21,6 +19,7 @@
 #include "world/camera/ComponentCameraZoomArea.h"
 #include "world/camera/ServiceCamera.h"
 #include "world/player/CommandJoystick.h"
+#include "world/player/ModelPlayer.h"
 #include "world/player/ServiceJoystick.h"
 
 namespace brio::app {
@@ -31,45 +30,16 @@ using World::Camera::ComponentCameraZoomArea;
 using World::Camera::ServiceCamera;
 using World::Player::CommandJoystick;
 using World::Player::JoystickState;
+using World::Player::ModelPlayer;
 using World::Player::ServiceJoystick;
 
-constexpr float kWalkerX = -40.f;  // clear of the other demos' areas
-constexpr float kZoneZ = 10.f;
-constexpr float kZoneSize = 8.f;
-
-// Walks on the ground where the stick points, while the joystick is its to hear.
-class StickWalker : public engine::Component {
-  BRIO_COMPONENT(StickWalker, engine::Component)
-
- public:
-  float speed = 6.f;
-  BRIO_FIELDS(speed)
-
-  CommandJoystick last;
-
- protected:
-  void OnEnable() override {
-    if (auto* j = ServiceJoystick::Container().Resolve(true)) j->Register(Listener());
-  }
-  void OnDisable() override {
-    if (auto* j = ServiceJoystick::Container().Resolve(true)) j->Release(Listener());
-  }
-  void OnUpdate() override {
-    if (last.state != JoystickState::Move) return;
-    const engine::Vector2 v = last.value * (speed * engine::Time::DeltaTime());
-    GetTransform().SetPosition(GetTransform().Position() + engine::Vector3(v.x, 0.f, v.y));
-  }
-
- private:
-  void OnJoystick(const CommandJoystick& c) { last = c; }
-  World::Player::JoystickListener Listener() { return Core::MVVM::MakeListener<&StickWalker::OnJoystick>(this); }
-};
+constexpr double kSettle = 0.3;  // real seconds the report goes on after the route
 
 struct Script {
-  engine::Ref<StickWalker> walker;
-  double start = 0;
-  int step = 0;
+  engine::Ref<ModelPlayer> player;
+  bool began = false;
   double nextReport = 0;
+  double routeDone = -1;
   bool inZone = false;
   bool done = false;
 };
@@ -88,12 +58,14 @@ const char* StateName(JoystickState s) {
 }
 
 void Report(std::ostream& out, double t) {
-  StickWalker* w = g_script.walker.TryGet();
+  ModelPlayer* p = g_script.player.TryGet();
   ServiceCamera* cam = ServiceCamera::Container().Resolve(true);
-  if (w == nullptr || cam == nullptr) return;
+  ServiceJoystick* joystick = ServiceJoystick::Container().Resolve(true);
+  if (p == nullptr || cam == nullptr || joystick == nullptr) return;
   const CameraState* follow = cam->CurrentState();
-  out << "camera: t=" << Fixed(static_cast<float>(t)) << " s, joystick " << StateName(w->last.state) << " ("
-      << Fixed(w->last.value.x) << ", " << Fixed(w->last.value.y) << "), walker " << Vec(w->GetTransform().Position())
+  const CommandJoystick& last = joystick->JoyValue();
+  out << "camera: t=" << Fixed(static_cast<float>(t)) << " s, joystick " << StateName(last.state) << " ("
+      << Fixed(last.value.x) << ", " << Fixed(last.value.y) << "), player " << Vec(p->GetTransform().Position())
       << ", camera " << Vec(cam->GetTransform().Position());
   if (follow != nullptr) out << ", zoom " << Fixed(follow->Zoom) << ", distance " << Fixed(follow->Distance());
   out << "\n";
@@ -132,75 +104,51 @@ void BuildCameraLevel() {
     j.stick = stick;
   });
 
-  auto* walker = engine::CreateObject("StickWalker");
-  walker->Tf().SetPosition({kWalkerX, 0.f, 0.f});
-  walker->AddComponent<StickWalker>();
-  auto* follow = engine::CreateObject("FollowState", walker);
-  follow->Tf().SetForward({0.f, -1.f, 1.f});
-  follow->AddComponent<CameraState>([](CameraState& s) { s.distance = 16.f; });
-
   auto* zone = engine::CreateObject("CloseUp");
-  zone->Tf().SetPosition({kWalkerX, 0.f, kZoneZ});
-  zone->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({kZoneSize, 4.f, kZoneSize}); });
-  zone->AddComponent<ComponentCameraZoomArea>([](ComponentCameraZoomArea& a) { a.zoom = 0.6f; });
+  zone->Tf().SetPosition({route::kZoomX, 0.f, route::kZoomZ});
+  zone->AddComponent<engine::BoxCollider>(
+      [](engine::BoxCollider& b) { b.SetSize({route::kZoomSize, 4.f, route::kZoomSize}); });
+  zone->AddComponent<ComponentCameraZoomArea>([](ComponentCameraZoomArea& a) { a.zoom = route::kZoom; });
+
+  BuildPlayer();
 }
 
 void ObserveCamera(std::ostream& out) {
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value() || g_script.done) return;
-  const double now = engine::Time::RealtimeSinceStartupAsDouble();
-  if (!g_script.walker) {
-    auto* w = engine::FindObjectOfType<StickWalker>(false);
-    if (w == nullptr) return;
+  if (!g_script.began) {
+    auto* p = ModelPlayer::Container().Resolve(true);
+    auto* cam = ServiceCamera::Container().Resolve(true);
+    if (p == nullptr || cam == nullptr) return;
     g_script = {};
-    g_script.walker = engine::Ref<StickWalker>(w);
-    g_script.start = now;
-    if (auto* state = w->Owner().GetComponentInChildren<CameraState>(false)) {
+    g_script.began = true;
+    g_script.player = engine::Ref<ModelPlayer>(p);
+    if (CameraState* state = p->cameraState.TryGet()) {
       state->Warp();
-      out << "camera: follows the walker from " << Vec(ServiceCamera::Container().Resolve()->GetTransform().Position())
-          << ", distance " << Fixed(state->Distance()) << " (aspect " << Fixed(CameraState::AspectRatio()) << ")\n";
+      out << "camera: follows the player from " << Vec(cam->GetTransform().Position()) << ", distance "
+          << Fixed(state->Distance()) << " (aspect " << Fixed(CameraState::AspectRatio()) << ")\n";
     }
   }
-  StickWalker* w = g_script.walker.TryGet();
-  if (w == nullptr) return;
-  const double t = now - g_script.start;
-
-  // Forward from the press, then forward and right, a release, then a drag back.
-  const engine::Vector2 press(540, 400), back(700, 700);
-  if (g_script.step == 0 && t >= 0.2) {
-    engine::Input::PointerDown(press);
-    out << "camera: finger down on the joystick at (540, 400)\n";
-    ++g_script.step;
-  } else if (g_script.step == 1 && t < 1.7) {
-    engine::Input::PointerMove(press + engine::Vector2(0.f, static_cast<float>(std::min(150.0, (t - 0.2) * 600.0))));
-  } else if (g_script.step == 1) {
-    engine::Input::PointerMove(press + engine::Vector2(60.f, 150.f));
-    ++g_script.step;
-  } else if (g_script.step == 2 && t >= 2.7) {
-    engine::Input::PointerUp(press + engine::Vector2(60.f, 150.f));
-    out << "camera: finger lifted\n";
-    ++g_script.step;
-  } else if (g_script.step == 3 && t >= 3.0) {
-    engine::Input::PointerDown(back);
-    engine::Input::PointerMove(back + engine::Vector2(0.f, -80.f));
-    out << "camera: drag back from (700, 700) to (700, 620)\n";
-    ++g_script.step;
-  } else if (g_script.step == 4 && t >= 4.2) {
-    engine::Input::PointerUp(back + engine::Vector2(0.f, -80.f));
-    ++g_script.step;
-  } else if (g_script.step == 5 && t >= 5.0) {
-    Report(out, t);
-    out << "camera: done\n";
-    g_script.done = true;
-    return;
+  ModelPlayer* p = g_script.player.TryGet();
+  if (p == nullptr) return;
+  const double t = PlayerRouteSeconds();
+  if (PlayerLeg() == route::Leg::Done) {
+    if (g_script.routeDone < 0) g_script.routeDone = t;
+    if (t >= g_script.routeDone + kSettle) {
+      Report(out, t);
+      out << "camera: done\n";
+      g_script.done = true;
+      return;
+    }
   }
 
-  const engine::Vector3 p = w->GetTransform().Position();
-  const bool inZone = std::abs(p.z - kZoneZ) <= kZoneSize * 0.5f && std::abs(p.x - kWalkerX) <= kZoneSize * 0.5f;
+  const engine::Vector3 at = p->GetTransform().Position();
+  const float half = route::kZoomSize * 0.5f;
+  const bool inZone = std::abs(at.z - route::kZoomZ) <= half && std::abs(at.x - route::kZoomX) <= half;
   if (inZone != g_script.inZone) {
     g_script.inZone = inZone;
-    out << "camera: the walker " << (inZone ? "enters" : "leaves") << " the zoom area CloseUp (zoom 0.6) at "
-        << Vec(p) << "\n";
+    out << "camera: the player " << (inZone ? "enters" : "leaves") << " the zoom area CloseUp (zoom "
+        << route::kZoom << ") at " << Vec(at) << "\n";
   }
   if (t >= g_script.nextReport) {
     Report(out, t);

@@ -1,9 +1,10 @@
 #pragma once
-// The camera and joystick part of the demo level: the level's camera with a
-// follow state on a small walker, a zoom area on the walker's way, and the
-// joystick surface on a full-screen canvas. Once the level is ready the run
-// drags on the surface through the input stand-in; the walker goes where the
-// stick points and the camera follows it through the zoom area.
+// The camera and joystick part of the demo level: the level's camera, the
+// joystick surface on a full-screen canvas, a zoom area round the counter, and
+// the player (app/PlayerDemo.h), whose camera state the camera follows. Once
+// the level is ready the player's route drags on the surface; the camera
+// follows the player into the zoom area and out again, and the run reports
+// both.
 
 #include <iosfwd>
 
@@ -11,9 +12,9 @@ namespace brio::app {
 
 // Inside a level's build function.
 void BuildCameraLevel();
-// After each frame: drives the drags once the level is ready and reports.
+// After each frame: reports the joystick, the player and the camera.
 void ObserveCamera(std::ostream& out);
-// Whether the scripted drags have ended (the player's demo follows).
+// Whether the camera's report has ended (a while after the player's route).
 bool CameraDemoDone();
 
 }  // namespace brio::app

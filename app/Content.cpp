@@ -10,6 +10,7 @@
 
 #include "app/AdServicesDemo.h"
 #include "app/AdsDemo.h"
+#include "app/CafeDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
 #include "app/PlayerDemo.h"
@@ -17,7 +18,9 @@
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
 #include "app/MetaBDemo.h"
+#include "app/MediationDemo.h"
 #include "app/StackingDemo.h"
+#include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
 #include "core/bindings/BindImage.h"
@@ -299,9 +302,12 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
 
   zones::CreateAssets(world, out);
   CreateStackingContent(world, out);
+  CreateMediationContent(world, out);
   CreatePlayerContent(world);
-  CreateMetaAContent(world);
   CreateConveyorContent(world, out);
+  CreateWorkersContent(world, out);
+  CreateCafeContent(world, out);
+  CreateMetaAContent(world);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -322,10 +328,12 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildStackingLevel();
                         BuildLootingLevel();
                         BuildCameraLevel();
-                        BuildMetaALevel();
                         BuildMetaBLevel();
                         BuildConveyorLevel();
                         BuildAdServicesLevel();
+                        BuildWorkersLevel();
+                        BuildCafeLevel();
+                        BuildMetaALevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -391,11 +399,14 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   }
   ObserveStacking(out);
   ObserveLooting(out);
+  ObserveMediation(out);
   ObserveCamera(out);
   ObservePlayer(out);
-  ObserveMetaA(out);
   ObserveConveyor(out);
   ObserveAdServices(out);
+  ObserveWorkers(out);
+  ObserveCafe(out);
+  ObserveMetaA(out);
   ObserveMetaB(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
@@ -428,9 +439,14 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
     for (const auto& f : config->floats) out << "remote configuration: " << f.key << " = " << f.value << "\n";
   }
   SummariseStacking(out);
-  SummariseMetaA(out);
+  SummariseLooting(out);
+  SummarisePlayer(out);
   SummariseConveyor(out);
   SummariseAdServices(out);
+  SummariseWorkers(out);
+  SummariseCafe(out);
+  SummariseMetaA(out);
+  SummariseMediation(out);
   SummariseMetaB(out);
   zones::Summarise(out);
   SummariseAds(out);

@@ -1,8 +1,12 @@
 #pragma once
-// Where the demo level's areas stand along the carrier's route (x, in metres;
-// every area is a 2 m box). The carrier stays at the shelf's give area, walks
-// past the workbench's toggle area, the hide area and the door's locked
-// trigger to the counter's take area and its till, and back.
+// Where the demo level's areas stand along the player's route (x, in metres;
+// every area is a 2 m box), and the legs of that route. The player waits away
+// from every area until the level is ready, walks to the shelf's give area,
+// past the workbench's toggle area, the hide area, the bonus pile, the door's
+// locked trigger and the chest's coins to the counter's take area and its till
+// (inside the camera's zoom area), back to the shelf, to the counter again,
+// and ends with a few steps inside the zoom area. Every walk is a drag on the
+// joystick surface.
 
 namespace brio::app::route {
 
@@ -10,7 +14,31 @@ constexpr float kStartX = -14.f;  // away from every area until the walk
 constexpr float kShelfX = -10.f;
 constexpr float kWorkbenchX = -6.f;
 constexpr float kHideX = -2.f;
+constexpr float kBonusX = 0.f;
 constexpr float kDoorX = 2.f;
+constexpr float kChestX = 4.f;
 constexpr float kCounterX = 6.f;
+// The zoom area: a box around the counter and the ground in front of it.
+constexpr float kZoomX = 7.f;
+constexpr float kZoomZ = 3.f;
+constexpr float kZoomSize = 8.f;
+constexpr float kZoom = 0.6f;
+
+// In walking order; Done once the last step ended.
+enum class Leg {
+  Waiting,
+  ToShelf,
+  AtShelf,
+  ToCounter,
+  AtCounter,
+  BackToShelf,
+  AtShelfAgain,
+  ToCounterAgain,
+  AtCounterAgain,
+  Forward,
+  TurnRight,
+  StepBack,
+  Done,
+};
 
 }  // namespace brio::app::route

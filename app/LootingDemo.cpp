@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/DemoRoute.h"
+#include "app/PlayerDemo.h"
 #include "core/analytics/AAnalyticsProvider.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
@@ -13,7 +15,6 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
-#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/looting/BindLootSpawner.h"
@@ -27,6 +28,7 @@
 #include "world/looting/ModelLootable.h"
 #include "world/looting/ModelLootableBatch.h"
 #include "world/looting/ServiceInventory.h"
+#include "world/player/ModelPlayer.h"
 
 namespace brio::app {
 namespace looting {
@@ -56,14 +58,6 @@ class DemoLootAnalytics : public Core::Analytics::AAnalyticsProvider {
 };
 std::ostream* DemoLootAnalytics::out = nullptr;
 
-// The demo's looting view model: a player stand-in until the player lands.
-class DemoLooter : public Core::MVVM::AViewModel, public World::Looting::ILooter {
-  BRIO_COMPONENT(DemoLooter, Core::MVVM::AViewModel)
-
- public:
-  DemoLooter() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
-};
-
 // Holds the command that scatters the coins.
 class CoinChest : public Core::MVVM::AViewModel {
   BRIO_COMPONENT(CoinChest, Core::MVVM::AViewModel)
@@ -73,12 +67,6 @@ class CoinChest : public Core::MVVM::AViewModel {
   CoinChest() { BRIO_EXPOSE(Scatter); }
 };
 
-constexpr float kRowZ = -10.f;
-constexpr float kFromX = -6.f;
-constexpr float kToX = 8.f;
-constexpr double kWalkStart = 0.5;  // real seconds after the level is ready
-constexpr double kWalkSeconds = 2.0;
-constexpr double kBuyAfter = 4.0;
 constexpr int kBonus = 25;
 constexpr int kScattered = 8;
 
@@ -94,12 +82,11 @@ struct Content {
 Content g_content;
 
 struct Run {
-  engine::Ref<DemoLooter> looter;
-  double ready = -1;
+  engine::Ref<World::Player::ModelPlayer> looter;
   bool scattered = false;
-  bool walking = false;
-  bool walked = false;
+  bool arrived = false;
   bool bought = false;
+  bool uncovered = false;  // the price was shown as not covered
   std::string bubble;
   std::string label;
 };
@@ -111,23 +98,31 @@ std::string PriceText(const std::vector<World::Looting::LootEntry>& price) {
   return s.str();
 }
 
-void Buy(std::ostream& out) {
+// Buys the till's next level once the balance covers its price; `last` says
+// so when it does not (the route is over). True once bought or given up.
+bool Buy(std::ostream& out, bool last) {
   auto* inventory = ServiceInventory::Container().Resolve(true);
-  if (inventory == nullptr) return;
+  if (inventory == nullptr) return false;
   const int level = g_content.till->Progress.Value();
   if (level < 0 || level >= static_cast<int>(g_content.tillLevels.size())) {
     out << "looting: the till has no level left to buy\n";
-    return;
+    return true;
   }
   const auto price = g_content.tillLevels[static_cast<std::size_t>(level)].ComposePrice();
+  if (!inventory->CanPay(price)) {
+    if (last)
+      out << "looting: the till's level " << level + 1 << " costs " << PriceText(price) << ": balance "
+          << inventory->GetAmount(g_content.coins) << " does not cover it\n";
+    return last;
+  }
   if (!inventory->TryPay(price)) {
-    out << "looting: the till's level " << level + 1 << " costs " << PriceText(price) << ": balance "
-        << inventory->GetAmount(g_content.coins) << " does not cover it\n";
-    return;
+    out << "looting: paying " << PriceText(price) << " for the till's level " << level + 1 << " failed\n";
+    return true;
   }
   g_content.till->Upgrade(false);
   out << "looting: bought the till's level " << g_content.till->Progress.Value() << " for " << PriceText(price)
       << "; balance " << inventory->GetAmount(g_content.coins) << "\n";
+  return true;
 }
 
 }  // namespace looting
@@ -171,10 +166,12 @@ std::vector<engine::Object*> CreateLootingContent(engine::World& world, std::ost
   return {provider, inventory};
 }
 
+World::Looting::LootableDefinition* DemoCoins() { return g_content.coins; }
+
 void BuildLootingLevel() {
   // The bonus pile, gone at once when its node says it was taken before.
   auto* bonus = engine::CreateObject("BonusPile");
-  bonus->Tf().SetPosition({2.f, 0.f, kRowZ});
+  bonus->Tf().SetPosition({route::kBonusX, 0.f, 0.f});
   auto* batchObject = engine::CreateObject("Coins", bonus);
   batchObject->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 3}); });
   auto* batch = &batchObject->AddComponent<World::Looting::ModelLootableBatch>([](auto& b) {
@@ -188,7 +185,7 @@ void BuildLootingLevel() {
   });
 
   auto* chest = engine::CreateObject("CoinChest");
-  chest->Tf().SetPosition({5.f, 0.f, kRowZ});
+  chest->Tf().SetPosition({route::kChestX, 0.f, 0.f});
   chest->AddComponent<CoinChest>();
   chest->AddComponent<World::Looting::BindLootSpawner>([](World::Looting::BindLootSpawner& s) {
     s.property = "Scatter";
@@ -199,18 +196,17 @@ void BuildLootingLevel() {
   engine::CreateObject("BalanceLabel")->AddComponent<World::Looting::ModelBalanceLabel>([](auto& l) {
     l.definition = g_content.coins;
   });
+}
 
-  auto* looter = engine::CreateObject("Looter");
-  looter->Tf().SetPosition({kFromX - 10.f, 0.f, kRowZ});  // away until the walk
-  looter->AddComponent<DemoLooter>();
-  looter->AddComponent<World::Looting::LooterComponent>([](World::Looting::LooterComponent& l) {
+void EquipLooter(engine::Object* player) {
+  player->AddComponent<World::Looting::LooterComponent>([](World::Looting::LooterComponent& l) {
     l.property = "ChannelLoot";
   });
-  looter->AddComponent<World::Looting::ComponentLootInventory>([](World::Looting::ComponentLootInventory& c) {
+  player->AddComponent<World::Looting::ComponentLootInventory>([](World::Looting::ComponentLootInventory& c) {
     c.channelIncome.node = g_content.income;
     c.channelIncome.levels = {1.f, 1.1f};
   });
-  looter->AddComponent<World::Looting::ComponentLootBubble>([](World::Looting::ComponentLootBubble& b) {
+  player->AddComponent<World::Looting::ComponentLootBubble>([](World::Looting::ComponentLootBubble& b) {
     b.timeout = {"Player/LootBubbleTimeout", 2.f};
   });
 }
@@ -218,13 +214,11 @@ void BuildLootingLevel() {
 void ObserveLooting(std::ostream& out) {
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value()) return;
-  const double now = engine::Time::RealtimeSinceStartupAsDouble();
   if (!g_run.looter) {
-    auto* looter = engine::FindObjectOfType<DemoLooter>(false);
-    if (looter == nullptr || g_run.walked) return;
+    auto* looter = World::Player::ModelPlayer::Container().Resolve(true);
+    if (looter == nullptr || g_run.arrived) return;
     g_run = {};
-    g_run.looter = engine::Ref<DemoLooter>(looter);
-    g_run.ready = now;
+    g_run.looter = engine::Ref<World::Player::ModelPlayer>(looter);
     auto* inventory = ServiceInventory::Container().Resolve(true);
     out << "looting: balance " << (inventory != nullptr ? inventory->GetAmount(g_content.coins) : 0)
         << " Coins at the start; bonus pile "
@@ -233,7 +227,7 @@ void ObserveLooting(std::ostream& out) {
                 : std::string("taken before, gone"))
         << "\n";
   }
-  DemoLooter* looter = g_run.looter.TryGet();
+  World::Player::ModelPlayer* looter = g_run.looter.TryGet();
   if (looter == nullptr) return;
 
   if (!g_run.scattered) {
@@ -243,19 +237,11 @@ void ObserveLooting(std::ostream& out) {
       chest->Scatter.Emit();
     }
   }
-  const double t = now - g_run.ready;
-  if (t >= kWalkStart && !g_run.walked) {
-    if (!g_run.walking) {
-      g_run.walking = true;
-      out << "looting: the looter walks from x " << kFromX << " to x " << kToX << " along z " << kRowZ << "\n";
-    }
-    const double along = std::min(1.0, (t - kWalkStart) / kWalkSeconds);
-    looter->Owner().Tf().SetPosition({kFromX + static_cast<float>(along) * (kToX - kFromX), 0.f, kRowZ});
-    if (along >= 1.0) {
-      g_run.walked = true;
-      out << "looting: the looter arrives; " << World::Looting::ModelLootable::Set().Count()
-          << " loose coins left\n";
-    }
+  const route::Leg leg = PlayerLeg();
+  if (!g_run.arrived && leg >= route::Leg::AtCounter) {
+    g_run.arrived = true;
+    out << "looting: the player reaches the counter; " << World::Looting::ModelLootable::Set().Count()
+        << " loose coins left\n";
   }
   // One line whenever the bubble or the label shows something new.
   const std::string bubble = looter->LootBubbleVisible.Value() ? "\"" + looter->LootBubbleLabel.Value() + "\""
@@ -268,10 +254,15 @@ void ObserveLooting(std::ostream& out) {
     g_run.label = label;
     out << "looting: bubble " << bubble << ", balance label " << label << "\n";
   }
-  if (t >= kBuyAfter && !g_run.bought) {
-    g_run.bought = true;
-    Buy(out);
-  }
+  if (!g_run.bought && g_run.arrived) g_run.bought = Buy(out, leg == route::Leg::Done);
+}
+
+void SummariseLooting(std::ostream& out) {
+  auto* inventory = ServiceInventory::Container().Resolve(true);
+  const auto* provider = engine::FindObjectOfType<DemoLootAnalytics>(false);
+  out << "money: balance " << (inventory != nullptr ? inventory->GetAmount(g_content.coins) : 0) << " Coins, "
+      << (provider != nullptr ? provider->transactions : 0) << " loot transactions this run, till level "
+      << (g_content.till != nullptr ? g_content.till->Progress.Value() : 0) << "\n";
 }
 
 }  // namespace brio::app

@@ -1,10 +1,11 @@
 #pragma once
 // The money part of the demo level: a one-time bonus pile, coins scattered on
-// the floor once the level is ready, a balance label, and a small looter that
-// the run walks over the pile and through the coins. The inventory and a demo
-// analytics provider that prints every loot transaction are global services,
-// kept across loads; a second run on the same data folder starts from the
-// stored balance, and the bonus pile it collected stays gone.
+// the floor once the level is ready and a balance label on the player's route
+// (app/DemoRoute.h), and the player's looter with its credit and bubble. Once
+// the balance covers the till's next level the run buys it. The inventory and
+// a demo analytics provider that prints every loot transaction are global
+// services, kept across loads; a second run on the same data folder starts
+// from the stored balance, and the bonus pile it collected stays gone.
 
 #include <iosfwd>
 #include <vector>
@@ -13,6 +14,9 @@ namespace engine {
 class Object;
 class World;
 }  // namespace engine
+namespace World::Looting {
+class LootableDefinition;
+}
 
 namespace brio::app {
 
@@ -21,7 +25,13 @@ namespace brio::app {
 std::vector<engine::Object*> CreateLootingContent(engine::World& world, std::ostream& out);
 // Inside a level's build function.
 void BuildLootingLevel();
-// After each frame: scatters the coins and walks the looter once the level is ready.
+// The player's looter, credit and bubble, on `player`.
+void EquipLooter(engine::Object* player);
+// The coins the demo loots and pays with.
+World::Looting::LootableDefinition* DemoCoins();
+// After each frame: scatters the coins once the level is ready, reports, buys.
 void ObserveLooting(std::ostream& out);
+// At the end of the run: the balance, the transactions, the till's level.
+void SummariseLooting(std::ostream& out);
 
 }  // namespace brio::app

@@ -1,11 +1,14 @@
 #include "app/PlayerDemo.h"
 
-#include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "app/CameraDemo.h"
 #include "app/Content.h"
+#include "app/LootingDemo.h"
+#include "app/StackingDemo.h"
+#include "app/Zones.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Input.h"
@@ -16,17 +19,58 @@
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/camera/CameraState.h"
+#include "world/camera/ServiceCamera.h"
 #include "world/player/ModelPlayer.h"
 #include "world/player/NMWalkComponent.h"
+#include "world/player/PlayerMoneyRewardOnLevelUp.h"
+#include "world/player/ServiceJoystick.h"
 
 namespace brio::app {
 namespace {
 
 using Core::Progression::ProgressionNode;
+using route::Leg;
 using World::Player::ModelPlayer;
 using World::Player::NMWalkComponent;
+using World::Player::PlayerMoneyRewardOnLevelUp;
+using World::Player::ServiceJoystick;
 
-constexpr float kPlayerX = -60.f;  // clear of the other demos' areas
+// Table speed at the speed node's level 0: the goods' round trips fit the run.
+constexpr float kWalkSpeed = 16.f;
+constexpr double kFirstPress = 0.1;   // real seconds after the level is ready
+constexpr double kLongestWalk = 4.0;  // a walk that has not arrived by then gives up
+constexpr int kMostRepresses = 3;      // a drag cut more often than that gives up
+constexpr float kSpeedBoost = 1.f;    // seconds of the speed booster on the way back to the shelf
+constexpr int kRewards[] = {10, 20};  // coins for reaching level 1, 2 (and beyond)
+
+// One leg of the route. A walk puts the finger down at `finger` (or keeps it
+// down, moving it, when `keep`), drags it by `drag` pixels, and lifts it once
+// the player's coordinate `axis` (0 x, 2 z) has passed `until` in the drag's
+// direction; a stay keeps the finger up for `seconds`.
+struct Plan {
+  Leg leg;
+  const char* what;
+  engine::Vector2 finger, drag;
+  int axis;
+  float until;
+  double seconds;
+  bool keep;
+};
+const Plan kPlan[] = {
+    {Leg::ToShelf, "walks to the shelf's give area", {540, 400}, {120, 0}, 0, route::kShelfX, 0, false},
+    {Leg::AtShelf, "waits at the shelf", {}, {}, 0, 0, 0.6, false},
+    {Leg::ToCounter, "walks to the counter past the workbench, the hide area, the bonus pile, the door and the coins",
+     {540, 400}, {120, 0}, 0, route::kCounterX, 0, false},
+    {Leg::AtCounter, "waits at the counter", {}, {}, 0, 0, 0.5, false},
+    {Leg::BackToShelf, "walks back to the shelf", {540, 400}, {-120, 0}, 0, route::kShelfX, 0, false},
+    {Leg::AtShelfAgain, "waits at the shelf", {}, {}, 0, 0, 0.9, false},
+    {Leg::ToCounterAgain, "walks to the counter", {540, 400}, {120, 0}, 0, route::kCounterX, 0, false},
+    {Leg::AtCounterAgain, "waits at the counter", {}, {}, 0, 0, 0.9, false},
+    {Leg::Forward, "walks forward under the joystick", {540, 400}, {0, 120}, 2, 2.5f, 0, false},
+    {Leg::TurnRight, "turns right", {540, 400}, {60, 150}, 2, 5.f, 0, true},
+    {Leg::StepBack, "steps back", {700, 700}, {0, -80}, 2, 2.f, 0, false},
+};
+constexpr int kLegs = static_cast<int>(std::size(kPlan));
 
 struct Content {
   ProgressionNode* level = nullptr;
@@ -37,38 +81,115 @@ Content g_content;
 
 struct Script {
   engine::Ref<ModelPlayer> player;
-  double start = 0;
-  int step = 0;
-  bool done = false;
+  bool began = false;
+  double start = 0;      // real time the route began
+  double legStart = 0;   // real time the current leg began
+  int index = -1;        // into kPlan; kLegs once done
+  bool down = false;     // the finger is on the surface
+  int represses = 0;     // of this leg, after an ad or a window took the pointer
+  engine::Vector2 at{0, 0};
+  bool press = false;     // the walk's drag starts on the next frame, after a lift has arrived
+  bool announce = false;  // the leg's line waits for the frame its command arrived
+  bool stopped = false;   // the "stops" line waits likewise
+  int level = -1;         // the player level last printed
+  bool raised = false;
+  bool boosted = false;  // the speed booster was started: its line is due
 };
 Script g_script;
 
-ModelPlayer* BuildPlayer() {
-  auto* o = engine::CreateObject("Player");
-  o->Tf().SetPosition({kPlayerX, 0.f, 0.f});
-  o->AddComponent<engine::NavAgent>();
-  auto* body = engine::CreateObject("Body", o);
-  o->AddComponent<NMWalkComponent>([&](NMWalkComponent& w) {
-    w.body = engine::Ref<engine::Transform>(&body->Tf());
-    w.channelWalkSpeed.node = g_content.speed;
-    w.channelWalkSpeed.levels = {4.f, 5.f, 6.f};
-    w.booster = g_content.booster;
-  });
-  auto* view = engine::CreateObject("PlayerView", o);
-  view->Tf().SetForward({0.f, -1.f, 1.f});
-  auto* state = &view->AddComponent<World::Camera::CameraState>([](auto& s) { s.distance = 16.f; });
-  return &o->AddComponent<ModelPlayer>([&](ModelPlayer& p) {
-    p.nodePlayerLevel = g_content.level;
-    p.cameraState = state;
-  });
+bool IsWalk(const Plan& p) { return p.seconds <= 0; }
+
+float Along(const ModelPlayer& p, const Plan& plan) {
+  const engine::Vector3 at = p.GetTransform().Position();
+  return plan.axis == 0 ? at.x : at.z;
 }
 
-void Report(std::ostream& out, const ModelPlayer& p, const char* what) {
-  out << "player: " << what << " at " << Vec(p.GetTransform().Position()) << ", MoveSpeed "
-      << Fixed(p.MoveSpeed().Value()) << "\n";
+bool Arrived(const ModelPlayer& p, const Plan& plan) {
+  const float v = Along(p, plan);
+  const float towards = plan.axis == 0 ? plan.drag.x : plan.drag.y;
+  return towards >= 0 ? v >= plan.until : v <= plan.until;
+}
+
+std::string RewardText(const Modules::NewLevelUI::LootableReward& r) {
+  std::string s;
+  for (const auto& e : r.Entries()) {
+    if (!s.empty()) s += " + ";
+    s += std::to_string(e.amount) + " " + (e.type ? e.type->Name() : std::string("(none)"));
+  }
+  return s.empty() ? std::string("nothing") : s;
+}
+
+void Lift() {
+  if (!g_script.down) return;
+  engine::Input::PointerUp(g_script.at);
+  g_script.down = false;
+}
+
+// Puts the finger down (unless the leg keeps it there) and drags it.
+void Drag(const Plan& plan) {
+  if (!(plan.keep && g_script.down)) {
+    engine::Input::PointerDown(plan.finger);
+    g_script.down = true;
+  }
+  g_script.at = plan.finger + plan.drag;
+  engine::Input::PointerMove(g_script.at);
+  g_script.announce = true;
+}
+
+void Begin(int index, double now) {
+  g_script.index = index;
+  g_script.legStart = now;
+  g_script.represses = 0;
+  if (index >= kLegs || !IsWalk(kPlan[index])) return;
+  if (kPlan[index].leg == Leg::BackToShelf && g_content.booster != nullptr) {
+    g_content.booster->AddSeconds(kSpeedBoost);
+    g_script.boosted = true;
+  }
+  if (g_script.down && !kPlan[index].keep) Lift();
+  if (g_script.down) Drag(kPlan[index]);
+  else g_script.press = true;
+}
+
+// Where the player is, the stick's value in the camera's frame, and the walk's speed factor.
+void Report(std::ostream& out, const ModelPlayer& p, const std::string& what) {
+  out << Stamp() << "player: " << what << " at " << Vec(p.GetTransform().Position());
+  if (const ServiceJoystick* joystick = ServiceJoystick::Container().Resolve(true)) {
+    const engine::Vector2 v = joystick->JoyValue().value;
+    out << ", joystick (" << Fixed(v.x) << ", " << Fixed(v.y) << ")";
+  }
+  out << ", MoveSpeed " << Fixed(p.MoveSpeed().Value()) << "\n";
+}
+
+// The first delivery to the counter raises the player level; its reward follows.
+void ObserveLevel(std::ostream& out, ModelPlayer& p) {
+  if (!g_script.raised && PlayerLeg() == Leg::AtCounter) {
+    g_script.raised = true;
+    if (auto* node = g_content.level) {
+      out << Stamp() << "player: first delivery made: the player level rises to " << node->Progress.Value() + 1 << "\n";
+      node->Upgrade(false);
+    }
+  }
+  const int level = p.PlayerLevel().Value();
+  if (level == g_script.level) return;
+  const bool first = g_script.level < 0;
+  g_script.level = level;
+  if (first) return;
+  // The player's own reward: the meta demo keeps another one for its celebration.
+  auto* reward = p.Owner().GetComponent<PlayerMoneyRewardOnLevelUp>();
+  out << Stamp() << "player: reaches level " << level << "; level reward "
+      << (reward != nullptr ? RewardText(reward->GetCurrentReward()) : std::string("(no reward component)")) << "\n";
 }
 
 }  // namespace
+
+route::Leg PlayerLeg() {
+  if (!g_script.began || g_script.index < 0) return Leg::Waiting;
+  return g_script.index >= kLegs ? Leg::Done : kPlan[g_script.index].leg;
+}
+
+double PlayerRouteSeconds() {
+  return g_script.began ? engine::Time::RealtimeSinceStartupAsDouble() - g_script.start : 0.0;
+}
 
 void CreatePlayerContent(engine::World& world) {
   g_content = {};
@@ -81,44 +202,115 @@ void CreatePlayerContent(engine::World& world) {
       "SpeedBooster", [](auto& b) { b.guid = "4a6c8e0b2d4f6a8c0e2b4d6f8a0c2e4b"; });
 }
 
+engine::Object* BuildPlayer() {
+  // A level left mid-walk (a travel) leaves no finger on the next level's surface.
+  Lift();
+  g_script = {};
+  auto* o = engine::CreateObject("Player");
+  o->Tf().SetPosition({route::kStartX, 0.f, 0.f});
+  // First on the object: the nearest view model of the invoker, the toggle binding and the looter.
+  auto* player = &o->AddComponent<ModelPlayer>([](ModelPlayer& p) { p.nodePlayerLevel = g_content.level; });
+  zones::EquipPlayer(o);
+  o->AddComponent<engine::NavAgent>();
+  auto* body = engine::CreateObject("Body", o);
+  o->AddComponent<NMWalkComponent>([&](NMWalkComponent& w) {
+    w.body = engine::Ref<engine::Transform>(&body->Tf());
+    w.channelWalkSpeed.node = g_content.speed;
+    w.channelWalkSpeed.levels = {kWalkSpeed, kWalkSpeed * 1.25f, kWalkSpeed * 1.5f};
+    w.booster = g_content.booster;
+  });
+  auto* view = engine::CreateObject("PlayerView", o);
+  view->Tf().SetForward({0.f, -1.f, 1.f});
+  player->cameraState = &view->AddComponent<World::Camera::CameraState>([](auto& s) { s.distance = 16.f; });
+  EquipLooter(o);
+  EquipCarriedStack(o);
+  o->AddComponent<PlayerMoneyRewardOnLevelUp>([&](PlayerMoneyRewardOnLevelUp& r) {
+    r._modelPlayer = player;
+    for (int coins : kRewards)
+      r._moneyRewards.push_back({{World::Looting::LootEntry(DemoCoins(), coins)}});
+  });
+  return o;
+}
+
 void ObservePlayer(std::ostream& out) {
-  if (g_script.done || !CameraDemoDone()) return;
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value()) return;
   const double now = engine::Time::RealtimeSinceStartupAsDouble();
-  if (g_script.step == 0) {
-    g_script.player = BuildPlayer();
+  if (!g_script.began) {
+    ModelPlayer* p = ModelPlayer::Container().Resolve(true);
+    if (p == nullptr) return;
+    g_script.began = true;
+    g_script.player = p;
     g_script.start = now;
-    g_script.step = 1;
-    out << "player: takes the joystick and the camera at " << Vec(g_script.player->GetTransform().Position()) << "\n";
-    return;
+    const ServiceJoystick* joystick = ServiceJoystick::Container().Resolve(true);
+    const World::Camera::ServiceCamera* camera = World::Camera::ServiceCamera::Container().Resolve(true);
+    const bool stick = joystick != nullptr && joystick->Listeners.Top() == p->Listener();
+    const bool view = camera != nullptr && camera->CurrentState() == p->cameraState.TryGet();
+    out << Stamp() << "player: " << (stick && view ? "takes the joystick and the camera" : "lacks the joystick or the camera")
+        << " at " << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "\n";
   }
   ModelPlayer* p = g_script.player.TryGet();
-  if (p == nullptr) {
-    g_script.done = true;
+  if (p == nullptr) return;
+  ObserveLevel(out, *p);
+
+  // The lines of the frame the last command arrived on.
+  if (g_script.stopped) {
+    g_script.stopped = false;
+    Report(out, *p, "stops");
+  }
+  if (g_script.boosted) {
+    g_script.boosted = false;
+    out << Stamp() << "player: speed booster started for " << kSpeedBoost << " s\n";
+  }
+  if (g_script.announce) {
+    g_script.announce = false;
+    Report(out, *p, kPlan[g_script.index].what);
+  }
+  if (g_script.press) {
+    g_script.press = false;
+    Drag(kPlan[g_script.index]);
     return;
   }
-  const double t = now - g_script.start;
-  // Up the screen (forward), then a small nudge right: the stick sets only the direction.
-  const engine::Vector2 press(540, 400);
-  if (g_script.step == 1 && t >= 0.2) {
-    engine::Input::PointerDown(press);
-    engine::Input::PointerMove(press + engine::Vector2(0.f, 120.f));
-    ++g_script.step;
-  } else if (g_script.step == 2 && t >= 0.3) {
-    Report(out, *p, "walks forward under the joystick");
-    ++g_script.step;
-  } else if (g_script.step == 3 && t >= 1.2) {
-    engine::Input::PointerMove(press + engine::Vector2(10.f, 0.f));
-    Report(out, *p, "turns right");
-    ++g_script.step;
-  } else if (g_script.step == 4 && t >= 2.2) {
-    engine::Input::PointerUp(press + engine::Vector2(10.f, 0.f));
-    ++g_script.step;
-  } else if (g_script.step == 5 && t >= 2.3) {
-    Report(out, *p, "stops");
-    g_script.done = true;
+  if (g_script.index >= kLegs) return;
+  if (g_script.index < 0) {
+    if (now - g_script.start >= kFirstPress) Begin(0, now);
+    return;
   }
+  const Plan& plan = kPlan[g_script.index];
+  if (!IsWalk(plan)) {
+    if (now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now);
+    return;
+  }
+  const bool arrived = Arrived(*p, plan);
+  // An ad or a window forces the pointer up mid-walk: the finger goes down again once the stick listens.
+  const ServiceJoystick* stick = ServiceJoystick::Container().Resolve(true);
+  if (!arrived && g_script.down && stick != nullptr && stick->IsActiveAndEnabled() && !stick->Pressed() &&
+      g_script.represses < kMostRepresses) {
+    ++g_script.represses;
+    out << Stamp() << "player: the drag was cut; the finger goes down again\n";
+    Lift();
+    Drag(plan);
+    g_script.legStart = now;
+    return;
+  }
+  if (!arrived && now - g_script.legStart < kLongestWalk) return;
+  if (!arrived) out << Stamp() << "player: did not get there: " << plan.what << "\n";
+  const bool keep = g_script.index + 1 < kLegs && kPlan[g_script.index + 1].keep;
+  if (!keep) {
+    Lift();
+    g_script.stopped = true;
+  }
+  Begin(g_script.index + 1, now);
+}
+
+void SummarisePlayer(std::ostream& out) {
+  const ModelPlayer* p = g_script.player.TryGet();
+  if (p == nullptr) {
+    out << "player: did not walk\n";
+    return;
+  }
+  out << "player: " << (PlayerLeg() == Leg::Done ? "walked the whole route" : "stopped on the route") << ", at "
+      << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "\n";
 }
 
 }  // namespace brio::app

@@ -1,11 +1,16 @@
 #pragma once
-// The player part of the demo level: once the camera demo's drags are done,
-// the player appears beside the walker, takes the joystick and the camera,
-// and scripted drags on the surface walk it on the navigation floor.
+// The player of the demo level: one character that carries the goods, sets off
+// the zones, loots the money and is followed by the camera. Once the level is
+// ready the run steers it along app/DemoRoute.h with scripted drags on the
+// joystick surface through the input stand-in, and prints its route. Its first
+// delivery to the counter raises the player level, whose reward is credited.
 
 #include <iosfwd>
 
+#include "app/DemoRoute.h"
+
 namespace engine {
+class Object;
 class World;
 }
 
@@ -13,7 +18,18 @@ namespace brio::app {
 
 // Before the scenes: the player's level and speed nodes and its speed booster.
 void CreatePlayerContent(engine::World& world);
-// After each frame: builds the player when its turn comes, drives and reports.
+// Inside a level's build, once the camera and the joystick are there: the
+// player with its walk, its camera view, its level reward and the zones', the
+// goods' and the money's parts. Returns its object.
+engine::Object* BuildPlayer();
+// After each frame: drags the player along its route and reports.
 void ObservePlayer(std::ostream& out);
+// At the end of the run: where the route ended and the player's level.
+void SummarisePlayer(std::ostream& out);
+
+// The leg of the route the player is on (Waiting before it begins).
+route::Leg PlayerLeg();
+// Real time since the route began, in seconds (0 before).
+double PlayerRouteSeconds();
 
 }  // namespace brio::app

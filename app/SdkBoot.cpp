@@ -65,6 +65,12 @@ void RegisterManifest() {
   if (const char* token = std::getenv("BRIO_LAB_TOKEN"))
     entries.push_back({{"key", {"manifest", "token"}}, {"value", token}});
   entries.push_back({{"key", {"manifest", "version_id"}}, {"value", "headless"}});
+  // The ad network pre-bid's ids (build data, not secrets).
+  for (const auto& [key, value] : {std::pair<const char*, const char*>{"s_android_app_id", "brio-headless-app"},
+                                   {"s_android_banner_ad_unit_id", "brio-banner-slot"},
+                                   {"s_android_interstitial_ad_unit_id", "brio-interstitial-slot"},
+                                   {"s_android_rewarded_video_ad_unit_id", "brio-rewarded-slot"}})
+    entries.push_back({{"key", {"mediation_prebid", key}}, {"value", value}});
   engine::Resources::RegisterText("zephyr_data", entries.dump());
 }
 

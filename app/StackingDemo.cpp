@@ -7,7 +7,7 @@
 
 #include "app/Content.h"
 #include "app/DemoRoute.h"
-#include "app/Zones.h"
+#include "app/PlayerDemo.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
@@ -15,7 +15,6 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
-#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/stacking/AreaHideStack.h"
@@ -24,6 +23,7 @@
 #include "world/stacking/ModelStackableBatch.h"
 #include "world/stacking/StackInteractor.h"
 #include "world/stacking/StackableBatchComponents.h"
+#include "world/player/ModelPlayer.h"
 
 namespace brio::app {
 namespace {
@@ -38,8 +38,7 @@ using World::Stacking::StackableDefinition;
 
 using route::kCounterX;
 using route::kShelfX;
-constexpr double kStay = 1.0;  // real seconds at each end
-constexpr double kWalk = 1.0;  // real seconds from one end to the other
+using route::Leg;
 constexpr float kBoostSeconds = 3.f;
 
 struct Content {
@@ -51,11 +50,10 @@ struct Content {
 };
 Content g_content;
 
-// One walk per level load; a new carrier (a reloaded level) starts it over.
+// One walk per level load; a new player (a reloaded level) starts it over.
 struct Walk {
   engine::Ref<ModelStack> carrier;
-  double start = -1;
-  int leg = -1;
+  Leg leg = Leg::Waiting;
   bool hidden = false;
   bool boosted = false;
   bool done = false;
@@ -82,7 +80,7 @@ std::string Labels() {
 
 std::string Carrying(const ModelStack& stack) {
   std::ostringstream s;
-  s << "carrier holds " << stack.Count() << " Bun (capacity " << stack.Capacity() << ", booster "
+  s << "player holds " << stack.Count() << " Bun (capacity " << stack.Capacity() << ", booster "
     << (stack.booster->Active() ? "on" : "off") << ")";
   return s.str();
 }
@@ -149,25 +147,30 @@ void Own(ModelStackableBatch* pile, int capacity) {
   });
 }
 
-void Leg(int leg, ModelStack& stack, std::ostream& out) {
-  const char* where[] = {"at the shelf's give area",
-                         "walking to the counter past the workbench, the hide area and the door",
-                         "at the counter's take area",
-                         "walking back to the shelf",
-                         "at the shelf's give area",
-                         "walking to the counter",
-                         "at the counter's take area"};
-  // Each stay ends with what the carrier has.
-  if (leg == 1 || leg == 5) {
+// What the goods do as the player's route reaches `leg`.
+void OnLeg(Leg leg, ModelStack& stack, std::ostream& out) {
+  // Each stay at the shelf ends with what the player has.
+  if (leg == Leg::ToCounter || leg == Leg::ToCounterAgain) {
     out << Stamp() << "stacking: " << Carrying(stack) << "\n";
     g_walk.heldMost = std::max(g_walk.heldMost, stack.Count());
     (stack.booster->Active() ? g_walk.capacityOn : g_walk.capacityOff) = stack.Capacity();
   }
-  if (leg == 3) {
+  if (leg == Leg::BackToShelf) {
     g_content.booster->AddSeconds(kBoostSeconds);
     out << Stamp() << "stacking: stack booster started for " << kBoostSeconds << " s: capacity " << stack.Capacity() << "\n";
   }
-  if (leg < 7) out << Stamp() << "stacking: " << where[leg] << "\n";
+  const char* where = nullptr;
+  switch (leg) {
+    case Leg::AtShelf:
+    case Leg::AtShelfAgain: where = "at the shelf's give area"; break;
+    case Leg::ToCounter: where = "walking to the counter past the workbench, the hide area and the door"; break;
+    case Leg::AtCounter:
+    case Leg::AtCounterAgain: where = "at the counter's take area"; break;
+    case Leg::BackToShelf: where = "walking back to the shelf"; break;
+    case Leg::ToCounterAgain: where = "walking to the counter"; break;
+    default: break;
+  }
+  if (where != nullptr) out << Stamp() << "stacking: " << where << "\n";
 }
 
 }  // namespace
@@ -206,10 +209,11 @@ void BuildStackingLevel() {
   Own(Pile("Counter", kCounterX, "ChannelStackPush"), 10);
 
   Box("HideArea", nullptr, route::kHideX)->AddComponent<World::Stacking::AreaHideStack>();
+}
 
-  engine::Object* carrier = zones::BuildCarrier();
-  carrier->AddComponent<ModelStack>([&](ModelStack& s) {
-    s.anchor = &carrier->Tf();
+void EquipCarriedStack(engine::Object* player) {
+  player->AddComponent<ModelStack>([&](ModelStack& s) {
+    s.anchor = &player->Tf();
     s.channelCapacity = {g_content.carrierLevel, {3}};
     s.booster = g_content.booster;
   });
@@ -219,11 +223,11 @@ void ObserveStacking(std::ostream& out) {
   auto* sm = ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value()) return;
   if (!g_walk.carrier) {
-    auto* stack = engine::FindObjectOfType<ModelStack>(false);
+    auto* player = World::Player::ModelPlayer::Container().Resolve(true);
+    ModelStack* stack = player != nullptr ? player->Stack() : nullptr;
     if (stack == nullptr || g_walk.done) return;
     g_walk = {};
     g_walk.carrier = engine::Ref<ModelStack>(stack);
-    g_walk.start = engine::Time::RealtimeSinceStartupAsDouble();
     out << Stamp() << "stacking: before the walk: " << Labels() << "; " << Carrying(*stack) << "\n";
     if (auto* shelf = PileNamed("BunShelf")) g_walk.shelfBefore = shelf->Amount.Value();
     if (auto* counter = PileNamed("Counter")) g_walk.counterBefore = counter->Amount.Value();
@@ -231,25 +235,17 @@ void ObserveStacking(std::ostream& out) {
   ModelStack* stack = g_walk.carrier.TryGet();
   if (stack == nullptr || g_walk.done) return;
 
-  // Stay, walk, stay, walk back, stay, walk, stay.
-  const double t = engine::Time::RealtimeSinceStartupAsDouble() - g_walk.start;
-  const double legLength[] = {kStay, kWalk, kStay, kWalk, kStay, kWalk, kStay};
-  double begin = 0;
-  int leg = 0;
-  while (leg < 7 && t >= begin + legLength[leg]) begin += legLength[leg++];
-  while (g_walk.leg < leg) Leg(++g_walk.leg, *stack, out);
-  if (leg == 7) {
+  const Leg leg = PlayerLeg();
+  while (g_walk.leg < leg && g_walk.leg < Leg::Forward) {
+    g_walk.leg = static_cast<Leg>(static_cast<int>(g_walk.leg) + 1);
+    OnLeg(g_walk.leg, *stack, out);
+  }
+  if (leg > Leg::AtCounterAgain) {
     g_walk.done = true;
     out << Stamp() << "stacking: after the walk: " << Labels() << "; " << Carrying(*stack) << "\n";
-    out << Stamp() << "stacking: carrier walked through the zones and back\n";
+    out << Stamp() << "stacking: player walked through the zones and back\n";
     return;
   }
-  const float along = static_cast<float>((t - begin) / legLength[leg]);
-  float x = kShelfX;
-  if (leg == 1 || leg == 5) x = kShelfX + (kCounterX - kShelfX) * along;
-  if (leg == 2 || leg == 6) x = kCounterX;
-  if (leg == 3) x = kCounterX + (kShelfX - kCounterX) * along;
-  stack->Owner().Tf().SetPosition({x, 0.f, 0.f});
 
   if (stack->Hidden() != g_walk.hidden) {
     g_walk.hidden = stack->Hidden();
@@ -269,13 +265,13 @@ namespace brio::app {
 void SummariseStacking(std::ostream& out) {
   out << "piles: " << Labels() << "\n";
   if (g_walk.shelfBefore < 0) {
-    out << "carrier: did not walk\n";
+    out << "goods: the player did not walk\n";
     return;
   }
   const ModelStackableBatch* shelf = PileNamed("BunShelf");
   const ModelStackableBatch* counter = PileNamed("Counter");
   const ModelStack* stack = g_walk.carrier.TryGet();
-  out << "carrier: " << (g_walk.done ? "walked shelf, counter, shelf, counter" : "stopped on the route") << ", took "
+  out << "goods: the player " << (g_walk.done ? "walked shelf, counter, shelf, counter" : "stopped on the route") << ", took "
       << (shelf != nullptr ? g_walk.shelfBefore - shelf->Amount.Value() : 0) << " Bun from the shelf, left "
       << (counter != nullptr ? counter->Amount.Value() - g_walk.counterBefore : 0) << " on the counter, held at most "
       << g_walk.heldMost << " (capacity " << g_walk.capacityOff << ", " << g_walk.capacityOn

@@ -21,6 +21,7 @@
 #include "engine/World.h"
 #include "world/looting/LootAccount.h"
 #include "world/looting/LootableDefinition.h"
+#include "world/player/ModelPlayer.h"
 #include "world/triggers/BindToggleOnHitbox.h"
 #include "world/triggers/ModelLockedTrigger.h"
 #include "world/triggers/ToggleArea.h"
@@ -32,14 +33,6 @@ namespace {
 
 using ::World::Triggers::SignalTrigger;
 using ::World::Triggers::TriggerState;
-
-// The carrier's view model: the boolean the workbench's toggle area switches.
-class CarrierModel : public Core::MVVM::AViewModel {
-  BRIO_COMPONENT(CarrierModel, Core::MVVM::AViewModel)
- public:
-  Core::MVVM::ObservableData<bool> IsWorking{false};
-  CarrierModel() { BRIO_EXPOSE(IsWorking); }
-};
 
 // The counter's till, whose serve zone reports on "ChannelServe".
 class TillModel : public Core::MVVM::AViewModel {
@@ -183,19 +176,16 @@ void BuildLevel() {
 
 }
 
-engine::Object* BuildCarrier() {
-  auto* carrier = engine::CreateObject("Carrier");
-  carrier->Tf().SetPosition({route::kStartX, 0, 0});
-  // First on the object: the nearest view model the invoker and the toggle binding find.
-  auto* model = &carrier->AddComponent<CarrierModel>();
-  model->IsWorking.AddListener(Core::MVVM::Listener<bool>(model, [](const bool& on) {
-    if (on == g_state.working) return;
-    g_state.working = on;
-    Out() << Stamp() << "toggle Workbench: carrier IsWorking " << (on ? "on" : "off") << "\n";
-  }));
-  carrier->AddComponent<::World::Triggers::BindToggleOnHitbox>();
-  carrier->AddComponent<::World::Triggers::TriggerInvoker>();
-  return carrier;
+void EquipPlayer(engine::Object* player) {
+  if (auto* model = player->GetComponent<::World::Player::ModelPlayer>()) {
+    model->IsWorking.AddListener(Core::MVVM::Listener<bool>(model, [](const bool& on) {
+      if (on == g_state.working) return;
+      g_state.working = on;
+      Out() << Stamp() << "toggle Workbench: player IsWorking " << (on ? "on" : "off") << "\n";
+    }));
+  }
+  player->AddComponent<::World::Triggers::BindToggleOnHitbox>();
+  player->AddComponent<::World::Triggers::TriggerInvoker>();
 }
 
 void Observe(std::ostream& /*out*/) {
@@ -205,12 +195,12 @@ void Observe(std::ostream& /*out*/) {
     g_state.priced = true;
     PrintPrice();
   }
-  auto* carrier = engine::FindObjectOfType<::World::Triggers::TriggerInvoker>(false);
-  if (carrier == nullptr) return;
+  auto* player = ::World::Player::ModelPlayer::Container().Resolve(true);
+  if (player == nullptr) return;
   auto* door = g_state.door.TryGet();
   auto* parent = g_state.doorParent.TryGet();
-  // The carrier stands at the door: unlock it by raising the door's parent.
-  const float x = carrier->GetTransform().Position().x;
+  // The player stands at the door: unlock it by raising the door's parent.
+  const float x = player->GetTransform().Position().x;
   if (!g_state.raised && door != nullptr && parent != nullptr && x >= kDoorX) {
     g_state.raised = true;
     if (door->IsUnlocked.Value()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The demo level's zones: a toggle area, the till's serve zone and a locked
-// trigger along the carrier's route (app/DemoRoute.h), the carrier's invoker
+// trigger along the player's route (app/DemoRoute.h), the player's invoker
 // side, and one priced level shown against a partly filled account.
 
 #include <iosfwd>
@@ -16,9 +16,9 @@ namespace brio::app::zones {
 void CreateAssets(engine::World& world, std::ostream& out);
 // Inside each level scene's build.
 void BuildLevel();
-// The level's one carrier, with its view model, toggle binding and trigger
-// invoker; the goods demo adds its carried stack and walks it.
-engine::Object* BuildCarrier();
+// The player's part in the zones: its toggle binding and trigger invoker, and
+// a report of its working pose. The player's view model must be on `player`.
+void EquipPlayer(engine::Object* player);
 // After each frame.
 void Observe(std::ostream& out);
 // At the end of the run: the reports counted per area.

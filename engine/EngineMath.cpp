@@ -81,23 +81,33 @@ Vector2 Vectors::MoveTowards(const Vector2& current, const Vector2& target, floa
   return current + d / len * maxDistanceDelta;
 }
 
-Vector3 Vectors::SlerpUnclamped(const Vector3& a, const Vector3& b, float t) {
-  const float la = Length(a), lb = Length(b);
-  if (la <= kNormalizeEpsilon || lb <= kNormalizeEpsilon) return LerpUnclamped(a, b, t);
-  const Vector3 da = a / la, db = b / lb;
-  const float cosTheta = Scalars::Clamp(glm::dot(da, db), -1.f, 1.f);
-  const float length = la + (lb - la) * t;
-  if (cosTheta > 0.9999995f) return Normalize(LerpUnclamped(da, db, t)) * length;
-  const float theta = std::acos(cosTheta);
-  Vector3 axis = glm::cross(da, db);
+Vectors::SlerpPath::SlerpPath(const Vector3& a, const Vector3& b) {
+  fromLength_ = Length(a);
+  toLength_ = Length(b);
+  if (fromLength_ <= kNormalizeEpsilon || toLength_ <= kNormalizeEpsilon) {
+    from_ = a;
+    to_ = b;
+    kind_ = Kind::Linear;
+    return;
+  }
+  from_ = a / fromLength_;
+  to_ = b / toLength_;
+  const float cosTheta = Scalars::Clamp(glm::dot(from_, to_), -1.f, 1.f);
+  if (cosTheta > 0.9999995f) {
+    kind_ = Kind::Near;
+    return;
+  }
+  kind_ = Kind::Turn;
+  theta_ = std::acos(cosTheta);
+  Vector3 axis = glm::cross(from_, to_);
   if (Length(axis) <= kNormalizeEpsilon) {
     // Opposite directions: any perpendicular axis turns one into the other.
-    axis = glm::cross(da, std::fabs(da.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
+    axis = glm::cross(from_, std::fabs(from_.x) < 0.9f ? Vector3(1, 0, 0) : Vector3(0, 1, 0));
   }
-  axis = Normalize(axis);
-  const Quaternion turn = glm::angleAxis(theta * t, axis);
-  return (turn * da) * length;
+  axis_ = Normalize(axis);
 }
+
+Vector3 Vectors::SlerpUnclamped(const Vector3& a, const Vector3& b, float t) { return SlerpPath(a, b).At(t); }
 
 Vector3 Vectors::Slerp(const Vector3& a, const Vector3& b, float t) { return SlerpUnclamped(a, b, Scalars::Clamp01(t)); }
 
@@ -123,13 +133,6 @@ Vector3 Vectors::ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
 }
 
 // --- rotations -------------------------------------------------------------------
-
-Quaternion Rotations::FromEuler(const Vector3& d) {
-  const Quaternion qx = glm::angleAxis(d.x * Scalars::kDegToRad, Vector3(1, 0, 0));
-  const Quaternion qy = glm::angleAxis(d.y * Scalars::kDegToRad, Vector3(0, 1, 0));
-  const Quaternion qz = glm::angleAxis(d.z * Scalars::kDegToRad, Vector3(0, 0, 1));
-  return glm::normalize(qy * qx * qz);
-}
 
 namespace {
 float NormalizeDegrees(float a) {

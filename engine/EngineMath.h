@@ -64,6 +64,28 @@ Vector2 MoveTowards(const Vector2& current, const Vector2& target, float maxDist
 // |a| to |b|. A zero end falls back to the linear blend.
 Vector3 Slerp(const Vector3& a, const Vector3& b, float t);  // t clamped
 Vector3 SlerpUnclamped(const Vector3& a, const Vector3& b, float t);
+// SlerpUnclamped(a, b, t) for one pair of ends and many t: the lengths, the
+// directions, the angle and the axis are worked out once. At(t) is
+// SlerpUnclamped(a, b, t) bit for bit (that function is built on it).
+class SlerpPath {
+ public:
+  SlerpPath() = default;
+  SlerpPath(const Vector3& a, const Vector3& b);
+  Vector3 At(float t) const {
+    if (kind_ == Kind::Linear) return from_ + (to_ - from_) * t;
+    const float length = fromLength_ + (toLength_ - fromLength_) * t;
+    if (kind_ == Kind::Near) return Normalize(from_ + (to_ - from_) * t) * length;
+    const Quaternion turn = glm::angleAxis(theta_ * t, axis_);
+    return (turn * from_) * length;
+  }
+
+ private:
+  enum class Kind : unsigned char { Linear, Near, Turn };
+  Vector3 from_{0, 0, 0}, to_{0, 0, 0};  // the ends (Linear) or their directions
+  Vector3 axis_{0, 0, 0};
+  float fromLength_ = 0.f, toLength_ = 0.f, theta_ = 0.f;
+  Kind kind_ = Kind::Linear;
+};
 // Angle in degrees between two directions; 0 when either is zero.
 float Angle(const Vector3& a, const Vector3& b);
 Vector3 ClampLength(const Vector3& v, float maxLength);
@@ -74,7 +96,15 @@ inline Vector3 Flat(const Vector3& v) { return {v.x, 0.f, v.z}; }
 }  // namespace Vectors
 
 namespace Rotations {
-Quaternion FromEuler(const Vector3& degrees);
+// Always inlined: a coin's flight makes one every frame, and a call returns the
+// quaternion split over two registers, which the caller joins through memory
+// at the cost of a stalled load.
+[[gnu::always_inline]] inline Quaternion FromEuler(const Vector3& d) {
+  const Quaternion qx = glm::angleAxis(d.x * Scalars::kDegToRad, Vector3(1, 0, 0));
+  const Quaternion qy = glm::angleAxis(d.y * Scalars::kDegToRad, Vector3(0, 1, 0));
+  const Quaternion qz = glm::angleAxis(d.z * Scalars::kDegToRad, Vector3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
+}
 inline Quaternion FromEuler(float x, float y, float z) { return FromEuler(Vector3(x, y, z)); }
 // Each angle in [0, 360); values within 1e-4 of a full turn read as 0.
 Vector3 ToEuler(const Quaternion& q);

@@ -19,6 +19,12 @@ class Scene;
 class Transform;
 class World;
 
+// How the editor would treat an object: hidden from the hierarchy, not saved.
+enum class HideFlags : unsigned { None = 0, HideInHierarchy = 1, DontSave = 2, HideAndDontSave = 3 };
+constexpr bool HasHideFlag(HideFlags flags, HideFlags flag) {
+  return (static_cast<unsigned>(flags) & static_cast<unsigned>(flag)) == static_cast<unsigned>(flag);
+}
+
 class Object final : public Instance {
  public:
   static constexpr std::string_view kTypeName = "Object";
@@ -40,6 +46,9 @@ class Object final : public Instance {
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  // Recorded only: nothing headless shows or saves objects.
+  HideFlags GetHideFlags() const { return hideFlags_; }
+  void SetHideFlags(HideFlags flags) { hideFlags_ = flags; }
 
   Transform& Tf() const { return *transform_; }
 
@@ -159,6 +168,7 @@ class Object final : public Instance {
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
+  HideFlags hideFlags_ = HideFlags::None;
   bool activeSelf_ = true;
   bool created_ = false;  // OnCreate ran for its components at least once
   bool pendingDestroy_ = false;

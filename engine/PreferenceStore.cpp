@@ -19,6 +19,7 @@
 
 #include "engine/Console.h"
 #include "engine/JsonLimits.h"
+#include "engine/Task.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -429,7 +430,21 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) {
   Change(key, std::string(value));
 }
 
+void PreferenceStore::SetRecordOffMainWrites(bool on) { recordOffMain_.store(on, std::memory_order_release); }
+
+std::vector<std::string> PreferenceStore::OffMainWrites() const {
+  std::lock_guard lock(mutex_);
+  return offMainWrites_;
+}
+
+void PreferenceStore::NoteWrite(std::string_view what) {
+  if (!recordOffMain_.load(std::memory_order_acquire) || IsMainThread()) return;
+  std::lock_guard lock(mutex_);
+  offMainWrites_.emplace_back(what);
+}
+
 void PreferenceStore::Change(std::string_view key, PrefValue value) {
+  NoteWrite(key);
   if (!IsValidUtf8(key)) {
     Console::LogError(std::string(kLogPrefix) + "refused a key that is not valid UTF-8");
     return;
@@ -459,6 +474,7 @@ std::optional<PreferenceStore::Type> PreferenceStore::TypeOf(std::string_view ke
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
+  NoteWrite(key);
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
   if (it == entries_.end()) return;
@@ -467,6 +483,7 @@ void PreferenceStore::DeleteKey(std::string_view key) {
 }
 
 void PreferenceStore::DeleteAll() {
+  NoteWrite("*");
   std::lock_guard lock(mutex_);
   if (entries_.empty()) return;
   entries_.clear();
@@ -488,6 +505,7 @@ std::map<std::string, PrefValue> PreferenceStore::Snapshot() const {
 }
 
 bool PreferenceStore::Save() {
+  NoteWrite("(save)");
   std::lock_guard saving(saveMutex_);
   std::uint64_t version;
   std::string text;

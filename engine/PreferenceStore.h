@@ -90,6 +90,10 @@ class PreferenceStore {
   void WaitForAutosave();
 
   bool IsDirty() const;
+  // Test switch: while on, every write (set, delete, save) made off the main
+  // thread is recorded by its key ("*" for a delete of everything, "(save)").
+  void SetRecordOffMainWrites(bool on);
+  std::vector<std::string> OffMainWrites() const;
   // Number of saves that reached the file (or, in memory, marked contents saved).
   std::int64_t SaveCount() const;
   std::map<std::string, PrefValue> Snapshot() const;
@@ -113,6 +117,7 @@ class PreferenceStore {
 
   void Load();
   void Change(std::string_view key, PrefValue value);
+  void NoteWrite(std::string_view what);
   // Both with saveMutex_ held.
   bool WriteFile(const std::string& text);
   bool Finish(std::uint64_t version, bool written);
@@ -137,6 +142,8 @@ class PreferenceStore {
   std::int64_t saveCount_ = 0;
   bool mainFileGood_ = false;  // the file on disk is one we read or wrote whole
   bool lastSaveFailed_ = false;
+  std::atomic<bool> recordOffMain_{false};
+  std::vector<std::string> offMainWrites_;
 
   std::mutex saveMutex_;  // one writer of the files at a time; taken before mutex_
 

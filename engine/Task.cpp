@@ -134,3 +134,18 @@ int AsyncSemaphore::CurrentCount() const {
 }
 
 }  // namespace engine
+
+namespace engine::detail {
+
+void ReleaseParkedFromAnyThread(std::vector<std::pair<std::uint32_t, std::uint32_t>> waiters) {
+  auto release = [waiters = std::move(waiters)] {
+    for (auto [slot, generation] : waiters) ReleaseParked(slot, generation, false);
+  };
+  if (IsMainThread()) {
+    release();
+  } else if (World::Current() != nullptr) {
+    PostToMain(std::move(release));
+  }
+}
+
+}  // namespace engine::detail

@@ -32,11 +32,12 @@ TEST(HeadlessRunAdServices, TheCountdownComesDueAndIsRefusedWithoutAnAdAndTheBan
         "ads: interstitial due (countdown ", "SDK started: yes, interstitial available: no",
         "ads: interstitial request refused: no interstitial available", " (due), shown 0, closed 0, refused 1",
         "ads: rewarded offers 1, requests 0, callbacks 0", "ads: banner shown (timer ",
-        "analytics: SDK calls by kind: design ", "rewarded suggested 1", "errors: 0"})
+        "analytics: SDK calls by kind: design ", "rewarded suggested ", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_LT(a.find("countdown started"), a.find("interstitial due"));
   EXPECT_FALSE(Has(a, "interstitial shown under")) << a;
   EXPECT_FALSE(Has(a, "analytics: SDK calls by kind: design 0,")) << a;
+  EXPECT_FALSE(Has(a, "rewarded suggested 0\n")) << a;
 
   EXPECT_TRUE(Has(b, "ads: banner shown after 5.00 s (delay 5 s)")) << b;
 }

@@ -27,7 +27,7 @@ TEST(ConveyorRun, TheBeltFinishesItemsWithTheirPriceLabels) {
         "conveyor: Bun branch, speed boost 1.10, stations BunOven (bought, skin 0, rating 3) BunGlaze (bought, skin 3 "
         "rare, rating 5)",
         "CroissantTopping (not bought, skin 0, rating 0)", "money icon \"<sprite name=coin>\"",
-        "stations' rating 11", "errors: 0"})
+        "stations' rating 14", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
 }
 

@@ -175,7 +175,7 @@ TEST(HeadlessRun, StartsBehindTheSplashAndASecondRunContinuesInTheLevelTravelled
 
 namespace {
 
-// The goods demo: the carrier walks its stack from the shelf to the counter
+// The goods demo: the player walks its stack from the shelf to the counter
 // and back, the second time under the stack booster.
 TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoublesItsLoad) {
   brio::testing::TempDir dir;
@@ -185,19 +185,19 @@ TEST(HeadlessRun, TheCarrierMovesGoodsFromTheShelfToTheCounterAndTheBoosterDoubl
   const std::string a = out.str();
   for (const char* line :
        {"stacking: before the prewarm: BunShelf 3/12, Counter 0/10", "stacking: before the walk: BunShelf ",
-        "carrier holds 3 Bun (capacity 3, booster off)", "the tower vanishes in the hide area",
-        "stack booster started for 3 s: capacity 6", "carrier holds 6 Bun (capacity 6, booster on)",
+        "player holds 3 Bun (capacity 3, booster off)", "the tower vanishes in the hide area",
+        "stack booster started for 3 s: capacity 6", "player holds 6 Bun (capacity 6, booster on)",
         "stack booster over: capacity 3", "stacking: after the walk: BunShelf ", "Counter 9/10",
         "piles: BunShelf ", "/12, Counter 9/10",  // what the prewarm left on the shelf depends on the random draws
-        "carrier: walked shelf, counter, shelf, counter, took 9 Bun from the shelf, left 9 on the counter, held at "
-        "most 6 (capacity 3, 6 under the booster), holds 0",
+        "goods: the player walked shelf, counter, shelf, counter, took 9 Bun from the shelf, left 9 on the counter, "
+        "held at most 6 (capacity 3, 6 under the booster), holds 0",
         "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_LT(a.find("before the prewarm"), a.find("before the walk"));
   EXPECT_LT(a.find("booster on"), a.find("after the walk"));
-  // One carrier: its stack's walk sets off the zones on the way.
-  EXPECT_LT(a.find("walking to the counter past"), a.find("trigger Door: Enter (Carrier)"));
-  EXPECT_LT(a.find("trigger Door: Enter (Carrier)"), a.find("stacking: at the counter's take area"));
+  // One player: its stack's walk sets off the zones on the way.
+  EXPECT_LT(a.find("walking to the counter past"), a.find("trigger Door: Enter (Player)"));
+  EXPECT_LT(a.find("trigger Door: Enter (Player)"), a.find("stacking: at the counter's take area"));
 }
 
 }  // namespace

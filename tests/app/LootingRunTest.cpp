@@ -13,9 +13,11 @@ using brio::app::RunOptions;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The money demo: the looter takes the bonus pile and the scattered coins, the
-// run buys a level with them, and a second run starts from the stored balance
-// with the bonus pile gone.
+// The money demo: the player takes the bonus pile and the scattered coins on
+// its way to the counter, its first delivery there raises the player level and
+// credits the level's reward, the run buys the till's level as soon as the
+// balance covers it, and a second run starts from the stored balance with the
+// bonus pile gone and the next level's reward.
 TEST(HeadlessRunLooting, LootedMoneyIsCreditedSpentAndStoredAndTheBonusPileIsTakenOnce) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
@@ -26,18 +28,25 @@ TEST(HeadlessRunLooting, LootedMoneyIsCreditedSpentAndStoredAndTheBonusPileIsTak
   const std::string a = first.str(), b = second.str();
   for (const char* line :
        {"looting: balance 0 Coins at the start; bonus pile lies there with 25 coins",
-        "looting: 8 coins scattered around the chest", "looting: transaction 1: Get 25 Coins, balance 25",
-        "looting: transaction 9: Get 1 Coins, balance 33", "bubble \"33<sprite name=coin>\", balance label 33",
-        "looting: transaction 10: Spend 30 Coins, balance 3", "looting: bought the till's level 1 for 30 Coins; balance 3",
-        "looting: bubble hidden", "errors: 0"})
+        "looting: 8 coins scattered around the chest", "looting: the player reaches the counter; 0 loose coins left",
+        "player: reaches level 1; level reward 10 Coins", "looting: transaction 1: Get 10 Coins, balance 10",
+        "looting: transaction 2: Get 25 Coins, balance 35", "looting: transaction 3: Spend 30 Coins, balance 5",
+        "looting: bought the till's level 1 for 30 Coins; balance 5",
+        "looting: transaction 11: Get 1 Coins, balance 13", "bubble \"33<sprite name=coin>\", balance label 13",
+        "looting: bubble hidden, balance label 13", "money: balance 13 Coins, ", " loot transactions this run, till level 1",
+        "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
-  EXPECT_LT(a.find("the looter walks"), a.find("transaction 1:"));
-  EXPECT_LT(a.find("balance 33\n"), a.find("Spend 30"));
+  // Looted on the way, credited later; bought as soon as the balance covers the price.
+  EXPECT_LT(a.find("player: walks to the counter past"), a.find("Get 25 Coins"));
+  EXPECT_LT(a.find("Get 25 Coins, balance 35"), a.find("Spend 30"));
+  EXPECT_LT(a.find("Spend 30"), a.find("transaction 4: Get 1 Coins"));
 
   for (const char* line :
-       {"looting: balance 3 Coins at the start; bonus pile taken before, gone",
-        "looting: transaction 1: Get 1 Coins, balance 4", "looting: transaction 8: Get 1 Coins, balance 11",
-        "looting: the till's level 2 costs 60 Coins: balance 11 does not cover it", "errors: 0"})
+       {"looting: balance 13 Coins at the start; bonus pile taken before, gone",
+        "player: reaches level 2; level reward 20 Coins", "looting: transaction 1: Get 20 Coins, balance 33",
+        "looting: transaction 2: Get 1 Coins, balance 34", "looting: transaction 9: Get 1 Coins, balance 41",
+        "looting: the till's level 2 costs 60 Coins: balance 41 does not cover it",
+        "money: balance 41 Coins, ", "errors: 0"})
     EXPECT_TRUE(Has(b, line)) << line << "\n" << b;
   EXPECT_FALSE(Has(b, "Get 25")) << b;
 }

@@ -32,7 +32,7 @@ TEST(HeadlessRunMetaA, TheOvenZoneSellsALevelWhoseExperienceRaisesThePlayerAndTh
         "celebration: the collect button is pressed (reward 25 Gems)", "celebration: finished",
         "player level: rises to 2", "Get 25 Gems, balance 85",
         "skins: the look window opens on the oven's rise (level bar blocked: yes); look 2 is chosen",
-        "skins: the bake station shows look 2; venue rating 3",
+        "skins: the bake station shows look 2; venue rating 14",
         "roulette: window shown (\"Roll the roulette\"), 6 sectors; the wheel is rolled", "roulette: stops at ",
         "meta: upgrades bought 1, oven level 1, player level 2, boosters run 1, roulette prize Prize ", ", bake station look 2", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;

@@ -13,7 +13,7 @@ using brio::app::RunOptions;
 using brio::testing::Has;
 using brio::testing::QuietRun;
 
-TEST(HeadlessRunZones, TheCarrierSetsOffTheZonesTheRunUnlocksTheDoorAndPricesItsLevel) {
+TEST(HeadlessRunZones, ThePlayerSetsOffTheZonesTheRunUnlocksTheDoorAndPricesItsLevel) {
   brio::testing::TempDir dir;
   const RunOptions o = QuietRun(dir, 600);
   std::ostringstream first, second;
@@ -24,11 +24,11 @@ TEST(HeadlessRunZones, TheCarrierSetsOffTheZonesTheRunUnlocksTheDoorAndPricesIts
   for (const char* line :
        {"price of the door's level 1: \"12k<sprite name=coin> | 1500<sprite name=gem>\"",
         "still due with 4500 coins paid in: \"7500<sprite name=coin> | 1500<sprite name=gem>\", paid 33.3%",
-        "toggle Workbench: carrier IsWorking on", "toggle Workbench: carrier IsWorking off",
-        "trigger Till: Enter (Carrier)", "trigger Till: Exit (Carrier)", "trigger Door: Enter (Carrier)",
+        "toggle Workbench: player IsWorking on", "toggle Workbench: player IsWorking off",
+        "trigger Till: Enter (Player)", "trigger Till: Exit (Player)", "trigger Door: Enter (Player)",
         "door bubble shown", "raising the door's parent node to 1", "unlock announced: the door (node level 0)",
-        "door bubble hidden", "carrier walked through the zones and back",
-        "trigger reports Door: Enter 3, Stay 18, Exit 3", "trigger reports Till: Enter 2, Stay 168, Exit 1",
+        "door bubble hidden", "player walked through the zones and back",
+        "trigger reports Door: Enter 3, Stay 14, Exit 3", "trigger reports Till: Enter 2, Stay 99, Exit 2",
         "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   // Walked in order: the workbench, the door, where the run unlocks it, then the till.

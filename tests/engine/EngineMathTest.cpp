@@ -76,6 +76,33 @@ TEST(VectorsTest, InterpolationAndMoveTowards) {
   EXPECT_NEAR(Vectors::Length(Vectors::SlerpUnclamped({1, 0, 0}, {-1, 0, 0}, 0.5f)), 1.f, 1e-5f);
 }
 
+// One path serves a whole flight: each t answers what the one-off blend gives,
+// in any order, for every kind of pair (a zero end, nearly one direction, a
+// turn, opposite directions).
+TEST(VectorsTest, ASlerpPathAnswersEveryStepOfItsEnds) {
+  const float h = std::sqrt(0.5f);
+  struct Case {
+    Vector3 a, b;
+    float t;
+    Vector3 expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 4, 0}, 0.25f, {0, 1, 0}},
+      {{2, 0, 0}, {4, 1e-7f, 0}, 0.5f, {3, 0, 0}},
+      {{1, 0, 0}, {0, 0, 2}, 0.5f, Vector3(h, 0, h) * 1.5f},
+      {{1, 0, 0}, {0, 0, 2}, 2.f, {-3, 0, 0}},
+      {{0.3f, 0.5f, 0.8f}, {0, 7, 0}, 0.f, {0.3f, 0.5f, 0.8f}},
+      {{0.3f, 0.5f, 0.8f}, {0, 7, 0}, 1.f, {0, 7, 0}},
+  };
+  for (const Case& c : cases) {
+    const Vectors::SlerpPath path(c.a, c.b);
+    for (float t : {c.t, 0.9f, c.t, 0.1f}) EXPECT_EQ(path.At(t), Vectors::SlerpUnclamped(c.a, c.b, t)) << t;
+    ExpectVec(path.At(c.t), c.expected);
+  }
+  const Vectors::SlerpPath opposite({1, 0, 0}, {-1, 0, 0});
+  EXPECT_NEAR(Vectors::Length(opposite.At(0.5f)), 1.f, 1e-5f);
+}
+
 TEST(RotationsTest, LookRotationAndBlends) {
   EXPECT_EQ(Rotations::LookRotation(Vectors::Zero), IdentityRotation());
   ExpectVec(Rotations::LookRotation({1, 0, 0}) * Vectors::Forward, {1, 0, 0});

@@ -77,8 +77,7 @@ void ModelLootable::FlyOnto(const Vector3& from, const Vector3& to, const Vector
                             float duration) {
   data_.start = from;
   data_.end = to;
-  data_.startEuler = fromEuler;
-  data_.endEuler = toEuler;
+  data_.turn = engine::Vectors::SlerpPath(fromEuler, toEuler);
   engine::Ref<ModelLootable> self(this);
   NewFlight().Tween(duration, [self](const EZData& d) {
     ModelLootable* item = self.TryGet();
@@ -86,8 +85,9 @@ void ModelLootable::FlyOnto(const Vector3& from, const Vector3& to, const Vector
     const Flight& f = item->data_;
     auto& t = item->Tf();
     t.SetLocalPosition(Helper::LerpParabolic(f.start, f.end, d.Linear, LootableDefinition::kFlightArcHeight));
-    t.SetLocalEulerAngles(engine::Vectors::SlerpUnclamped(f.startEuler, f.endEuler, d.Linear));
-    t.SetLocalScale(kUnit);
+    t.SetLocalEulerAngles(f.turn.At(d.Linear));
+    // Unit after the first step: writing it again would only count one more pose write.
+    if (t.LocalScale() != kUnit) t.SetLocalScale(kUnit);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "core/mvvm/AViewModel.h"
 #include "core/services/locator/EntitySet.h"
 #include "core/tween/EZQueue.h"
+#include "engine/EngineMath.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
@@ -61,7 +62,9 @@ class ModelLootable : public Core::MVVM::AViewModel {
   struct Flight {
     engine::Vector3 start, middle, end;
     engine::Quaternion startRotation, middleRotation, endRotation;
-    engine::Vector3 startScale, startEuler, endEuler;
+    engine::Vector3 startScale;
+    // The turn of the Euler angles onto a pile, worked out once per flight.
+    engine::Vectors::SlerpPath turn;
     engine::Ref<engine::Transform> target;
     bool vibrate = false;
   };

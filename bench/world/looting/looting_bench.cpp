@@ -161,12 +161,13 @@ void BM_LootingFrame(benchmark::State& state) {
 // pile's box against it.
 void BM_FloorPlainLoop(benchmark::State& state) {
   struct Flight {
-    Vector3 start, end, startEuler, endEuler;
+    Vector3 start, end;
+    engine::Vectors::SlerpPath turn;  // worked out once per flight, as a coin's flight does
   };
   std::vector<Flight> flights(kPiles * kShown);
   for (std::size_t i = 0; i < flights.size(); ++i) {
     const float f = static_cast<float>(i);
-    flights[i] = {{f, 1, -10}, {f * 0.1f, 0, -6}, {0.3f, 0.5f, 0.8f}, {0, f, 0}};
+    flights[i] = {{f, 1, -10}, {f * 0.1f, 0, -6}, engine::Vectors::SlerpPath({0.3f, 0.5f, 0.8f}, {0, f, 0})};
   }
   struct Pose {
     Vector3 position;
@@ -186,7 +187,7 @@ void BM_FloorPlainLoop(benchmark::State& state) {
     for (std::size_t i = 0; i < flights.size(); ++i) {
       const Flight& f = flights[i];
       poses[i].position = Core::Utils::Helper::LerpParabolic(f.start, f.end, t, 1.f);
-      poses[i].rotation = engine::Rotations::FromEuler(engine::Vectors::SlerpUnclamped(f.startEuler, f.endEuler, t));
+      poses[i].rotation = engine::Rotations::FromEuler(f.turn.At(t));
       poses[i].scale = Vector3(1.f);
     }
     int near = 0;

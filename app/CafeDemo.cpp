@@ -1,0 +1,505 @@
+#include "app/CafeDemo.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/Content.h"
+#include "core/mvvm/AViewModel.h"
+#include "core/mvvm/Listener.h"
+#include "core/progression/ProgressionNode.h"
+#include "core/services/startup/ServiceSceneManager.h"
+#include "customers/cafe/ModelCaffeCleaner.h"
+#include "customers/cafe/ModelCashboxCaffe.h"
+#include "customers/cafe/ModelCustomerCaffe.h"
+#include "customers/cafe/ModelSeatCaffe.h"
+#include "customers/cafe/ServiceCustomerCaffeSpawner.h"
+#include "customers/common/Goods.h"
+#include "customers/common/ModelCustomerStack.h"
+#include "customers/happiness/CustomerHappinessModel.h"
+#include "customers/happiness/ServiceCustomersHappiness.h"
+#include "customers/happiness/UiCustomersHappiness.h"
+#include "engine/Navigation.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Spline.h"
+#include "engine/Time.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "meta/boosters/BoosterDefinition.h"
+#include "world/looting/ComponentLootInventory.h"
+#include "world/looting/ILooter.h"
+#include "world/looting/LootableDefinition.h"
+#include "world/looting/LooterComponent.h"
+#include "world/looting/ModelLootable.h"
+#include "world/looting/ModelLootableBatch.h"
+#include "world/player/ModelPlayer.h"
+#include "world/stacking/ModelStackableBatch.h"
+#include "world/stacking/ModelStackableUpgradeable.h"
+#include "world/triggers/TriggerArea.h"
+#include "world/triggers/TriggerInvoker.h"
+#include "world/units/Walkways.h"
+
+namespace brio::app {
+namespace {
+
+using Core::Progression::ProgressionNode;
+using Customers::Cafe::ModelCaffeCleaner;
+using Customers::Cafe::ModelCashboxCaffe;
+using Customers::Cafe::ModelCustomerCaffe;
+using Customers::Cafe::ModelSeatCaffe;
+using Customers::Cafe::ServiceCustomerCaffeSpawner;
+using Customers::Common::GoodsDefinition;
+using Customers::Happiness::ApplyHappinessType;
+using Customers::Happiness::ServiceCustomersHappiness;
+using engine::Vector3;
+using Modules::Boosters::Core::BoosterDefinition;
+using World::Stacking::ModelStackableBatch;
+
+constexpr float kX = 100.f;  // clear of the other demos' areas
+// The player turns right at x -60 and walks to about -56: the walkway on that
+// leg pushes it along z, so its own walk along x is left as it was.
+constexpr Vector3 kPlayerWalkwayAt{-58.f, 0.f, 3.5f};
+constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, 1.f};
+constexpr double kHostStart = 0.5;   // real seconds after the level is ready
+constexpr double kBoostAt = 1.0;     // the cleaner's booster starts then ...
+constexpr float kBoostSeconds = 4.f;  // ... and runs this long (game time)
+constexpr int kPrintedVisits = 3;    // customers whose whole visit is printed
+// The host collects only after the money demo's purchase (4 s after ready),
+// so the loot transactions that demo numbers come first.
+constexpr double kCollectAt = 4.5;
+
+// The host: a stand-in for the player with a looter and a zone invoker.
+class CafeHost : public Core::MVVM::AViewModel, public World::Looting::ILooter {
+  BRIO_COMPONENT(CafeHost, Core::MVVM::AViewModel)
+
+ public:
+  CafeHost() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
+};
+
+// Tops the cashbox's goods pile up with one baked cake a second of game time,
+// while it has room: a stand-in for the workers hauling from the conveyor.
+class CafeOven : public engine::Component {
+  BRIO_COMPONENT(CafeOven, engine::Component)
+
+ public:
+  engine::Ref<ModelStackableBatch> pile;
+  engine::Ref<GoodsDefinition> kind;
+  float seconds = 1.f;
+  BRIO_FIELDS(pile, kind, seconds)
+  int Baked() const { return baked_; }
+
+ protected:
+  void OnUpdate() override {
+    elapsed_ += engine::Time::DeltaTime();
+    auto* p = pile.TryGet();
+    auto* k = kind.TryGet();
+    if (p == nullptr || k == nullptr || elapsed_ < seconds) return;
+    elapsed_ = 0.f;
+    if (p->FreeSlots() <= 0) return;
+    auto* item = k->Spawn();
+    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
+      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
+    item->Tf().SetPosition(GetTransform().Position());
+    p->Push(item, false);
+    ++baked_;
+  }
+
+ private:
+  float elapsed_ = 0.f;
+  int baked_ = 0;
+};
+
+struct Content {
+  GoodsDefinition* cake = nullptr;
+  GoodsDefinition* garbage = nullptr;
+  World::Looting::LootableDefinition* money = nullptr;
+  BoosterDefinition* income = nullptr;
+  BoosterDefinition* cleaning = nullptr;
+  ProgressionNode* open = nullptr;
+  ProgressionNode* cashier = nullptr;
+  ProgressionNode* cashierUpgrade = nullptr;
+  ProgressionNode* hostIncome = nullptr;
+  ModelCustomerCaffe* customer = nullptr;
+};
+Content g_content;
+
+struct Visit {
+  std::string state;
+  int number = 0;
+};
+
+struct Run {
+  engine::Ref<CafeHost> host;
+  engine::Ref<ModelCashboxCaffe> cashbox;
+  engine::Ref<ServiceCustomerCaffeSpawner> spawner;
+  engine::Ref<ModelCaffeCleaner> cleaner;
+  engine::Ref<ServiceCustomersHappiness> happiness;
+  engine::Ref<World::Units::ConveyorNMAgentComponent> playerRider;
+  std::vector<engine::Ref<World::Looting::ModelLootableBatch>> piles;
+  std::vector<int> pileAmounts;
+  std::unordered_map<std::uint64_t, Visit> visits;
+  double ready = -1;
+  int step = 0;
+  bool boosted = false, boostReported = false;
+  int spawned = 0, served = 0, seated = 0, gone = 0, sold = 0;
+  long paid = 0, collected = 0;
+  int toppedUp = 0;
+  engine::Ref<engine::Collider> playerWalkway;
+  float playerRode = 0.f;
+  double nextSample = 0;
+  std::string samples;
+};
+Run g_run;
+
+World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 at) {
+  auto* o = engine::CreateObject(name);
+  o->Tf().SetPosition(at);
+  o->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({1.5f, 2.f, 1.5f}); });
+  return &o->AddComponent<World::Looting::ModelLootableBatch>([](World::Looting::ModelLootableBatch& b) {
+    b.definition = g_content.money;
+    b.incomeBooster = g_content.income;
+  });
+}
+
+ModelStackableBatch* GoodsPile(const std::string& name, GoodsDefinition* kind, Vector3 at) {
+  auto* o = engine::CreateObject(name);
+  o->Tf().SetPosition(at);
+  return &o->AddComponent<ModelStackableBatch>([&](ModelStackableBatch& b) {
+    b.definition = kind;
+    b.anchor = &o->Tf();
+  });
+}
+
+engine::Object* Walkway(const std::string& name, Vector3 at, Vector3 direction) {
+  auto* o = engine::CreateObject(name);
+  o->Tf().SetPosition(at);
+  o->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({3.f, 2.f, 3.f}); });
+  o->AddComponent<World::Units::NMAgentConveyor>([&](World::Units::NMAgentConveyor& w) { w.direction = direction; });
+  return o;
+}
+
+const char* StateOf(ModelCustomerCaffe& c) { return c.Fsm.IsInitialized() ? c.Fsm.State().Name() : "none"; }
+
+void TrackVisits(std::ostream& out) {
+  auto& live = ModelCustomerCaffe::Set().Items();
+  for (auto& [id, visit] : g_run.visits) visit.number = -visit.number - 1;  // mark unseen
+  for (ModelCustomerCaffe* c : live) {
+    const std::uint64_t id = c->Id().Packed();
+    auto [it, fresh] = g_run.visits.try_emplace(id);
+    Visit& v = it->second;
+    if (!fresh) v.number = -v.number - 1;  // seen again
+    const std::string state = StateOf(*c);
+    if (fresh || (v.state == "Exit" && state == "Checkout")) {
+      v.number = ++g_run.spawned;
+      v.state.clear();
+      if (v.number <= kPrintedVisits)
+        out << Stamp() << "cafe: customer " << v.number << " spawned, ordering " << c->OrderAmount << "\n";
+    }
+    if (state == v.state) continue;
+    if (v.state == "Checkout") {
+      ++g_run.served;
+      g_run.sold += c->CartAmount.Value();
+      if (v.number <= kPrintedVisits)
+        out << Stamp() << "cafe: customer " << v.number << " paid " << c->CheckSum << " for "
+            << c->CartAmount.Value() << " items\n";
+    }
+    if (state == "Eat") {
+      ++g_run.seated;
+      if (v.number <= kPrintedVisits) out << Stamp() << "cafe: customer " << v.number << " sits down to eat\n";
+    }
+    v.state = state;
+  }
+  for (auto it = g_run.visits.begin(); it != g_run.visits.end();) {
+    if (it->second.number < 0) {  // not live any more: back in the pool
+      const int number = -it->second.number - 1;
+      ++g_run.gone;
+      if (number <= kPrintedVisits) out << Stamp() << "cafe: customer " << number << " left\n";
+      it = g_run.visits.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TrackMoney() {
+  for (std::size_t i = 0; i < g_run.piles.size(); ++i) {
+    const auto* pile = g_run.piles[i].TryGet();
+    if (pile == nullptr) continue;
+    const int now = pile->Amount.Value();
+    const int delta = now - g_run.pileAmounts[i];
+    if (delta > 0) g_run.paid += delta;
+    if (delta < 0) g_run.collected -= delta;
+    g_run.pileAmounts[i] = now;
+  }
+}
+
+void MoveHost(CafeHost& host, Vector3 to) {
+  if (auto* agent = host.Owner().GetComponent<engine::NavAgent>()) agent->SetDestination(to);
+}
+
+}  // namespace
+
+void CreateCafeContent(engine::World& world, std::ostream& /*out*/) {
+  g_content = {};
+  g_run = {};
+  auto* cakeItem = &world.CreateTemplate("CakeItem")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
+      [](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = 4; });
+  g_content.cake = world.CreateAsset<GoodsDefinition>("Cake", [&](GoodsDefinition& d) {
+    d.guid = "5b7d9f1c3e5a7b9d1f3c5e7a9b1d3f5b";
+    d.template_ = cakeItem;
+    d.tips = 1;
+  });
+  auto* garbageItem = &world.CreateTemplate("GarbageItem")->AddComponent<World::Stacking::ModelStackable>();
+  g_content.garbage = world.CreateAsset<GoodsDefinition>("Garbage", [&](GoodsDefinition& d) {
+    d.guid = "6c8e0a2d4f6b8c0e2a4d6f8b0c2e4a6c";
+    d.template_ = garbageItem;
+  });
+  auto* coin = &world.CreateTemplate("CafeCoinItem")->AddComponent<World::Looting::ModelLootable>();
+  g_content.money = world.CreateAsset<World::Looting::LootableDefinition>("CafeMoney", [&](auto& d) {
+    d.guid = "7d9f1b3e5a7c9d1f3b5e7a9c1d3f5b7d";
+    d.iconLabel = "cafe";
+    d.template_ = coin;
+  });
+  g_content.income = world.CreateAsset<BoosterDefinition>("CafeIncome", [](auto& b) { b.guid = "8e0a2c4f6b8d0e2a4c6f8b0d2e4a6c8e"; });
+  g_content.cleaning =
+      world.CreateAsset<BoosterDefinition>("CleanerBooster", [](auto& b) { b.guid = "9f1b3d5a7c9e1f3b5d7a9c1e3f5b7d9f"; });
+  auto node = [&](const char* name, const char* guid) {
+    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
+      n.guid = guid;
+      n.initialStep = 1;
+    });
+  };
+  g_content.open = node("CafeOpen", "0a2c4e6b8d0f2a4c6e8b0d2f4a6c8e0a");
+  g_content.cashier = node("CafeCashier", "1b3d5f7c9e1a3b5d7f9c1e3a5b7d9f1b");
+  g_content.cashierUpgrade = node("CafeCashierUpgrade", "2c4e6a8d0f2b4c6e8a0d2f4b6c8e0a2c");
+  g_content.hostIncome = node("CafeHostIncome", "3d5f7b9e1a3c5d7f9b1e3a5c7d9f1b3d");
+
+  auto* t = world.CreateTemplate("CafeCustomer");
+  t->AddComponent<engine::NavAgent>([](engine::NavAgent& a) {
+    a.SetSpeed(3.5f);
+    a.SetStoppingDistance(0.5f);
+  });
+  auto* tower = &t->AddComponent<Customers::Common::ModelCustomerStack>(
+      [&](Customers::Common::ModelCustomerStack& s) { s.anchor = &t->Tf(); });
+  g_content.customer = &t->AddComponent<ModelCustomerCaffe>([&](ModelCustomerCaffe& c) { c.stack = tower; });
+  auto* h = world.CreateTemplateChild(t, "Happiness");
+  auto* model = &h->AddComponent<Customers::Happiness::CustomerHappinessModel>(
+      [](Customers::Happiness::CustomerHappinessModel& m) { m._smileRanges = {{{0.f, 1.f}, {}}}; });
+  h->AddComponent<Customers::Happiness::CustomerHappinessPresenter>(
+      [&](Customers::Happiness::CustomerHappinessPresenter& p) { p._model = model; });
+}
+
+void BuildCafeLevel() {
+  g_run = {};
+  auto* happiness = engine::CreateObject("CafeHappiness");
+  g_run.happiness = &happiness->AddComponent<ServiceCustomersHappiness>([](ServiceCustomersHappiness& s) {
+    s._ranges = {{{0.5f, 1.f}, 0.05f, ApplyHappinessType::Add, {}}, {{0.f, 0.5f}, 0.1f, ApplyHappinessType::Remove, {}}};
+  });
+  auto* bar = engine::CreateObject("HappinessBar");
+  bar->AddComponent<engine::Canvas>();
+  auto* barModel = &bar->AddComponent<Customers::Happiness::UiCustomersHappinessBarModel>();
+  auto* fill = &engine::CreateObject("Fill", bar)->AddComponent<engine::Image>();
+  auto* smile = &engine::CreateObject("Smile", bar)->AddComponent<engine::Image>();
+  auto* barView = &bar->AddComponent<Customers::Happiness::UiCustomersHappinessBarView>([&](auto& v) {
+    v._happinessFill = fill;
+    v._smile = smile;
+  });
+  bar->AddComponent<Customers::Happiness::UiCustomersHappinessPresenter>([&](auto& p) {
+    p._model = barModel;
+    p._view = barView;
+  });
+
+  g_content.open->SetProgress(1);
+  g_content.cashier->SetProgress(1);  // a hired cashier
+  auto* goods = GoodsPile("CafeGoods", g_content.cake, {kX - 2.f, 0.f, 0.f});
+  auto* money = MoneyPile("CafeMoney", {kX + 2.f, 0.f, -1.f});
+  g_run.piles.emplace_back(money);
+  auto* queue = engine::CreateObject("CafeQueue");
+  queue->Tf().SetPosition({kX, 0.f, 1.f});
+  auto* spline = &queue->AddComponent<engine::Spline>([](engine::Spline& s) {
+    s.SetShape(engine::SplineShape::Linear);
+    s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 10}});
+  });
+  auto* box = engine::CreateObject("CafeCashbox");
+  box->Tf().SetPosition({kX, 0.f, 0.f});
+  g_run.cashbox = &box->AddComponent<ModelCashboxCaffe>([&](ModelCashboxCaffe& c) {
+    c.batch = goods;
+    c.capacity = 12;
+    c.batchLootable = money;
+    c.nodeCashier = g_content.cashier;
+    c.cashierSleepAllowed.node = g_content.cashier;
+    c.cashierSleepAllowed.range = {1, 100, false};
+    c.nodeCashierUpgrade.node = g_content.cashierUpgrade;
+    c.nodeCashierUpgrade.levels = {{1.f}, {0.7f}};
+    c.queueSpline = spline;
+  });
+  auto* serve = engine::CreateObject("CafeServeZone", box);
+  serve->Tf().SetPosition({kX, 0.f, -3.f});
+  serve->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
+  serve->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerServe"; });
+  engine::CreateObject("CafeOven")->AddComponent<CafeOven>([&](CafeOven& o) {
+    o.pile = goods;
+    o.kind = g_content.cake;
+  });
+
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = "CafeSeat" + std::to_string(i);
+    const Vector3 at{kX + 6.f + 2.5f * static_cast<float>(i), 0.f, 4.f};
+    auto* seat = engine::CreateObject(n);
+    seat->Tf().SetPosition(at);
+    auto* garbage = GoodsPile(n + "Garbage", g_content.garbage, at + Vector3(0.f, 1.f, 0.f));
+    auto* tips = MoneyPile(n + "Tips", at + Vector3(0.f, 0.f, -2.f));
+    g_run.piles.emplace_back(tips);
+    seat->AddComponent<ModelSeatCaffe>([&](ModelSeatCaffe& s) {
+      s.timeToEat = 2.f;
+      s.tipsBatch = tips;
+      s.garbageBatch = garbage;
+      s.anchor = &seat->Tf();
+    });
+  }
+  g_run.pileAmounts.assign(g_run.piles.size(), 0);
+  for (float dx : {-4.f, 4.f}) {
+    auto* p = engine::CreateObject("CafeSpawn");
+    p->Tf().SetPosition({kX + dx, 0.f, 16.f});
+    p->AddComponent<Customers::Cafe::CustomerCaffeSpawnPoint>();
+  }
+  g_run.spawner = &engine::CreateObject("CafeSpawner")->AddComponent<ServiceCustomerCaffeSpawner>([](auto& s) {
+    s.minCustomers = 2;
+    s.addCustomersMultiplier = 1.f;
+    s.demandBySeats = {{1, 2}, {1, 3}, {1, 3}, {2, 3}, {2, 4}};
+    s.timer.minCooldown = 1.f;
+    s.timer.noiseSpread = 1.5f;
+    s.customer = g_content.customer;
+    s.spawnAfterBuy = g_content.open;
+  });
+
+  auto* parking = engine::CreateObject("CleanerParking");
+  parking->Tf().SetPosition({kX + 10.f, 0.f, -4.f});
+  auto* bot = engine::CreateObject("CleanerBot");
+  bot->Tf().SetPosition({kX + 10.f, 0.f, -4.f});
+  auto* botAgent = &bot->AddComponent<engine::NavAgent>([](engine::NavAgent& a) { a.SetSpeed(4.f); });
+  g_run.cleaner = &bot->AddComponent<ModelCaffeCleaner>([&](ModelCaffeCleaner& c) {
+    c.definition = g_content.cleaning;
+    c.agent = botAgent;
+    c.parking = &parking->Tf();
+  });
+
+  engine::CreateObject("WalkwayRunner")->AddComponent<World::Units::ServiceNMAgentConveyorRunner>();
+  Walkway("HostWalkway", {kX + 4.f, 0.f, -3.f}, {0.f, 0.f, 2.f});
+  g_run.playerWalkway = Walkway("PlayerWalkway", kPlayerWalkwayAt, kPlayerWalkwayPush)->GetComponent<engine::BoxCollider>();
+
+  auto* host = engine::CreateObject("CafeHost");
+  host->Tf().SetPosition({kX - 4.f, 0.f, -6.f});
+  g_run.host = &host->AddComponent<CafeHost>();
+  host->AddComponent<engine::NavAgent>([](engine::NavAgent& a) { a.SetSpeed(5.f); });
+  host->AddComponent<World::Triggers::TriggerInvoker>();
+  host->AddComponent<World::Units::ConveyorNMAgentComponent>();
+  host->AddComponent<World::Looting::LooterComponent>([](auto& l) { l.property = "ChannelLoot"; });
+  host->AddComponent<World::Looting::ComponentLootInventory>([](World::Looting::ComponentLootInventory& c) {
+    c.channelIncome.node = g_content.hostIncome;
+    c.channelIncome.levels = {1.f};
+  });
+}
+
+void ObserveCafe(std::ostream& out) {
+  if (!g_run.cashbox) return;
+  TrackVisits(out);
+  TrackMoney();
+  auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
+  if (sm == nullptr || !sm->Ready.Value()) return;
+  const double now = engine::Time::RealtimeSinceStartupAsDouble();
+  if (g_run.ready < 0) {
+    g_run.ready = now;
+    g_run.nextSample = now;
+    out << Stamp() << "cafe: open after the prewarm with " << g_run.spawned << " customers so far, happiness "
+        << Fixed(g_run.happiness ? g_run.happiness->Value() : 0.f) << "\n";
+  }
+  if (now >= g_run.nextSample && g_run.happiness && g_run.spawner) {
+    std::ostringstream s;
+    s << (g_run.samples.empty() ? "" : ", ") << Fixed(g_run.happiness->Value()) << "/" << g_run.spawner->MaxCustomers();
+    g_run.samples += s.str();
+    g_run.nextSample = now + 2.0;
+  }
+  // The player's walkway: the player demo builds the player later; it rides from then on.
+  if (!g_run.playerRider) {
+    if (auto* player = engine::FindObjectOfType<World::Player::ModelPlayer>(false)) {
+      g_run.playerRider = &player->Owner().AddComponent<World::Units::ConveyorNMAgentComponent>();
+      out << Stamp() << "walkway: the player can ride the walkway at " << Vec(kPlayerWalkwayAt) << "\n";
+    }
+  } else if (auto* rider = g_run.playerRider.TryGet()) {
+    const auto* box = g_run.playerWalkway.TryGet();
+    if (box != nullptr && box->Bounds().Contains(rider->Position())) g_run.playerRode += engine::Time::DeltaTime();
+  }
+  const double t = now - g_run.ready;
+  if (!g_run.boosted && t >= kBoostAt) {
+    g_run.boosted = true;
+    g_content.cleaning->AddSeconds(kBoostSeconds);
+    out << Stamp() << "cafe: cleaner booster on for " << Fixed(kBoostSeconds) << " s\n";
+  }
+  if (g_run.boosted && !g_run.boostReported && !g_content.cleaning->Active()) {
+    g_run.boostReported = true;
+    out << Stamp() << "cafe: cleaner booster over; seats cleaned "
+        << (g_run.cleaner ? g_run.cleaner->SeatsCleaned() : 0) << "\n";
+  }
+  CafeHost* host = g_run.host.TryGet();
+  if (host == nullptr) return;
+  const Vector3 at = host->Tf().Position();
+  if (g_run.step == 0 && t >= kHostStart) {
+    MoveHost(*host, {kX, 0.f, -3.f});  // into the serve area
+    out << Stamp() << "cafe: the host walks to the counter\n";
+    ++g_run.step;
+  } else if (g_run.step == 1 && g_run.cashbox->IsVisit()) {
+    // Tops the goods pile up from its hands.
+    auto* goods = g_run.cashbox->batch.TryGet();
+    for (int i = 0; i < 3 && goods != nullptr; ++i) {
+      auto* item = g_content.cake->Spawn();
+      if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
+        u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
+      item->Tf().SetPosition(at);
+      goods->Push(item, false);
+      ++g_run.toppedUp;
+    }
+    out << Stamp() << "cafe: the host serves at the counter and tops the goods pile up to "
+        << (goods != nullptr ? goods->Amount.Value() : 0) << "\n";
+    ++g_run.step;
+  } else if (g_run.step == 2 && t >= kCollectAt) {
+    MoveHost(*host, {kX + 2.f, 0.f, -1.f});  // over the till's money pile, by the walkway
+    ++g_run.step;
+  } else if (g_run.step == 3 && t >= kCollectAt + 0.5) {
+    MoveHost(*host, {kX + 6.f, 0.f, 2.f});
+    ++g_run.step;
+  } else if (g_run.step >= 4 && g_run.step < 8 && t >= kCollectAt + 0.5 + 0.5 * (g_run.step - 3)) {
+    const int seat = g_run.step - 4;
+    MoveHost(*host, {kX + 6.f + 2.5f * static_cast<float>(seat), 0.f, 2.f});  // along the tips piles
+    ++g_run.step;
+  } else if (g_run.step == 8 && t >= kCollectAt + 2.8) {
+    out << Stamp() << "cafe: the host has collected " << g_run.collected << " from the money piles, now at "
+        << Vec(at) << "\n";
+    ++g_run.step;
+  }
+}
+
+void SummariseCafe(std::ostream& out) {
+  out << "cafe: customers spawned " << g_run.spawned << ", served " << g_run.served << ", seated " << g_run.seated
+      << ", gone " << g_run.gone << "; items sold " << g_run.sold << "\n";
+  out << "cafe: money paid into piles " << g_run.paid << ", collected " << g_run.collected << "; goods topped up by hand "
+      << g_run.toppedUp;
+  if (auto* oven = engine::FindObjectOfType<CafeOven>(false)) out << ", baked by the oven " << oven->Baked();
+  out << "\n";
+  out << "cafe: happiness/cap over time " << (g_run.samples.empty() ? "(none)" : g_run.samples);
+  if (auto* h = g_run.happiness.TryGet()) out << "; global happiness now " << Fixed(h->Value());
+  out << "\n";
+  out << "cafe: seats cleaned " << (g_run.cleaner ? g_run.cleaner->SeatsCleaned() : 0) << " (garbage items "
+      << (g_run.cleaner ? g_run.cleaner->ItemsCleared() : 0) << ")\n";
+  if (g_run.playerRider)
+    out << "walkway: the player rode it for " << Fixed(g_run.playerRode) << " s of game time, pushed about "
+        << Fixed(g_run.playerRode * kPlayerWalkwayPush.z) << " along z\n";
+  else
+    out << "walkway: the player did not appear in this run\n";
+}
+
+}  // namespace brio::app

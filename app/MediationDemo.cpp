@@ -1,0 +1,153 @@
+#include "app/MediationDemo.h"
+
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "app/Content.h"
+#include "engine/WorldLocal.h"
+#include "platform/mediation/MediationSdk.h"
+#include "platform/prebid/PreBidSdk.h"
+#include "sdk/ads/Adverts.h"
+#include "sdk/ads/mediation/MediationProviders.h"
+#include "sdk/core/facades/ZephyrKit.h"
+
+namespace brio::app {
+namespace {
+
+namespace M = platform::mediation;
+namespace Ads = Zephyr::Sdk::Ads;
+
+// The shipped catalog's waterfalls.
+constexpr const char* kInterstitialFirst = "3f9a1c7be2d40516";
+constexpr const char* kInterstitialSecond = "8c2e5d0a4b7f1963";
+constexpr const char* kRewardedFirst = "a41b7e3c9d2f0658";
+
+struct DemoState {
+  std::ostream* out = nullptr;
+  std::size_t journalSeen = 0;
+  bool bound = false;
+  bool interstitialShown = false, rewardedShown = false, bannerShown = false;
+  int loaded = 0, shown = 0, failed = 0;
+  double revenue = 0;
+  std::vector<std::string> pending;  // facade events, printed after the frame
+};
+
+DemoState& S() { return engine::WorldLocal<DemoState>::Get(); }
+
+std::string Short(const M::JournalEntry& e) {
+  std::string t = e.call + "(";
+  for (std::size_t i = 0; i < e.args.size(); ++i) {
+    std::string a = e.args[i];
+    if (a.size() > 40) a = a.substr(0, 37) + "...";
+    t += (i ? ", " : "") + a;
+  }
+  return t + ")";
+}
+
+std::string FormatOf(const M::JournalEntry& e) {
+  if (e.call.find("Banner") != std::string::npos) return "banner";
+  if (!e.args.empty() && (e.args[0] == "interstitial" || e.args[0] == "rewarded" || e.args[0] == "banner"))
+    return e.args[0];
+  return "sdk";
+}
+
+void Event(const std::string& text) { S().pending.push_back(text); }
+
+template <class Provider>
+void Count(Provider& p, const char* name) {
+  p.AdLoaded().Subscribe([name](const Ads::AdInfoPtr& i) {
+    ++S().loaded;
+    Event("ads: " + std::string(name) + " provider loaded " + i->AdUnitId());
+  });
+  p.AdLoadFailed().Subscribe([name](const Ads::AdInfoPtr& i) {
+    ++S().failed;
+    Event("ads: " + std::string(name) + " provider load failed " + i->AdUnitId());
+  });
+  p.AdRevenuePaid().Subscribe([](const ZephyrGames::ZephyrKit::AdRevenueData& d) { S().revenue += d.Revenue; });
+}
+
+void Bind(Ads::Adverts& ads) {
+  Count(*ads.InterstitialAdProvider(), "interstitial");
+  Count(*ads.RewardedAdProvider(), "rewarded");
+  Count(*ads.BannerAdProvider(), "banner");
+  auto& is = ads.Interstitial().Events();
+  is.AdAvailabilityChanged().Subscribe([](const Ads::AdInfoPtr&, bool a) {
+    Event(std::string("ads: interstitial ") + (a ? "available" : "not available"));
+  });
+  is.AdShown().Subscribe([](const Ads::AdInfoPtr& i) {
+    ++S().shown;
+    Event("ads: interstitial shown (" + i->PlacementName() + ")");
+  });
+  is.AdHidden().Subscribe([](const Ads::AdInfoPtr&) { Event("ads: interstitial hidden"); });
+  auto& rv = ads.Rewarded().Events();
+  rv.AdAvailabilityChanged().Subscribe([](const Ads::AdInfoPtr&, bool a) {
+    Event(std::string("ads: rewarded video ") + (a ? "available" : "not available"));
+  });
+  rv.AdShown().Subscribe([](const Ads::AdInfoPtr& i) {
+    ++S().shown;
+    Event("ads: rewarded video shown (" + i->PlacementName() + ")");
+  });
+  rv.AdRewardEarned().Subscribe([](const Ads::AdInfoPtr&, const Ads::AdRewardPtr& r) {
+    Event("ads: reward " + r->Name() + " x" + std::to_string(r->Amount()));
+  });
+  rv.AdHidden().Subscribe([](const Ads::AdInfoPtr&) { Event("ads: rewarded video hidden"); });
+  ads.Banner().Events().AdLoaded().Subscribe([&ads](const Ads::AdInfoPtr&) {
+    Event("ads: banner loaded");
+    if (!S().bannerShown) {
+      S().bannerShown = true;
+      ++S().shown;
+      ads.Banner().ShowAd();
+    }
+  });
+  ads.Banner().LoadAd("default");
+}
+
+}  // namespace
+
+void CreateMediationContent(engine::World&, std::ostream& out) {
+  Zephyr::Sdk::Mediation::RegisterMediationTypes();
+  S().out = &out;
+  M::MediationStandIn::SetDefaultLoad(M::LoadOutcome::Fill("DemoNetwork", 0.012).After(0.5));
+  M::MediationStandIn::ScriptLoads(M::AdFormat::Interstitial, kInterstitialFirst, {M::LoadOutcome::NoFill().After(0.3)});
+  M::MediationStandIn::ScriptLoads(M::AdFormat::Interstitial, kInterstitialSecond,
+                                   {M::LoadOutcome::Fill("LateNetwork", 0.02).After(2.5)});
+  M::MediationStandIn::ScriptLoads(M::AdFormat::Rewarded, kRewardedFirst, {M::LoadOutcome::Fill("DemoNetwork", 0.03).After(0.5)});
+  M::MediationStandIn::SetScreenDensity(2.625f);
+}
+
+void ObserveMediation(std::ostream& out) {
+  auto& s = S();
+  const auto journal = M::MediationStandIn::Journal();
+  for (; s.journalSeen < journal.size(); ++s.journalSeen) {
+    const auto& e = journal[s.journalSeen];
+    out << Stamp() << "mediation stand-in, " << FormatOf(e) << ": " << Short(e) << "\n";
+  }
+  for (const auto& line : s.pending) out << Stamp() << line << "\n";
+  s.pending.clear();
+  auto ads = std::dynamic_pointer_cast<Ads::Adverts>(ZephyrGames::ZephyrKit::ZephyrKit::Ads());
+  if (!ads) return;
+  if (!s.bound) {
+    s.bound = true;
+    Bind(*ads);
+  }
+  if (!s.interstitialShown && ads->Interstitial().IsAdAvailable()) {
+    s.interstitialShown = true;
+    ads->Interstitial().ShowAd("common");
+  }
+  if (!s.rewardedShown && ads->Rewarded().IsAdAvailable()) {
+    s.rewardedShown = true;
+    ads->Rewarded().ShowAd("demo_reward");
+  }
+}
+
+void SummariseMediation(std::ostream& out) {
+  const auto& s = S();
+  std::ostringstream revenue;
+  revenue.precision(4);
+  revenue << std::fixed << s.revenue;
+  out << "mediation: ads loaded " << s.loaded << ", shown " << s.shown << ", failed " << s.failed
+      << ", revenue reported " << revenue.str() << " USD\n";
+}
+
+}  // namespace brio::app

@@ -1,0 +1,270 @@
+#include "customers/cafe/ModelCustomerCaffe.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/pooling/PoolingExt.h"
+#include "core/services/locator/BrioLocator.h"
+#include "core/utils/Helper.h"
+#include "customers/cafe/ModelCashboxCaffe.h"
+#include "customers/cafe/ModelSeatCaffe.h"
+#include "engine/EngineMath.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "world/stacking/ModelStackableUpgradeable.h"
+
+namespace Customers::Cafe {
+
+using engine::Vector3;
+using World::Stacking::ModelStackable;
+
+namespace {
+
+float Distance3(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+
+constexpr float kFacingDot = 1.f - 1e-7f;
+
+void OrderText(ModelCustomerCaffe& c) {
+  // Short numbers fit the string's own buffer: no allocation per item.
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "%d", c.OrderAmount);
+  c.OrderLabel.SetValue(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+}  // namespace
+
+Vector3 SCustomerCaffeAbstract::GetTarget() { return Subject().Tf().Position(); }
+
+ModelCustomerCaffe::ModelCustomerCaffe() {
+  BRIO_EXPOSE(Speed, Skin, CartAmount, BubbleVisible, OrderIcon, OrderLabel, OrderVisible, NoSeatVisible, ExitVisible,
+              IsBlocking, IsSitting, Pick, StartHappiness, ApplyHappiness);
+}
+
+Core::DependencyManagement::EntitySet<ModelCustomerCaffe>& ModelCustomerCaffe::Set() {
+  return Core::DependencyManagement::BrioLocator::Set<ModelCustomerCaffe>();
+}
+
+ModelCashboxCaffe& ModelCustomerCaffe::Cashbox() { return *ModelCashboxCaffe::Container().Resolve(); }
+
+engine::NavAgent& ModelCustomerCaffe::Agent() {
+  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
+  _agent = ResolveComponent<engine::NavAgent>(true);
+  return *_agent;
+}
+
+bool ModelCustomerCaffe::IsHolding() const {
+  const auto* s = stack.TryGet();
+  return s != nullptr && s->IsHolding.Value();
+}
+
+void ModelCustomerCaffe::OnEnable() { Set().Add(this); }
+
+void ModelCustomerCaffe::OnDisable() {
+  Set().Remove(this);
+  // Never left in a queue as a dangling entry (a level ending mid-visit).
+  if (auto* box = ModelCashboxCaffe::Container().Resolve(true)) box->Dequeue(*this);
+}
+
+void ModelCustomerCaffe::Init(const ModelCustomerCaffe* prototype, const engine::Transform& spawnPoint, int amount) {
+  _template = prototype;
+  SpawnPoint = engine::Ref<engine::Transform>(const_cast<engine::Transform*>(&spawnPoint));
+  OrderAmount = amount;
+  BubbleVisible.SetValue(true);
+  OrderVisible.SetValue(true);
+  NoSeatVisible.SetValue(false);
+  ExitVisible.SetValue(false);
+  IsBlocking.SetValue(false);
+  IsSitting.SetValue(false);
+  Skin.SetValue(engine::Random::Range(0, skinAmount));
+  CartAmount.SetValue(0);
+  ModelCashboxCaffe& box = Cashbox();
+  const auto* goods = box.batch.TryGet();
+  const auto* kind = goods != nullptr ? goods->definition.TryGet() : nullptr;
+  OrderIcon.SetValue(kind != nullptr ? kind->icon : engine::Ref<engine::Sprite>());
+  OrderText(*this);
+  CheckSum = 0;
+  Agent().Warp(spawnPoint.Position());
+  Tf().SetRotation(spawnPoint.Rotation());
+  Fsm.Init(this, NextState<SCustomerCaffeCheckout>());
+  StartHappiness.Emit();
+}
+
+void ModelCustomerCaffe::TickUpdate() {
+  engine::NavAgent& agent = Agent();
+  if (!agent.IsOnArea()) return;
+  const Vector3 velocity = agent.Velocity();
+  const float speed = glm::length(velocity);
+  Speed.SetValue(agent.Speed() > 0.f ? speed / agent.Speed() : 0.f);
+  if (speed > kTurnSpeedThreshold) {
+    const Vector3 forward = Tf().Forward();
+    const Vector3 target(velocity.x, 0.f, velocity.z);
+    const Vector3 next = forward + (target - forward) * kTurnShare;
+    // Walking straight, the direction stops changing: nothing to write then.
+    const float length = glm::length(next);
+    if (length > 0.f && glm::dot(next / length, forward) < kFacingDot) Tf().SetForward(next);
+  }
+  const Vector3 target = Fsm.State().GetTarget();
+  if (agent.IsActiveAndEnabled()) agent.SetDestination(target);
+}
+
+void ModelCustomerCaffe::AddToCart(ModelStackable* item) {
+  if (auto* s = stack.TryGet()) {
+    s->Append(item);
+  } else if (item != nullptr) {
+    item->Remove();
+  }
+  --OrderAmount;
+  if (const auto* goods = dynamic_cast<const World::Stacking::ModelStackableUpgradeable*>(item))
+    CheckSum += goods->Cost();
+  CartAmount.SetValue(CartAmount.Value() + 1);
+  OrderText(*this);
+  OrderVisible.SetValue(OrderAmount > 0);
+  Pick.Emit();
+}
+
+void ModelCustomerCaffe::Unload() {
+  if (auto* s = stack.TryGet()) s->Clear();
+  if (_template != nullptr) {
+    Core::Pooling::PoolingExt::RemovePoolable(_template, this);
+  } else {
+    Owner().SetActive(false);
+  }
+}
+
+// --- states -----------------------------------------------------------------
+
+void SCustomerCaffeCheckout::Enter() { ModelCustomerCaffe::Cashbox().Enqueue(Subject()); }
+
+void SCustomerCaffeCheckout::Exit() { Subject().ApplyHappiness.Emit(); }
+
+Vector3 SCustomerCaffeCheckout::GetTarget() {
+  ModelCustomerCaffe& c = Subject();
+  ModelCashboxCaffe& box = ModelCustomerCaffe::Cashbox();
+  const float dt = engine::Time::DeltaTime();
+  const Customers::Common::QueueMemberValues place = box.GetQueueMemberValues(c, dt);
+  if (c.OrderAmount <= 0) {
+    // Runs also while nobody serves: a head already past the cooldown pays
+    // as soon as a cashier returns.
+    Progress += dt;
+    if (box.RunService(Progress)) {
+      box.Pay(c.Tf(), c.CheckSum);
+      ChangeState(Subject().NextState<SCustomerCaffeWaitSeat>());
+    }
+    return place.position;
+  }
+  const float distance = Distance3(c.Tf().Position(), place.position);
+  if (distance < 1.f) {
+    if (place.look != c._lookFor || place.up != c._lookUpFor) {
+      c._lookFor = place.look;
+      c._lookUpFor = place.up;
+      c._lookRotation = engine::Rotations::LookRotation(place.look, place.up);
+    }
+    const engine::Quaternion look = c._lookRotation;
+    const engine::Quaternion now = c.Tf().Rotation();
+    // Already facing it (to float precision): the blend would change nothing.
+    if (std::abs(glm::dot(now, look)) < kFacingDot)
+      c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(now, look, dt));
+  }
+  if (box.CanService(c) && distance <= c.Agent().StoppingDistance()) {
+    auto* goods = box.batch.TryGet();
+    if (goods != nullptr && goods->Amount.Value() >= 1) {
+      if (ModelStackable* item = goods->Pop()) c.AddToCart(item);
+    }
+  }
+  return place.position;
+}
+
+Core::DependencyManagement::EntitySet<ModelSeatCaffe>& SCustomerCaffeWaitSeat::Seats() { return ModelSeatCaffe::Set(); }
+
+void SCustomerCaffeWaitSeat::Enter() { Subject().BubbleVisible.SetValue(false); }
+
+void SCustomerCaffeWaitSeat::Exit() { Subject().BubbleVisible.SetValue(false); }
+
+Vector3 SCustomerCaffeWaitSeat::GetTarget() {
+  ModelCustomerCaffe& c = Subject();
+  const Vector3 here = c.Tf().Position();
+  ModelSeatCaffe* free = nullptr;
+  for (ModelSeatCaffe* seat : Seats()) {
+    if (!seat->Locked()) {
+      free = seat;
+      break;
+    }
+  }
+  if (free != nullptr) {
+    ModelCustomerCaffe::Cashbox().Dequeue(c);
+    free->Lock(c);
+    ChangeState(c.NextState<SCustomerCaffeWalkToSeat>(free));
+    return here;
+  }
+  c.BubbleVisible.SetValue(true);
+  c.OrderVisible.SetValue(false);
+  c.NoSeatVisible.SetValue(true);
+  c.ExitVisible.SetValue(false);
+  return here;
+}
+
+Vector3 SCustomerCaffeWalkToSeat::GetTarget() {
+  ModelCustomerCaffe& c = Subject();
+  ModelSeatCaffe* seat = Seat.TryGet();
+  if (seat == nullptr) {
+    ChangeState(Subject().NextState<SCustomerCaffeExit>());  // the seat went away: nothing to sit on
+    return c.Tf().Position();
+  }
+  const Vector3 anchor = seat->Anchor().Position();
+  if (Core::Utils::Helper::WithinRadius(c.Tf().Position(), anchor, c.Agent().StoppingDistance()))
+    ChangeState(c.NextState<SCustomerCaffeEat>(seat));
+  return anchor;
+}
+
+SCustomerCaffeEat::SCustomerCaffeEat(ModelSeatCaffe* seat) : Seat(seat), EatTime(seat != nullptr ? seat->timeToEat : 0.f) {}
+
+Vector3 SCustomerCaffeEat::GetTarget() {
+  ModelCustomerCaffe& c = Subject();
+  ModelSeatCaffe* seat = Seat.TryGet();
+  if (seat == nullptr) {
+    c.IsSitting.SetValue(false);
+    ChangeState(Subject().NextState<SCustomerCaffeExit>());
+    return c.Tf().Position();
+  }
+  auto* tower = c.stack.TryGet();
+  if (!_tipsTaken) {
+    _tipsTaken = true;
+    _tips = tower != nullptr ? tower->TotalTips() : 0;
+  }
+  c.IsSitting.SetValue(true);
+  const engine::Transform& anchor = seat->Anchor();
+  c.Tf().SetPositionAndRotation(anchor.Position(), anchor.Rotation());
+  EatTime -= engine::Time::DeltaTime();
+  if (!(EatTime > 0.f)) {
+    if (tower != nullptr && tower->TryRemoveLast()) EatTime = seat->timeToEat;
+    if (tower == nullptr || tower->IsEmpty()) {
+      c.IsSitting.SetValue(false);
+      seat->Leave(_tips);
+      ChangeState(Subject().NextState<SCustomerCaffeExit>());
+    }
+  }
+  return anchor.Position();
+}
+
+void SCustomerCaffeExit::Enter() {
+  ModelCustomerCaffe& c = Subject();
+  c.BubbleVisible.SetValue(true);
+  c.OrderVisible.SetValue(false);
+  c.NoSeatVisible.SetValue(false);
+  c.ExitVisible.SetValue(true);
+}
+
+Vector3 SCustomerCaffeExit::GetTarget() {
+  ModelCustomerCaffe& c = Subject();
+  const engine::Transform* point = c.SpawnPoint.TryGet();
+  if (point == nullptr) {
+    c.Unload();  // its way out is gone
+    return c.Tf().Position();
+  }
+  const Vector3 target = point->Position();
+  if (Core::Utils::Helper::WithinRadius(c.Tf().Position(), target, c.Agent().StoppingDistance())) c.Unload();
+  return target;
+}
+
+}  // namespace Customers::Cafe

@@ -1,0 +1,72 @@
+#pragma once
+// ModelCustomerStack: the goods a customer carries, a swaying tower above
+// `anchor`. An item flies 0.3 s onto the top and only then counts (Items).
+// After each frame the tower lays itself out over 300 preallocated positions;
+// higher items follow more slowly.
+//
+// Decided behaviour:
+//  - The tower refuses an item beyond its 300 positions, flights included:
+//    the item goes back to its pool with a warning.
+//  - Clear (the customer's unload) also voids the flights still running: an
+//    item that lands afterwards goes back to its pool instead of landing on
+//    the pooled customer's next visit.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/mvvm/AViewModel.h"
+#include "core/mvvm/ObservableData.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "engine/Transform.h"
+#include "world/stacking/ModelStackable.h"
+
+namespace Customers::Common {
+
+class ModelCustomerStack : public Core::MVVM::AViewModel {
+  BRIO_COMPONENT(ModelCustomerStack, Core::MVVM::AViewModel)
+
+ public:
+  static constexpr int kPositions = 300;
+  static constexpr float kFlightSeconds = 0.3f;
+  static constexpr float kArcHeight = 2.f;
+
+  engine::Ref<engine::Transform> anchor;
+  float lerpForce = 30.f;
+  BRIO_FIELDS(anchor, lerpForce)
+
+  Core::MVVM::ObservableData<bool> IsHolding{false};
+
+  ModelCustomerStack() {
+    BRIO_EXPOSE(IsHolding);
+    Items.reserve(kPositions);
+  }
+
+  // Landed items, bottom first.
+  std::vector<engine::Ref<World::Stacking::ModelStackable>> Items;
+
+  bool IsEmpty() const { return Items.empty(); }
+  int Flights() const { return _flights; }
+  // False (and the item back to its pool) when the tower is full.
+  bool Append(World::Stacking::ModelStackable* item);
+  engine::Vector3 TopPoint(float extra) const;
+  bool TryRemoveLast();
+  void Clear();
+  int TotalTips() const;
+  const engine::Vector3& ItemPosition(int i) const { return _itemPositions.at(static_cast<std::size_t>(i)); }
+
+  void Layout(float deltaTime);
+
+ protected:
+  void OnLateUpdate() override;
+
+ private:
+  void Land(World::Stacking::ModelStackable* item, std::uint32_t use, std::uint32_t visit);
+
+  std::array<engine::Vector3, kPositions> _itemPositions{};
+  int _flights = 0;
+  std::uint32_t _visit = 0;
+};
+
+}  // namespace Customers::Common

@@ -1,0 +1,208 @@
+#include "customers/happiness/CustomerHappinessModel.h"
+
+#include <algorithm>
+
+#include "core/mvvm/Listener.h"
+#include "core/services/locator/BrioLocator.h"
+#include "customers/happiness/ServiceCustomersHappiness.h"
+#include "engine/Console.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
+#include "engine/Task.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+namespace Customers::Happiness {
+
+using Core::MVVM::MakeListener;
+
+namespace {
+
+engine::Task<> WaitAndHide(engine::Ref<CustomerHappinessModel> self, float duration, float blockDuration,
+                           engine::CancelToken token) {
+  co_await engine::Delay(duration, engine::TimeKind::Scaled, token);
+  CustomerHappinessModel* model = self.TryGet();
+  if (model == nullptr) co_return;
+  model->BlockVisibleTime.SetValue(blockDuration);
+  model->Visible.SetValue(false);
+}
+
+}  // namespace
+
+Core::DependencyManagement::EntitySet<CustomerHappinessModel>& CustomerHappinessModel::Set() {
+  return Core::DependencyManagement::BrioLocator::Set<CustomerHappinessModel>();
+}
+
+IHappinessCustomer* CustomerHappinessModel::HappinessCustomer() {
+  if (!_searched) {
+    _searched = true;
+    _happinessCustomer = Owner().GetComponentInParent<IHappinessCustomer>(true);
+    if (_happinessCustomer != nullptr) _customerOwner = engine::Ref<IHappinessCustomer>(_happinessCustomer);
+  }
+  return _customerOwner ? _happinessCustomer : nullptr;
+}
+
+void CustomerHappinessModel::OnCreate() {
+  AViewModel::OnCreate();
+  if (IHappinessCustomer* customer = HappinessCustomer()) {
+    customer->StartHappiness.AddListener(MakeListener<&CustomerHappinessModel::OnStartHappiness>(this));
+    customer->ApplyHappiness.AddListener(MakeListener<&CustomerHappinessModel::OnApplyHappiness>(this));
+  }
+}
+
+void CustomerHappinessModel::OnDestroy() {
+  if (IHappinessCustomer* customer = HappinessCustomer()) {
+    customer->StartHappiness.RemoveListener(MakeListener<&CustomerHappinessModel::OnStartHappiness>(this));
+    customer->ApplyHappiness.RemoveListener(MakeListener<&CustomerHappinessModel::OnApplyHappiness>(this));
+  }
+  AViewModel::OnDestroy();
+}
+
+void CustomerHappinessModel::OnStartHappiness() { IsStarted.SetValue(true); }
+void CustomerHappinessModel::OnApplyHappiness() { ApplyHappiness.Emit(); }
+
+void CustomerHappinessModel::OnEnable() {
+  _happinessOverEmitted = false;
+  _currentTime = _duration;
+  Happiness.SetValue(1.f);
+  IsStarted.SetValue(false);
+  WasHappinessApplied.SetValue(false);
+  Set().Add(this);
+}
+
+void CustomerHappinessModel::OnDisable() { Set().Remove(this); }
+
+void CustomerHappinessModel::OnUpdate() { Tick(engine::Time::DeltaTime()); }
+
+void CustomerHappinessModel::Tick(float deltaTime) {
+  BlockVisibleTime.SetValue(std::max(0.f, BlockVisibleTime.Value() - deltaTime));
+  if (!IsStarted.Value() || HappinessCustomer() == nullptr) return;
+  _currentTime = std::clamp(_currentTime - deltaTime, 0.f, std::max(_duration, 0.f));
+  // A patience of 0 or less is over at once.
+  Happiness.SetValue(_duration > 0.f ? _currentTime / _duration : 0.f);
+  if (Happiness.Value() == 0.f && !_happinessOverEmitted) {
+    _happinessOverEmitted = true;
+    HappinessOver.Emit();
+  }
+}
+
+void CustomerHappinessModel::ShowHappiness(float duration, float blockDuration) {
+  if (BlockVisibleTime.Value() > 0.f) return;
+  Visible.SetValue(true);
+  engine::Spawn(WaitAndHide(engine::Ref<CustomerHappinessModel>(this), duration, blockDuration,
+                            engine::World::Get().OwnerToken(this)));
+}
+
+const SpriteRange* CustomerHappinessModel::GetSmileRange() {
+  if (_smileRanges.empty()) {
+    if (!_warnedNoSmiles) engine::Console::LogError("CustomerHappinessModel on " + Name() + " has no smile ranges.", this);
+    _warnedNoSmiles = true;
+    return nullptr;
+  }
+  const float h = Happiness.Value();
+  for (const SpriteRange& r : _smileRanges) {
+    if (RangeContains(r._range, h)) return &r;
+  }
+  return &_smileRanges.front();
+}
+
+bool CustomerHappinessModel::HasSuitableRange() {
+  const SpriteRange* r = GetSmileRange();
+  return r != nullptr && RangeContains(r->_range, Happiness.Value());
+}
+
+// --- view -----------------------------------------------------------------
+
+void CustomerHappinessView::OnCreate() {
+  if (engine::Transform* bubble = _uiParent.TryGet()) {
+    _defaultScale = bubble->LocalScale();
+    bubble->Owner().SetActive(false);
+    bubble->SetLocalScale(engine::Vector3(0.f));
+  }
+  // Detached to the scene root so the bubble is not turned with the customer.
+  if (engine::Canvas* canvas = _canvas.TryGet()) canvas->Owner().SetParent(nullptr, true);
+}
+
+void CustomerHappinessView::OnDestroy() {
+  if (_sequence) _sequence->Clear();
+  if (engine::Canvas* canvas = _canvas.TryGet()) engine::World::Get().Destroy(&canvas->Owner());
+}
+
+void CustomerHappinessView::SetSprite(engine::Ref<engine::Sprite> sprite) {
+  if (engine::Image* image = _smile.TryGet()) image->SetSprite(sprite);
+}
+
+void CustomerHappinessView::Show() {
+  engine::Transform* bubble = _uiParent.TryGet();
+  if (bubble == nullptr) return;
+  if (_sequence) _sequence->Clear();
+  const engine::Vector3 from = bubble->LocalScale();
+  const engine::Vector3 to = _defaultScale;
+  bubble->Owner().SetActive(true);
+  engine::Ref<engine::Transform> ref(bubble);
+  if (!_sequence) _sequence = Core::Tween::EZ::Spawn();
+  _sequence->Tween(kTweenSeconds, [ref, from, to](const Core::Tween::EZData& d) {
+    const float t = std::clamp(d.QuadOut(), 0.f, 1.f);
+    ref->SetLocalScale(from + (to - from) * t);
+  });
+}
+
+void CustomerHappinessView::Hide() {
+  engine::Transform* bubble = _uiParent.TryGet();
+  if (bubble == nullptr || !bubble->Owner().ActiveSelf()) return;
+  if (_sequence) _sequence->Clear();
+  const engine::Vector3 from = bubble->LocalScale();
+  engine::Ref<engine::Transform> ref(bubble);
+  if (!_sequence) _sequence = Core::Tween::EZ::Spawn();
+  _sequence
+      ->Tween(kTweenSeconds,
+              [ref, from](const Core::Tween::EZData& d) {
+                const float t = std::clamp(d.QuadOut(), 0.f, 1.f);
+                ref->SetLocalScale(from * (1.f - t));
+              })
+      .Call([ref] { ref->Owner().SetActive(false); });
+}
+
+// --- presenter ------------------------------------------------------------
+
+void CustomerHappinessPresenter::OnCreate() {
+  CustomerHappinessModel* model = _model.TryGet();
+  if (model == nullptr) return;
+  model->Happiness.AddListener(MakeListener<&CustomerHappinessPresenter::OnHappiness>(this));
+  model->Visible.AddListener(MakeListener<&CustomerHappinessPresenter::OnVisible>(this));
+  model->ApplyHappiness.AddListener(MakeListener<&CustomerHappinessPresenter::OnApply>(this));
+}
+
+void CustomerHappinessPresenter::OnDestroy() {
+  CustomerHappinessModel* model = _model.TryGet();
+  if (model == nullptr) return;
+  model->Happiness.RemoveListener(MakeListener<&CustomerHappinessPresenter::OnHappiness>(this));
+  model->Visible.RemoveListener(MakeListener<&CustomerHappinessPresenter::OnVisible>(this));
+  model->ApplyHappiness.RemoveListener(MakeListener<&CustomerHappinessPresenter::OnApply>(this));
+}
+
+void CustomerHappinessPresenter::OnHappiness(const float& /*value*/) {
+  CustomerHappinessModel* model = _model.TryGet();
+  CustomerHappinessView* view = _view.TryGet();
+  if (model == nullptr || view == nullptr || model->_smileRanges.empty()) return;
+  if (const SpriteRange* r = model->GetSmileRange()) view->SetSprite(r->_sprite);
+}
+
+void CustomerHappinessPresenter::OnVisible(const bool& visible) {
+  CustomerHappinessView* view = _view.TryGet();
+  if (view == nullptr) return;
+  if (visible)
+    view->Show();
+  else
+    view->Hide();
+}
+
+void CustomerHappinessPresenter::OnApply() {
+  CustomerHappinessModel* model = _model.TryGet();
+  if (model == nullptr) return;
+  ServiceCustomersHappiness::Container().Resolve()->ApplyHappiness(*model);
+  model->Visible.SetValue(false);
+  model->WasHappinessApplied.SetValue(true);
+}
+
+}  // namespace Customers::Happiness

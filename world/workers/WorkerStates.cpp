@@ -1,0 +1,217 @@
+#include "world/workers/WorkerStates.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/utils/Helper.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "world/workers/ModelStackWorker.h"
+#include "world/workers/WorkerTargets.h"
+
+namespace World::Workers {
+
+using Core::Utils::Helper;
+using engine::Vector3;
+using World::Stacking::ModelStack;
+using World::Stacking::ModelStackable;
+using World::Stacking::ModelStackableBatch;
+using World::Stacking::StackableDefinition;
+
+namespace {
+
+bool Holds(const ModelStack& stack, const StackableDefinition* kind) {
+  if (kind == nullptr) return false;
+  for (const auto& ref : stack.Stack()) {
+    const ModelStackable* item = ref.TryGet();
+    if (item != nullptr && item->Definition.TryGet() == kind) return true;
+  }
+  return false;
+}
+
+detail::WantedKinds* g_pass = nullptr;  // main thread only
+
+}  // namespace
+
+namespace detail {
+WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
+  cache.kinds.clear();
+  g_pass = &cache;
+}
+WantedPass::~WantedPass() { g_pass = previous_; }
+WantedKinds* WantedPass::Current() { return g_pass; }
+}  // namespace detail
+
+Vector3 SWorkerAbstract::GetTarget() { return Subject().Tf().Position(); }
+
+// --- SWorkerStep ---------------------------------------------------------------------
+
+void SWorkerStep::Enter() {
+  ModelStack* stack = Subject().Stack();
+  if (stack == nullptr || stack->TotalWeight() <= 0.f) ChangeState(NewState<SWorkerCollect>());
+  else ChangeState(NewState<SWorkerDeliver>());
+}
+
+// --- SWorkerCollect ------------------------------------------------------------------
+
+Core::DependencyManagement::EntitySet<IWorkerTarget>& SWorkerCollect::Targets() { return WorkerTargets(); }
+
+void SWorkerCollect::SetSource(BatchWorkerSource* source) {
+  if (BatchWorkerSource* old = _current.TryGet()) old->Release();
+  _current = source != nullptr ? engine::Ref<BatchWorkerSource>(source) : engine::Ref<BatchWorkerSource>();
+  if (source != nullptr) source->Lock(&Subject());
+}
+
+void SWorkerCollect::Enter() {
+  Vector3 d = engine::Random::InsideUnitSphere();
+  d.y = 0.f;
+  const float length = std::sqrt(d.x * d.x + d.z * d.z);
+  ChillOffset = length > 0.00001f ? d / length : Vector3(0.f, 0.f, 0.f);
+}
+
+void SWorkerCollect::Exit() {
+  if (_current) SetSource(nullptr);
+}
+
+Vector3 SWorkerCollect::GetTarget() {
+  ModelStackWorker& worker = Subject();
+  const Vector3 here = worker.Tf().Position();
+  ModelStack* stack = worker.Stack();
+  if (stack == nullptr) return here;
+
+  BatchWorkerSource* source = Source();  // a destroyed source reads as none
+  ModelStackableBatch* pile = source != nullptr ? source->Batch() : nullptr;
+  const bool full = stack->TotalWeight() >= static_cast<float>(stack->Capacity());
+  const bool dry = source == nullptr || pile == nullptr || pile->Amount.Value() <= 0;
+  if (full || (stack->Count() > 0 && dry)) {
+    ChangeState(NewState<SWorkerStep>());
+    return here;
+  }
+
+  if (source != nullptr && !source->IsActiveAndEnabled()) {
+    SetSource(nullptr);
+    source = nullptr;
+  }
+  if (source != nullptr && (source->Batch() == nullptr || source->Batch()->IsEmpty.Value())) {
+    const Vector3 point = source->CollectPoint();  // Exit releases it
+    ChangeState(NewState<SWorkerStep>());
+    return point;
+  }
+  if (source == nullptr) source = Choose();
+  if (source != nullptr) return source->CollectPoint();
+  const engine::Transform* chill = worker.ChillPoint();
+  return chill != nullptr ? chill->Position() + ChillOffset : here;
+}
+
+BatchWorkerSource* SWorkerCollect::Choose() {
+  ModelStackWorker& worker = Subject();
+  ModelStack& stack = *worker.Stack();
+  auto& scratch = worker.Choices();
+  scratch.sources.clear();
+  detail::WantedKinds* pass = detail::WantedPass::Current();
+  auto& known = pass != nullptr ? pass->kinds : scratch.wanted;
+  if (pass == nullptr) known.clear();
+  const float capacity = static_cast<float>(stack.Capacity());
+  const bool carries = stack.Count() > 0;
+  auto& loads = scratch.loads;
+  loads.clear();
+  for (const auto& v : worker.loadVariants)
+    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+  auto loadsKind = [&](const StackableDefinition* kind) {
+    for (const StackableDefinition* k : loads)
+      if (k == kind) return true;
+    return false;
+  };
+
+  // Whether an enabled target takes the kind and has room, worked out once per kind.
+  auto wanted = [&](StackableDefinition* kind) {
+    for (const auto& [k, w] : known)
+      if (k == kind) return w;
+    bool w = false;
+    const auto& targets = Targets().Items();
+    for (auto it = targets.rbegin(); it != targets.rend() && !w; ++it)
+      w = (*it)->RequiredStackable() == kind && (*it)->FreeSlots() > 0;
+    known.emplace_back(kind, w);
+    return w;
+  };
+
+  int fewest = std::numeric_limits<int>::max();
+  float highest = -std::numeric_limits<float>::infinity();
+  const auto& sources = Sources().Items();
+  // Newest registered first; only the fullest, then the most important, stay.
+  for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+    BatchWorkerSource* s = *it;
+    if (s->CurrentWorker() != nullptr) continue;
+    ModelStackableBatch* pile = s->Batch();
+    if (pile == nullptr || pile->Amount.Value() <= 0) continue;
+    StackableDefinition* kind = pile->definition.TryGet();
+    if (kind == nullptr || !loadsKind(kind) || kind->weight > capacity) continue;
+    if (carries && !Holds(stack, kind)) continue;
+    if (!wanted(kind)) continue;
+    const int free = pile->FreeSlots();
+    if (free > fewest || (free == fewest && s->priority < highest)) continue;
+    if (free < fewest || s->priority > highest) scratch.sources.clear();
+    fewest = free;
+    highest = s->priority;
+    scratch.sources.push_back(s);
+  }
+  if (scratch.sources.empty()) return nullptr;
+
+  BatchWorkerSource* chosen = nullptr;
+  if (Helper::Chance(0.5f)) {
+    const Vector3 at = worker.Tf().Position();
+    float best = 0.f;
+    for (BatchWorkerSource* s : scratch.sources) {
+      const float d = Helper::SqrDistance(s->Tf().Position(), at);
+      if (chosen == nullptr || d < best) {
+        chosen = s;
+        best = d;
+      }
+    }
+  } else {
+    chosen = Helper::GetRandomItem(scratch.sources);
+  }
+  SetSource(chosen);
+  stack.Allowed = chosen->Batch()->definition;
+  return chosen;
+}
+
+// --- SWorkerDeliver ------------------------------------------------------------------
+
+Core::DependencyManagement::EntitySet<IWorkerTarget>& SWorkerDeliver::Set() { return WorkerTargets(); }
+
+Vector3 SWorkerDeliver::GetTarget() {
+  ModelStackWorker& worker = Subject();
+  const Vector3 here = worker.Tf().Position();
+  ModelStack* stack = worker.Stack();
+  if (stack == nullptr || stack->TotalWeight() <= 0.f) {
+    ChangeState(NewState<SWorkerStep>());
+    return here;
+  }
+
+  IWorkerTarget* target = Current();
+  if (target != nullptr && (!target->IsEnabled() || target->IsFull() || !Holds(*stack, target->RequiredStackable())))
+    target = nullptr;
+  if (target == nullptr) {
+    auto& choices = worker.Choices().targets;
+    choices.clear();
+    const auto& targets = Set().Items();
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+      if (!(*it)->IsFull() && Holds(*stack, (*it)->RequiredStackable())) choices.push_back(*it);
+    target = Helper::GetRandomItem(choices);
+    current_ = target != nullptr ? engine::Ref<IWorkerTarget>(target) : engine::Ref<IWorkerTarget>();
+  }
+
+  const float now = engine::Time::GameTime();
+  if (target != nullptr) {
+    LastAction = now;
+    return target->UnstackPoint();
+  }
+  if (now > LastAction + worker.patienceSeconds) {
+    const engine::Transform* bin = worker.RecyclePoint();
+    return bin != nullptr ? bin->Position() : here;
+  }
+  return here;
+}
+
+}  // namespace World::Workers

@@ -1,0 +1,145 @@
+#pragma once
+// The hired worker's states. A worker cycles Step -> Collect -> Step ->
+// Deliver -> Step ...; every switch makes a new state object, so claims,
+// offsets, targets and LastAction never carry over. GetTarget is called once
+// a frame by the worker and may switch the state; the replaced state lives on
+// until the end of the frame, so its call finishes safely.
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/fsm/FSM.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "world/stacking/StackableDefinition.h"
+#include "world/workers/BatchWorkerSource.h"
+#include "world/workers/IWorkerTarget.h"
+
+namespace World::Workers {
+
+class ModelStackWorker;
+
+namespace detail {
+// Hands the blocks of retired states to the next ones of the same type, so
+// that workers switching states allocate nothing once warmed up. Main thread
+// only; the blocks hold nothing of a world.
+template <class T>
+struct StateAllocator {
+  using value_type = T;
+  StateAllocator() = default;
+  template <class U>
+  StateAllocator(const StateAllocator<U>&) {}  // NOLINT: rebinding
+
+  T* allocate(std::size_t n) {
+    auto& free = Free();
+    if (n == 1 && !free.empty()) {
+      void* p = free.back();
+      free.pop_back();
+      return static_cast<T*>(p);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n == 1) Free().push_back(p);
+    else ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const StateAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  // Never destroyed: a block may come back after static destruction began.
+  static std::vector<void*>& Free() {
+    static auto* free = new std::vector<void*>();
+    return *free;
+  }
+};
+
+// Whether a kind is wanted (an enabled target takes it and has room), worked
+// out once per kind. Choosing changes no target, so during one spawner pass
+// every worker shares the answers: the pass installs its cache with a
+// WantedPass; outside one, each choice works them out afresh.
+struct WantedKinds {
+  std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
+};
+class WantedPass {
+ public:
+  explicit WantedPass(WantedKinds& cache);
+  ~WantedPass();
+  WantedPass(const WantedPass&) = delete;
+  WantedPass& operator=(const WantedPass&) = delete;
+  // The cache of the pass running now; none outside a pass.
+  static WantedKinds* Current();
+
+ private:
+  WantedKinds* previous_;
+};
+
+}  // namespace detail
+
+class SWorkerAbstract;
+// A new state of type T (each switch makes a fresh one).
+template <class T>
+std::shared_ptr<SWorkerAbstract> NewState() {
+  return std::allocate_shared<T>(detail::StateAllocator<T>());
+}
+
+class SWorkerAbstract : public Core::Fsm::AState<ModelStackWorker, SWorkerAbstract> {
+ public:
+  // Where the worker walks this frame; by default where it stands.
+  virtual engine::Vector3 GetTarget();
+};
+
+// Goes on at once: to Collect with an empty stack, else to Deliver.
+class SWorkerStep : public SWorkerAbstract {
+ public:
+  void Enter() override;
+};
+
+// Claims the fullest wanted source it may load from and stands at its pop
+// point until the stack is full or the source runs dry; idles one unit from
+// the chill point meanwhile.
+class SWorkerCollect : public SWorkerAbstract {
+ public:
+  static Core::DependencyManagement::EntitySet<BatchWorkerSource>& Sources() { return BatchWorkerSource::Set(); }
+  static Core::DependencyManagement::EntitySet<IWorkerTarget>& Targets();
+
+  engine::Vector3 ChillOffset{0.f, 0.f, 0.f};
+
+  // The claimed source; none while it has none (or it no longer lives).
+  BatchWorkerSource* Source() const { return _current.TryGet(); }
+  // Releases the source claimed before and claims this one (none: claims nothing).
+  void SetSource(BatchWorkerSource* source);
+
+  void Enter() override;
+  void Exit() override;
+  engine::Vector3 GetTarget() override;
+
+ private:
+  BatchWorkerSource* Choose();
+
+  engine::Ref<BatchWorkerSource> _current;
+};
+
+// Walks to a random target that wants what the stack carries; without one
+// for patienceSeconds (at once when it never had one), to the recycle point.
+class SWorkerDeliver : public SWorkerAbstract {
+ public:
+  static Core::DependencyManagement::EntitySet<IWorkerTarget>& Set();
+
+  // The chosen target; none while it has none (or it no longer lives).
+  IWorkerTarget* Current() const { return current_.TryGet(); }
+  // Game time of the last frame with a target.
+  float LastAction = 0.f;
+
+  engine::Vector3 GetTarget() override;
+
+ private:
+  engine::Ref<IWorkerTarget> current_;
+};
+
+}  // namespace World::Workers
