@@ -123,7 +123,9 @@ TEST_F(RechargeableTest, TheCooldownAcrossARestartFollowsElapsedTimeBetweenInsta
     Scene();
     EXPECT_EQ(definition->InCooldown.Value(), c.inCooldown) << c.name;
     EXPECT_FLOAT_EQ(definition->RemainingTime.Value(), c.remaining) << c.name;
-    if (c.inCooldown) EXPECT_EQ(remaining->GetText(), c.text) << c.name;
+    if (c.inCooldown) {
+      EXPECT_EQ(remaining->GetText(), c.text) << c.name;
+    }
   }
 }
 
