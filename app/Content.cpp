@@ -19,6 +19,7 @@
 #include "app/MetaADemo.h"
 #include "app/MetaBDemo.h"
 #include "app/MediationDemo.h"
+#include "app/MachinesDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -308,6 +309,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateWorkersContent(world, out);
   CreateCafeContent(world, out);
   CreateMetaAContent(world);
+  CreateMachinesContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -334,6 +336,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildWorkersLevel();
                         BuildCafeLevel();
                         BuildMetaALevel();
+                        BuildMachinesLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -407,6 +410,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveWorkers(out);
   ObserveCafe(out);
   ObserveMetaA(out);
+  ObserveMachines(out);
   ObserveMetaB(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
@@ -447,6 +451,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseCafe(out);
   SummariseMetaA(out);
   SummariseMediation(out);
+  SummariseMachines(out);
   SummariseMetaB(out);
   zones::Summarise(out);
   SummariseAds(out);

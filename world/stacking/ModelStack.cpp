@@ -10,6 +10,7 @@
 #include "engine/Console.h"
 #include "engine/Object.h"
 #include "engine/Time.h"
+#include "engine/WorldLocal.h"
 #include "world/stacking/StackInteractor.h"
 
 namespace World::Stacking {
@@ -54,6 +55,16 @@ bool ModelStack::CanAccept(const StackableDefinition* definition) const {
   return total + definition->weight <= static_cast<float>(Capacity());
 }
 
+namespace {
+
+// Finished stack flights, with their queues, kept for the next append of the world.
+struct StackFlights {
+  std::vector<std::unique_ptr<StackFlight>> all;
+  std::vector<StackFlight*> free;
+};
+
+}  // namespace
+
 void ModelStack::Append(ModelStackable* stackable) {
   if (stackable == nullptr) return;
   auto& tf = stackable->Tf();
@@ -63,23 +74,50 @@ void ModelStack::Append(ModelStackable* stackable) {
   pendingWeight_ += weight;
   ++flights_;
 
-  engine::Ref<ModelStack> self(this);
-  engine::Ref<ModelStackable> item(stackable);
-  const std::uint32_t use = stackable->PoolUse();
-  EZ::Spawn()
-      ->Tween([self, item, use, fromPosition, fromRotation](const EZData& d) {
-        ModelStack* stack = self.TryGet();
-        ModelStackable* it = item.TryGet();
-        if (stack == nullptr || it == nullptr || !it->SameUse(use)) return;
-        auto& t = it->Tf();
-        t.SetPositionAndRotation(
-            Core::Utils::Helper::LerpParabolic(fromPosition, stack->TopPoint(it->height), d.QuadOutIn(), kFlightArcHeight),
-            engine::Rotations::Nlerp(fromRotation, stack->AnchorRotation(), d.Linear));
-        t.SetLocalScale(Vector3(1.f) * d.BackOut());
-      })
-      .Call([self, item, use, weight] {
-        if (ModelStack* stack = self.TryGet()) stack->Land(item.TryGet(), use, weight);
-      });
+  StackFlights& flights = engine::WorldLocal<StackFlights>::Get();
+  StackFlight* f = nullptr;
+  if (!flights.free.empty()) {
+    f = flights.free.back();
+    flights.free.pop_back();
+  } else {
+    flights.all.push_back(std::make_unique<StackFlight>());
+    f = flights.all.back().get();
+    flights.free.reserve(flights.all.size());
+  }
+  // A record freed by its landing call is still on its queue's last step
+  // until the tick moves on: such a record gets a queue of its own.
+  if (!f->queue || f->queue->IsRunning()) f->queue = EZ::Spawn();
+  f->stack = this;
+  f->item = stackable;
+  f->use = stackable->PoolUse();
+  f->fromPosition = fromPosition;
+  f->fromRotation = fromRotation;
+  f->weight = weight;
+  // One pointer each: both closures fit std::function's own storage.
+  f->queue->Tween([f](const EZData& d) { f->Move(d); }).Call([f](const EZData&) { f->Land(); });
+}
+
+void StackFlight::Move(const EZData& d) const {
+  ModelStack* s = stack.TryGet();
+  ModelStackable* it = item.TryGet();
+  if (s == nullptr || it == nullptr || !it->SameUse(use)) return;
+  auto& t = it->Tf();
+  t.SetPositionAndRotation(
+      Core::Utils::Helper::LerpParabolic(fromPosition, s->TopPoint(it->height), d.QuadOutIn(), ModelStack::kFlightArcHeight),
+      engine::Rotations::Nlerp(fromRotation, s->AnchorRotation(), d.Linear));
+  t.SetLocalScale(Vector3(1.f) * d.BackOut());
+}
+
+void StackFlight::Land() {
+  ModelStack* s = stack.TryGet();
+  ModelStackable* it = item.TryGet();
+  const std::uint32_t u = use;
+  const float w = weight;
+  stack = nullptr;
+  item = nullptr;
+  // Free before the landing's listeners run: they may append again.
+  engine::WorldLocal<StackFlights>::Get().free.push_back(this);
+  if (s != nullptr) s->Land(it, u, w);
 }
 
 void ModelStack::Land(ModelStackable* item, std::uint32_t use, float weight) {

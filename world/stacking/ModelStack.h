@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "core/progression/ProgressionTable.h"
 #include "core/services/startup/ServiceBrioHaptic.h"
 #include "core/services/locator/BrioLocator.h"
+#include "core/tween/EZQueue.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
@@ -43,6 +45,22 @@
 namespace World::Stacking {
 
 class StackInteractor;
+class ModelStack;
+
+// One flight onto a stack, pooled per world with its tween queue so that an
+// append allocates nothing once the pool has reached its peak.
+struct StackFlight {
+  std::shared_ptr<Core::Tween::EZQueue> queue;
+  engine::Ref<ModelStack> stack;
+  engine::Ref<ModelStackable> item;
+  std::uint32_t use = 0;
+  engine::Vector3 fromPosition;
+  engine::Quaternion fromRotation;
+  float weight = 0.f;
+
+  void Move(const Core::Tween::EZData& d) const;
+  void Land();
+};
 
 class ModelStack : public Core::MVVM::AViewModel {
   BRIO_COMPONENT(ModelStack, Core::MVVM::AViewModel)
@@ -137,6 +155,7 @@ class ModelStack : public Core::MVVM::AViewModel {
   void OnLateUpdate() override { Layout(); }
 
  private:
+  friend struct StackFlight;
   void Land(ModelStackable* item, std::uint32_t use, float weight);
   engine::Quaternion AnchorRotation() const;
   void AfterExtract(std::size_t index);

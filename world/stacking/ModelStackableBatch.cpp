@@ -1,6 +1,7 @@
 #include "world/stacking/ModelStackableBatch.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/mvvm/Listener.h"
 #include "core/tween/EZQueue.h"
@@ -8,6 +9,7 @@
 #include "engine/Console.h"
 #include "engine/Errors.h"
 #include "engine/Random.h"
+#include "engine/WorldLocal.h"
 #include "world/stacking/ModelStack.h"
 
 namespace World::Stacking {
@@ -43,6 +45,55 @@ Vector3 ModelStackableBatch::GridPos(int index) const {
           size.z * (static_cast<float>(i) - static_cast<float>(tx - 1) / 2.f)};
 }
 
+namespace {
+
+// Finished push flights, with their queues, kept for the next push of the
+// world: a landing pile or a busy conveyor pushes every frame.
+struct PushFlights {
+  std::vector<std::unique_ptr<PushFlight>> all;
+  std::vector<PushFlight*> free;
+};
+
+}  // namespace
+
+void PushFlight::Move(const EZData& d) const {
+  ModelStackable* it = item.TryGet();
+  if (it == nullptr || !it->SameUse(use)) return;
+  const float eased = d.QuadIn();
+  auto& t = it->Tf();
+  t.SetPosition(Core::Utils::Helper::LerpParabolic(fromPosition, slot, eased, ModelStackableBatch::kPushArcHeight));
+  t.SetEulerAngles(fromEuler + (toEuler - fromEuler) * std::clamp(eased, 0.f, 1.f));
+}
+
+void PushFlight::Land() {
+  // The count belongs to the pile, whatever became of the item.
+  if (ModelStackableBatch* p = pile.TryGet()) --p->isPushing_;
+  const bool buzz = vibrate;
+  pile = nullptr;
+  item = nullptr;
+  engine::WorldLocal<PushFlights>::Get().free.push_back(this);
+  if (buzz)
+    if (auto* haptic = ModelStackableBatch::BrioHaptic()) haptic->Light();
+}
+
+PushFlight& ModelStackableBatch::AcquireFlight() {
+  PushFlights& flights = engine::WorldLocal<PushFlights>::Get();
+  PushFlight* f = nullptr;
+  if (!flights.free.empty()) {
+    f = flights.free.back();
+    flights.free.pop_back();
+  } else {
+    flights.all.push_back(std::make_unique<PushFlight>());
+    f = flights.all.back().get();
+    flights.free.reserve(flights.all.size());
+  }
+  // A record freed by its landing call is still on its queue's last step
+  // until the tick moves on; appending there would time the new flight from
+  // the old one's end, so such a record gets a queue of its own.
+  if (!f->queue || f->queue->IsRunning()) f->queue = EZ::Spawn();
+  return *f;
+}
+
 void ModelStackableBatch::Push(ModelStackable* item, bool vibrate) {
   if (item == nullptr) return;
   if (item->Definition.TryGet() != definition.TryGet() || !definition)
@@ -58,24 +109,18 @@ void ModelStackableBatch::Push(ModelStackable* item, bool vibrate) {
   content_.emplace_back(item);
   SetAmount();
 
-  engine::Ref<ModelStackableBatch> self(this);
-  engine::Ref<ModelStackable> ref(item);
-  const std::uint32_t use = item->PoolUse();
-  EZ::Spawn()
-      ->Tween([ref, use, fromPosition, fromEuler, slot, toEuler](const EZData& d) {
-        ModelStackable* it = ref.TryGet();
-        if (it == nullptr || !it->SameUse(use)) return;
-        const float eased = d.QuadIn();
-        auto& t = it->Tf();
-        t.SetPosition(Core::Utils::Helper::LerpParabolic(fromPosition, slot, eased, kPushArcHeight));
-        t.SetEulerAngles(fromEuler + (toEuler - fromEuler) * std::clamp(eased, 0.f, 1.f));
-      })
-      .Call([self, vibrate] {
-        // The count belongs to the pile, whatever became of the item.
-        if (ModelStackableBatch* pile = self.TryGet()) --pile->isPushing_;
-        if (vibrate)
-          if (auto* haptic = BrioHaptic()) haptic->Light();
-      });
+  PushFlight& f = AcquireFlight();
+  f.pile = this;
+  f.item = item;
+  f.use = item->PoolUse();
+  f.fromPosition = fromPosition;
+  f.fromEuler = fromEuler;
+  f.slot = slot;
+  f.toEuler = toEuler;
+  f.vibrate = vibrate;
+  // One pointer each: both closures fit std::function's own storage.
+  PushFlight* flight = &f;
+  f.queue->Tween([flight](const EZData& d) { flight->Move(d); }).Call([flight](const EZData&) { flight->Land(); });
 }
 
 ModelStackable* ModelStackableBatch::Pop() {

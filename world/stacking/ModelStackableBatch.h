@@ -11,6 +11,8 @@
 // Without it, an item popped during its push flight is moved by both flights
 // until the push flight ends.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "core/mvvm/ObservableCommand.h"
 #include "core/mvvm/ObservableData.h"
 #include "core/services/startup/ServiceBrioHaptic.h"
+#include "core/tween/EZQueue.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
@@ -27,6 +30,21 @@
 namespace World::Stacking {
 
 class ModelStack;
+class ModelStackableBatch;
+
+// One push flight's record, pooled per world with its tween queue so that a
+// push allocates nothing once the pool has reached its peak.
+struct PushFlight {
+  std::shared_ptr<Core::Tween::EZQueue> queue;
+  engine::Ref<ModelStackableBatch> pile;
+  engine::Ref<ModelStackable> item;
+  std::uint32_t use = 0;
+  engine::Vector3 fromPosition, fromEuler, slot, toEuler;
+  bool vibrate = false;
+
+  void Move(const Core::Tween::EZData& d) const;
+  void Land();
+};
 
 class ModelStackableBatch : public Core::MVVM::AViewModel {
   BRIO_COMPONENT(ModelStackableBatch, Core::MVVM::AViewModel)
@@ -86,6 +104,8 @@ class ModelStackableBatch : public Core::MVVM::AViewModel {
  private:
   void OnCounter(const int&) { RefreshLabel(); }
   void RefreshLabel();
+  friend struct PushFlight;
+  static PushFlight& AcquireFlight();
   void SetAmount() { Amount.SetValue(static_cast<int>(content_.size())); }
 
   std::vector<engine::Ref<ModelStackable>> content_;

@@ -169,4 +169,36 @@ void BM_StackFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_StackFloor)->Unit(benchmark::kMicrosecond);
 
+// One pile's push flight, from the push to the landing, item popped and
+// pushed again: the allocations of a push once the flight records are pooled.
+void BM_PilePushFlight(benchmark::State& state) {
+  engine::World world;
+  auto* t = world.CreateTemplate("Crate");
+  auto* item = &t->AddComponent<ModelStackable>();
+  auto* crate = world.CreateAsset<StackableDefinition>("Crate", [&](StackableDefinition& d) { d.template_ = item; });
+  auto* o = world.CreateObject("Pile");
+  auto& pile = o->AddComponent<ModelStackableBatch>([&](ModelStackableBatch& b) {
+    b.definition = crate;
+    b.anchor = &o->Tf();
+  });
+  pile.Capacity.SetValue(10);
+  ModelStackable* it = crate->Spawn();
+  for (int i = 0; i < 3; ++i) {  // the records and the ticker's lists reach their size
+    pile.Push(it, false);
+    world.Frames(30, kFrame);
+    it = pile.Pop();
+  }
+  long pushes = 0, allocations = 0;
+  for (auto _ : state) {
+    const long before = brio::bench::Allocations();
+    pile.Push(it, false);
+    world.Frames(20, kFrame);  // 0.33 s: landed
+    it = pile.Pop();
+    allocations += brio::bench::Allocations() - before;
+    ++pushes;
+  }
+  state.counters["allocs_per_push"] = static_cast<double>(allocations) / static_cast<double>(pushes);
+}
+BENCHMARK(BM_PilePushFlight)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

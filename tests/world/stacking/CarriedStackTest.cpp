@@ -72,6 +72,34 @@ TEST_F(CarriedStackTest, ItemsInFlightWeighButCannotBeCountedOrTaken) {
   EXPECT_TRUE(stack.IsHolding.Value());
 }
 
+// Flight records are reused: one left by a stack destroyed mid-flight, or by
+// an earlier landing, must land nothing of its last flight on the next stack.
+TEST_F(CarriedStackTest, AReusedFlightCarriesNothingOfItsLastFlight) {
+  auto* bun = Kind("Bun", 1.f);
+  auto& doomed = Stack(10, "Doomed");
+  auto& stack = Stack(10);
+  ModelStackable* lost = Loose(bun);
+  doomed.Append(lost);
+  World().Frames(3, kFrame);
+  engine::Destroy(&doomed.Owner());
+  World().Frames(30, kFrame);
+  ModelStackable* a = Loose(bun);
+  ModelStackable* b = Loose(bun);
+  stack.Append(a);
+  World().Frames(5, kFrame);
+  stack.Append(b);
+  EXPECT_EQ(stack.Flights(), 2);
+  World().Frames(30, kFrame);
+  ModelStackable* c = Loose(bun);
+  stack.Append(c);
+  World().Frames(30, kFrame);
+  EXPECT_EQ(stack.Flights(), 0);
+  EXPECT_EQ(stack.TotalWeight(), 3.f);
+  ASSERT_EQ(stack.Count(), 3);
+  EXPECT_EQ(stack.Peek(), c);
+  EXPECT_EQ(stack.ExtractAny(std::span<StackableDefinition* const>(&bun, 1)), a);  // the lowest
+}
+
 // Float residue of overlapping flights must not leave an emptied stack
 // reporting weight: workers wait for Empty.
 TEST_F(CarriedStackTest, WithNoFlightLeftThePendingWeightIsExactlyZero) {

@@ -153,6 +153,37 @@ TEST_F(PileTest, APushFlightLetsGoOfAnItemBackInItsPool) {
   EXPECT_EQ(reused->Tf().Position(), Vector3(-2, 0, 0));
 }
 
+// Flight records are reused: one left by a pile destroyed mid-flight, or by
+// an earlier landing, must carry nothing of its last flight into the next.
+TEST_F(PileTest, AReusedPushFlightCarriesNothingOfItsLastFlight) {
+  auto* bun = Kind("Bun");
+  auto& doomed = Pile(bun, 10, {-6, 0, 0});
+  auto& pile = Pile(bun, 10, {6, 0, 0});
+  doomed.Push(Loose(bun, {0, 0, 0}), true);
+  World().Frames(3, kFrame);
+  engine::Destroy(&doomed.Owner());
+  World().Frames(30, kFrame);
+  const std::size_t buzzes = Light();  // the dead pile's landing still buzzes, as it did before
+  // Overlapping flights, then one more after they have landed.
+  ModelStackable* a = Loose(bun, {0, 0, 4});
+  ModelStackable* b = Loose(bun, {0, 0, -4});
+  pile.Push(a, false);
+  World().Frames(5, kFrame);
+  pile.Push(b, false);
+  EXPECT_EQ(pile.IsPushing(), 2);
+  World().Frames(30, kFrame);
+  ModelStackable* c = Loose(bun, {0, 0, 8});
+  pile.Push(c, false);
+  World().Frames(30, kFrame);
+  EXPECT_EQ(pile.IsPushing(), 0);
+  EXPECT_EQ(Light(), buzzes);  // none of these asked for it
+  const engine::Transform& at = pile.Owner().Tf();
+  ModelStackable* items[] = {a, b, c};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(glm::distance(items[i]->Tf().Position(), at.Position() + at.Rotation() * pile.GridPos(i)), 0.f, 1e-4f)
+        << "item " << i;
+}
+
 TEST_F(PileTest, TheViewStateFollowsAmountAndCapacityAndFullIsExact) {
   auto* bun = Kind("Bun", 0.5f);
   auto& pile = Pile(bun, 0);
