@@ -20,6 +20,7 @@
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
+#include "app/MetaBDemo.h"
 #include "app/MediationDemo.h"
 #include "app/MachinesDemo.h"
 #include "app/StackingDemo.h"
@@ -287,6 +288,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   // The inventory and the demo's analytics provider: global, kept across loads.
   const auto looting = CreateLootingContent(world, out);
   const auto ads = CreateAdServicesContent(world, out);
+  const auto metaB = CreateMetaBContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -298,6 +300,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.global = {splash, fade, analytics, haptic};
         g.global.insert(g.global.end(), looting.begin(), looting.end());
         g.global.insert(g.global.end(), ads.begin(), ads.end());
+        g.global.insert(g.global.end(), metaB.begin(), metaB.end());
         g.core = core;
       });
 
@@ -333,6 +336,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildStackingLevel();
                         BuildLootingLevel();
                         BuildCameraLevel();
+                        BuildMetaBLevel();
                         BuildConveyorLevel();
                         BuildAdServicesLevel();
                         BuildWorkersLevel();
@@ -419,6 +423,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveDrive(out);
   ObserveNpc(out);
   ObserveRating(out);
+  ObserveMetaB(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -462,6 +467,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseDrive(out);
   SummariseNpc(out);
   SummariseRating(out);
+  SummariseMetaB(out);
   zones::Summarise(out);
   SummariseAds(out);
 }
