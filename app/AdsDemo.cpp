@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/MediationDemo.h"
 #include "engine/Prefs.h"
 #include "engine/UiDocument.h"
 #include "engine/World.h"
@@ -236,6 +237,7 @@ void SummariseAds(std::ostream& out) {
   out << "ads: " << g_demo.providers << "; " << g_demo.loaded
       << " loaded, " << g_demo.shown << " shown (interstitial " << g_demo.interstitial.shown << ", rewarded "
       << g_demo.rewarded.shown << "), " << g_demo.rewards << " rewarded, " << g_demo.loadsFailed << " loads failed\n";
+  SummariseMediation(out);  // the plug-in's own figures, beside the facade's
 }
 
 }  // namespace brio::app

@@ -19,7 +19,8 @@ namespace brio::app {
 void ConfigureAdsDemo(bool dummyAds);
 // After each frame: follows the facade once the SDK has started, and answers the test screens.
 void ObserveAds(std::ostream& out);
-// The summary's lines: the ad events tracked, the watched-ad counters, ads loaded and shown.
+// The summary's lines: the ad events tracked, the watched-ad counters, ads loaded and shown,
+// and over the mediation plug-in its own line.
 void SummariseAds(std::ostream& out);
 
 }  // namespace brio::app

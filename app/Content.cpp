@@ -441,7 +441,6 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseWorkers(out);
   SummariseCafe(out);
   SummariseMetaA(out);
-  SummariseMediation(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

@@ -126,9 +126,9 @@ TEST(AdsRun, WithoutTheOptionTheAdServicesShowTheMediationAds) {
       "ads: interstitial closed; countdown 90.00 s",
       ", refused 0\n",
       "ads: rewarded offers 1, requests 1, callbacks 1 (impression id \"impression\"), failed shows 0\n",
-      "mediation: ads loaded ",
       "ads: watched ads: interstitial ",
       "ads: mediation providers; ",
+      "mediation: ads loaded ",
       "errors: 0\n",
   });
   const std::string n = std::to_string(EveryShowFollowsTheCountdown(a));
