@@ -72,6 +72,7 @@ AdsRun g_ads;
 
 std::string Seconds(float v) {
   std::string s = Fixed(v);
+  if (s == "-0.00") s = "0.00";  // a countdown a hair past due
   return s.append(" s");
 }
 
@@ -173,7 +174,8 @@ void RequestRewarded(ServiceRewarded& rewarded) {
 void ObserveBanner(ServiceBanner& b) {
   if (b.Loaded() && !g_ads.bannerLoaded) {
     g_ads.bannerLoaded = true;
-    *g_ads.out << Stamp() << "ads: banner loaded under \"" << ServiceBanner::kPlacement << "\"\n";
+    *g_ads.out << Stamp() << "ads: banner loaded under \"" << ServiceBanner::kPlacement
+               << "\" (the service asks the SDK for it)\n";
   }
   // The delay in force until this frame: the first one turns into the later one as it passes.
   const int delay = g_ads.bannerDelay;

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/MediationDemo.h"
 #include "engine/Prefs.h"
 #include "engine/UiDocument.h"
 #include "engine/World.h"
 #include "sdk/ads/Adverts.h"
 #include "sdk/ads/analytics/AdsAnalytics.h"
 #include "sdk/ads/dummy/DummyAds.h"
+#include "sdk/ads/mediation/MediationProviders.h"
 #include "sdk/config/ConfigIds.h"
 #include "sdk/config/Patching.h"
 #include "sdk/core/facades/Analytics.h"
@@ -66,6 +68,7 @@ struct Seen {
 
 struct Demo {
   bool dummyAds = false;
+  const char* providers = "no ad provider installed";
   bool following = false;
   std::ostream* out = nullptr;
   Kit::Handler<const Kit::AnalyticsEvent&> tracked;
@@ -117,11 +120,18 @@ void Follow(const std::shared_ptr<Ads::Adverts>& ads) {
   g_demo.following = true;
   Ads::Adverts& a = *ads;
   if (dynamic_cast<Dummy::DummyRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
+    g_demo.providers = "dummy providers";
     Print("the dummy providers are forced on the device (ForceDummyAdsOnDevice patched on); preloading an "
           "interstitial and a rewarded video through their waterfalls");
+  } else if (dynamic_cast<Zephyr::Sdk::Mediation::MediationRewardedAdProvider*>(a.RewardedAdProvider().get()) !=
+             nullptr) {
+    g_demo.providers = "mediation providers";
+    Print("the mediation providers are in use over the mediation SDK's stand-in; preloading an interstitial and a "
+          "rewarded video through their waterfalls");
   } else if (dynamic_cast<Ads::NoOpRewardedAdProvider*>(a.RewardedAdProvider().get()) != nullptr) {
     Print("no ad provider is installed: the facade runs over the no-op providers and every load fails");
   } else {
+    g_demo.providers = "the providers of a plug-in";
     Print("the ad providers of a plug-in are in use");
   }
   FollowEvents(a.Interstitial().Events(), "interstitial", g_demo.interstitial);
@@ -224,9 +234,10 @@ void ObserveAds(std::ostream& out) {
 
 void SummariseAds(std::ostream& out) {
   PrintReport(out);
-  out << "ads: " << (g_demo.dummyAds ? "dummy providers" : "no ad provider installed") << "; " << g_demo.loaded
+  out << "ads: " << g_demo.providers << "; " << g_demo.loaded
       << " loaded, " << g_demo.shown << " shown (interstitial " << g_demo.interstitial.shown << ", rewarded "
       << g_demo.rewarded.shown << "), " << g_demo.rewards << " rewarded, " << g_demo.loadsFailed << " loads failed\n";
+  SummariseMediation(out);  // the plug-in's own figures, beside the facade's
 }
 
 }  // namespace brio::app

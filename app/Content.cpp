@@ -462,7 +462,6 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseWorkers(out);
   SummariseCafe(out);
   SummariseMetaA(out);
-  SummariseMediation(out);
   SummariseMachines(out);
   SummariseDrive(out);
   SummariseNpc(out);

@@ -137,7 +137,7 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
   app.add_flag_callback(
       "--dummy-ads", [&o] { o.dummyAds = true; },
       "force the dummy ad providers on the device and show an interstitial and a rewarded video on their test "
-      "screens (default: no ad provider, every load fails)");
+      "screens (default: the mediation providers over the mediation SDK's scripted stand-in)");
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ struct DemoState {
   std::ostream* out = nullptr;
   std::size_t journalSeen = 0;
   bool bound = false;
-  bool interstitialShown = false, rewardedShown = false, bannerShown = false;
   int loaded = 0, shown = 0, failed = 0;
   double revenue = 0;
   std::vector<std::string> pending;  // facade events, printed after the frame
@@ -67,40 +66,17 @@ void Count(Provider& p, const char* name) {
   p.AdRevenuePaid().Subscribe([](const ZephyrGames::ZephyrKit::AdRevenueData& d) { S().revenue += d.Revenue; });
 }
 
+// The plug-in's side of the story: the providers' loads and revenue. The
+// facade's events and the shows are the ads demo's and the ad services'.
 void Bind(Ads::Adverts& ads) {
   Count(*ads.InterstitialAdProvider(), "interstitial");
   Count(*ads.RewardedAdProvider(), "rewarded");
   Count(*ads.BannerAdProvider(), "banner");
-  auto& is = ads.Interstitial().Events();
-  is.AdAvailabilityChanged().Subscribe([](const Ads::AdInfoPtr&, bool a) {
-    Event(std::string("ads: interstitial ") + (a ? "available" : "not available"));
+  ads.Interstitial().Events().AdShown().Subscribe([](const Ads::AdInfoPtr&) { ++S().shown; });
+  ads.Rewarded().Events().AdShown().Subscribe([](const Ads::AdInfoPtr&) { ++S().shown; });
+  ads.Banner().Events().AdLoaded().Subscribe([](const Ads::AdInfoPtr& i) {
+    Event("ads: banner AdLoaded(unit " + (i ? i->AdUnitId() : std::string("none")) + ")");
   });
-  is.AdShown().Subscribe([](const Ads::AdInfoPtr& i) {
-    ++S().shown;
-    Event("ads: interstitial shown (" + i->PlacementName() + ")");
-  });
-  is.AdHidden().Subscribe([](const Ads::AdInfoPtr&) { Event("ads: interstitial hidden"); });
-  auto& rv = ads.Rewarded().Events();
-  rv.AdAvailabilityChanged().Subscribe([](const Ads::AdInfoPtr&, bool a) {
-    Event(std::string("ads: rewarded video ") + (a ? "available" : "not available"));
-  });
-  rv.AdShown().Subscribe([](const Ads::AdInfoPtr& i) {
-    ++S().shown;
-    Event("ads: rewarded video shown (" + i->PlacementName() + ")");
-  });
-  rv.AdRewardEarned().Subscribe([](const Ads::AdInfoPtr&, const Ads::AdRewardPtr& r) {
-    Event("ads: reward " + r->Name() + " x" + std::to_string(r->Amount()));
-  });
-  rv.AdHidden().Subscribe([](const Ads::AdInfoPtr&) { Event("ads: rewarded video hidden"); });
-  ads.Banner().Events().AdLoaded().Subscribe([&ads](const Ads::AdInfoPtr&) {
-    Event("ads: banner loaded");
-    if (!S().bannerShown) {
-      S().bannerShown = true;
-      ++S().shown;
-      ads.Banner().ShowAd();
-    }
-  });
-  ads.Banner().LoadAd("default");
 }
 
 }  // namespace
@@ -122,27 +98,22 @@ void ObserveMediation(std::ostream& out) {
   for (; s.journalSeen < journal.size(); ++s.journalSeen) {
     const auto& e = journal[s.journalSeen];
     out << Stamp() << "mediation stand-in, " << FormatOf(e) << ": " << Short(e) << "\n";
+    if (e.call == "ShowBanner") ++s.shown;
   }
   for (const auto& line : s.pending) out << Stamp() << line << "\n";
   s.pending.clear();
+  if (s.bound) return;
   auto ads = std::dynamic_pointer_cast<Ads::Adverts>(ZephyrGames::ZephyrKit::ZephyrKit::Ads());
-  if (!ads) return;
-  if (!s.bound) {
-    s.bound = true;
-    Bind(*ads);
-  }
-  if (!s.interstitialShown && ads->Interstitial().IsAdAvailable()) {
-    s.interstitialShown = true;
-    ads->Interstitial().ShowAd("common");
-  }
-  if (!s.rewardedShown && ads->Rewarded().IsAdAvailable()) {
-    s.rewardedShown = true;
-    ads->Rewarded().ShowAd("demo_reward");
-  }
+  // Only over the plug-in: with the dummy providers forced on, the stand-in is never started.
+  if (!ads || dynamic_cast<Zephyr::Sdk::Mediation::MediationRewardedAdProvider*>(ads->RewardedAdProvider().get()) == nullptr)
+    return;
+  s.bound = true;
+  Bind(*ads);
 }
 
 void SummariseMediation(std::ostream& out) {
   const auto& s = S();
+  if (!s.bound) return;
   std::ostringstream revenue;
   revenue.precision(4);
   revenue << std::fixed << s.revenue;

@@ -1,9 +1,9 @@
 #pragma once
 // The ads of the demo through the mediation plug-in over the stand-in of the
 // mediation SDK: the stand-in is scripted (fills after a short delay, one
-// no-fill, one late fill), the SDK's ad layer picks the mediation providers,
-// and once it has started the run shows an interstitial, a rewarded video and
-// the banner. Prints the calls the stand-in received and the facade's events.
+// no-fill, one late fill) and the SDK's ad layer picks the mediation
+// providers; the game's ad services (app/AdServicesDemo) show the ads. Prints
+// the calls the stand-in received, per format, and the providers' loads.
 
 #include <iosfwd>
 
@@ -15,7 +15,7 @@ namespace brio::app {
 
 // The plug-in in the class registry and the stand-ins' scripts.
 void CreateMediationContent(engine::World& world, std::ostream& out);
-// After each frame: new stand-in calls, facade events, and the shows.
+// After each frame: new stand-in calls and the providers' loads.
 void ObserveMediation(std::ostream& out);
 // At the end: ads loaded, shown and failed, and the revenue reported.
 void SummariseMediation(std::ostream& out);

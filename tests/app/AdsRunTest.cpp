@@ -37,6 +37,24 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
+// Every interstitial the services show comes due (0 or a little below) and
+// starts the cooldown; returns how many were shown.
+int EveryShowFollowsTheCountdown(const std::string& a) {
+  const std::string shown = "ads: interstitial shown under \"common\"; countdown ";
+  int shows = 0;
+  for (std::size_t at = a.find(shown); at != std::string::npos; at = a.find(shown, at + 1), ++shows) {
+    const std::size_t from = at + shown.size(), arrow = a.find(" s -> ", from);
+    EXPECT_NE(arrow, std::string::npos) << a;
+    if (arrow == std::string::npos) break;
+    const double before = std::stod(a.substr(from, arrow - from));
+    EXPECT_TRUE(before <= 0.0 && before > -1.0) << a.substr(at, 80);
+    EXPECT_EQ(a.substr(arrow, 14), " s -> 90.00 s\n") << a.substr(at, 80);
+  }
+  // The countdown and the celebration's forward both bring interstitials.
+  EXPECT_GE(shows, 2) << a;
+  return shows;
+}
+
 // The game's ad services show the dummies' ads; the demo answers each test
 // screen as it opens, whoever asked for the ad.
 TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
@@ -75,19 +93,7 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
       "ads: dummy providers; ",
       "errors: 0\n",
   });
-  // Due when shown (0 or a little below), the cooldown after.
-  const std::string shown = "ads: interstitial shown under \"common\"; countdown ";
-  int shows = 0;
-  for (std::size_t at = a.find(shown); at != std::string::npos; at = a.find(shown, at + 1), ++shows) {
-    const std::size_t from = at + shown.size(), arrow = a.find(" s -> ", from);
-    ASSERT_NE(arrow, std::string::npos) << a;
-    const double before = std::stod(a.substr(from, arrow - from));
-    EXPECT_TRUE(before <= 0.0 && before > -1.0) << a.substr(at, 80);
-    EXPECT_EQ(a.substr(arrow, 14), " s -> 90.00 s\n") << a.substr(at, 80);
-  }
-  // The countdown and the celebration's forward both bring interstitials; every one is answered.
-  ASSERT_GE(shows, 2) << a;
-  const std::string n = std::to_string(shows);
+  const std::string n = std::to_string(EveryShowFollowsTheCountdown(a));
   EXPECT_TRUE(Has(a, ", shown " + n + ", closed " + n + ", refused 0\n")) << a;
   EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 1; lifetime: interstitial " + n +
                          ", rewarded 1\n"))
@@ -96,17 +102,43 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
   EXPECT_FALSE(Has(a, "interstitial request refused")) << a;
 }
 
-TEST(AdsRun, WithoutTheOptionNoProviderIsInstalledAndTheInterstitialIsRefused) {
+// Without the option the SDK picks the mediation providers over the scripted
+// stand-in: the no-fill and the late fill of the interstitial's waterfall, then
+// the same ad services show what the stand-in filled; no test screen opens.
+TEST(AdsRun, WithoutTheOptionTheAdServicesShowTheMediationAds) {
   const std::string a = AdsRun(false);
-  EXPECT_TRUE(Has(a, "ads: no ad provider is installed: the facade runs over the no-op providers and every load fails"))
+  ExpectInOrder(a, {
+      "ads: the mediation providers are in use over the mediation SDK's stand-in",
+      "ads: interstitial countdown started at 180.00 s",
+      "ads: interstitial provider load failed 3f9a1c7be2d40516",
+      "ads: interstitial provider loaded 8c2e5d0a4b7f1963",
+      "ads: interstitial AdAvailabilityChanged(true, unit 8c2e5d0a4b7f1963)",
+      "ads: rewarded video requested under \"DemoReward\"",
+      "mediation stand-in, rewarded: ShowAd(rewarded, a41b7e3c9d2f0658, DemoReward, ",
+      "ads: rewarded AdShown(unit a41b7e3c9d2f0658, placement DemoReward)",
+      "ads: rewarded callback with impression id \"impression\"",
+      "mediation stand-in, banner: ShowBanner(d7c3a9e1f05b2648)",
+      "ads: banner shown after 10.00 s (delay 10 s)",
+      // The late-filled ad is the first one the countdown shows.
+      "mediation stand-in, interstitial: ShowAd(interstitial, 8c2e5d0a4b7f1963, common, ",
+      "ads: interstitial shown under \"common\"; countdown ",
+      "ads: interstitial AdShown(unit 8c2e5d0a4b7f1963, placement common)",
+      "ads: interstitial closed; countdown 90.00 s",
+      ", refused 0\n",
+      "ads: rewarded offers 1, requests 1, callbacks 1 (impression id \"impression\"), failed shows 0\n",
+      "ads: watched ads: interstitial ",
+      "ads: mediation providers; ",
+      "mediation: ads loaded ",
+      "errors: 0\n",
+  });
+  const std::string n = std::to_string(EveryShowFollowsTheCountdown(a));
+  EXPECT_TRUE(Has(a, ", shown " + n + ", closed " + n + ", refused 0\n")) << a;
+  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 1; lifetime: interstitial " + n +
+                         ", rewarded 1\n"))
       << a;
-  EXPECT_TRUE(Has(a, "ads: interstitial request refused: no interstitial available")) << a;
-  EXPECT_TRUE(Has(a, "ads: no ad provider installed; 0 loaded, 0 shown (interstitial 0, rewarded 0), 0 rewarded, ")) << a;
-  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial 0, rewarded 0; lifetime: interstitial 0, rewarded 0\n")) << a;
-  EXPECT_TRUE(Has(a, "errors: 0\n")) << a;
-  EXPECT_FALSE(Has(a, " 0 loads failed")) << a;
-  EXPECT_FALSE(Has(a, "AdShown")) << a;
-  EXPECT_FALSE(Has(a, "interstitial shown under")) << a;
+  EXPECT_TRUE(Has(a, " shown (interstitial " + n + ", rewarded 1), 1 rewarded, 1 loads failed\n")) << a;
+  for (const char* absent : {"interstitial request refused", "test screen", "dummy", "no ad provider"})
+    EXPECT_FALSE(Has(a, absent)) << absent << "\n" << a;
 }
 
 TEST(AdsRun, TheOptionIsAFlagInTheHelp) {

@@ -12,10 +12,11 @@ namespace {
 
 using brio::testing::Has;
 
-// The run's ads go through the mediation plug-in over the scripted stand-in:
-// the SDK starts it, both waterfalls load (a no-fill, then a late fill), the
-// facade shows an interstitial, a rewarded video and the banner.
-TEST(HeadlessRunMediation, AdsLoadAndShowThroughTheMediationStandIn) {
+// The default run's ads go through the mediation plug-in over the scripted
+// stand-in: the SDK starts it, both waterfalls load (a no-fill, then a late
+// fill), the ad services show the scripted rewarded request and, after its
+// delay, the banner. The countdown's interstitial comes later (AdsRunTest).
+TEST(HeadlessRunMediation, AdsLoadThroughTheMediationStandInAndTheAdServicesShowThem) {
   brio::testing::TempDir dir;
   auto o = brio::testing::QuietRun(dir, 600);
   std::filesystem::create_directories(dir.Path() / "readonly" / "Zephyr" / "Configuration");
@@ -31,19 +32,28 @@ TEST(HeadlessRunMediation, AdsLoadAndShowThroughTheMediationStandIn) {
            "ads: interstitial provider load failed 3f9a1c7be2d40516",
            "mediation stand-in, interstitial: LoadAd(interstitial, 8c2e5d0a4b7f1963)",
            "ads: interstitial provider loaded 8c2e5d0a4b7f1963",
+           "ads: interstitial AdAvailabilityChanged(true, unit 8c2e5d0a4b7f1963)",
            "mediation stand-in, rewarded: SetLocalExtraParameter(rewarded, a41b7e3c9d2f0658, prebid_ad_response, #1)",
-           "ads: rewarded video shown (demo_reward)",
-           "ads: reward coins x1",
-           "ads: interstitial shown (common)",
+           "mediation stand-in, rewarded: ShowAd(rewarded, a41b7e3c9d2f0658, DemoReward, ",
+           "ads: rewarded AdShown(unit a41b7e3c9d2f0658, placement DemoReward)",
+           "ads: rewarded callback with impression id \"impression\"",
+           "reward coins x1 at DemoReward)",
            "mediation stand-in, banner: CreateBanner(d7c3a9e1f05b2648, bottom_center)",
+           "ads: banner AdLoaded(unit d7c3a9e1f05b2648)",
            "mediation stand-in, banner: ShowBanner(d7c3a9e1f05b2648)",
-           "mediation: ads loaded 5, shown 3, failed 1, revenue reported 0.0500 USD",
+           "ads: banner shown after 10.00 s (delay 10 s)",
+           "mediation: ads loaded 4, shown 2, failed 1, revenue reported 0.0300 USD",
+           "ads: mediation providers; 3 loaded, 1 shown (interstitial 0, rewarded 1), 1 rewarded, 1 loads failed",
            "errors: 0",
        })
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
-  // The late fill comes after the no-fill, and the show after it.
+  // The late fill comes after the no-fill, and the interstitial is available from it.
   EXPECT_LT(a.find("provider load failed 3f9a1c7be2d40516"), a.find("provider loaded 8c2e5d0a4b7f1963"));
-  EXPECT_LT(a.find("provider loaded 8c2e5d0a4b7f1963"), a.find("ads: interstitial shown"));
+  EXPECT_LT(a.find("provider loaded 8c2e5d0a4b7f1963"), a.find("AdAvailabilityChanged(true, unit 8c2e5d0a4b7f1963)"));
+  // The banner is created once, by the banner service: no second create to refuse.
+  EXPECT_EQ(a.find("CreateBanner"), a.rfind("CreateBanner")) << a;
+  // Only the ad services show ads; the demo shows none of its own.
+  EXPECT_FALSE(Has(a, "demo_reward")) << a;
 }
 
 }  // namespace
