@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/GoodsFeeder.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -80,39 +81,6 @@ class CafeHost : public Core::MVVM::AViewModel, public World::Looting::ILooter {
   CafeHost() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
 };
 
-// Tops the cashbox's goods pile up with one baked cake a second of game time,
-// while it has room: a stand-in for the workers hauling from the conveyor.
-class CafeOven : public engine::Component {
-  BRIO_COMPONENT(CafeOven, engine::Component)
-
- public:
-  engine::Ref<ModelStackableBatch> pile;
-  engine::Ref<GoodsDefinition> kind;
-  float seconds = 1.f;
-  BRIO_FIELDS(pile, kind, seconds)
-  int Baked() const { return baked_; }
-
- protected:
-  void OnUpdate() override {
-    elapsed_ += engine::Time::DeltaTime();
-    auto* p = pile.TryGet();
-    auto* k = kind.TryGet();
-    if (p == nullptr || k == nullptr || elapsed_ < seconds) return;
-    elapsed_ = 0.f;
-    if (p->FreeSlots() <= 0) return;
-    auto* item = k->Spawn();
-    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
-      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
-    item->Tf().SetPosition(GetTransform().Position());
-    p->Push(item, false);
-    ++baked_;
-  }
-
- private:
-  float elapsed_ = 0.f;
-  int baked_ = 0;
-};
-
 struct Content {
   GoodsDefinition* cake = nullptr;
   GoodsDefinition* garbage = nullptr;
@@ -137,6 +105,7 @@ struct Run {
   engine::Ref<ModelCashboxCaffe> cashbox;
   engine::Ref<ServiceCustomerCaffeSpawner> spawner;
   engine::Ref<ModelCaffeCleaner> cleaner;
+  engine::Ref<GoodsFeeder> oven;
   engine::Ref<ServiceCustomersHappiness> happiness;
   engine::Ref<World::Units::ConveyorNMAgentComponent> playerRider;
   std::vector<engine::Ref<World::Looting::ModelLootableBatch>> piles;
@@ -341,7 +310,8 @@ void BuildCafeLevel() {
   serve->Tf().SetPosition({kX, 0.f, -3.f});
   serve->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
   serve->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerServe"; });
-  engine::CreateObject("CafeOven")->AddComponent<CafeOven>([&](CafeOven& o) {
+  // One baked cake a second while the pile has room: a stand-in for the workers hauling from the conveyor.
+  g_run.oven = &engine::CreateObject("CafeOven")->AddComponent<GoodsFeeder>([&](GoodsFeeder& o) {
     o.pile = goods;
     o.kind = g_content.cake;
   });
@@ -488,7 +458,7 @@ void SummariseCafe(std::ostream& out) {
       << ", gone " << g_run.gone << "; items sold " << g_run.sold << "\n";
   out << "cafe: money paid into piles " << g_run.paid << ", collected " << g_run.collected << "; goods topped up by hand "
       << g_run.toppedUp;
-  if (auto* oven = engine::FindObjectOfType<CafeOven>(false)) out << ", baked by the oven " << oven->Baked();
+  if (auto* oven = g_run.oven.TryGet()) out << ", baked by the oven " << oven->Made();
   out << "\n";
   out << "cafe: happiness/cap over time " << (g_run.samples.empty() ? "(none)" : g_run.samples);
   if (auto* h = g_run.happiness.TryGet()) out << "; global happiness now " << Fixed(h->Value());

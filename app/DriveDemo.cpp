@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/Content.h"
+#include "app/GoodsFeeder.h"
 #include "core/progression/ProgressionNode.h"
 #include "customers/common/Goods.h"
 #include "customers/drive/ModelCashboxDrive.h"
@@ -35,38 +36,6 @@ using Modules::Customers::Drive::ServiceCustomerDriveSpawner;
 constexpr float kX = 160.f;
 constexpr int kPrinted = 3;  // vehicles whose whole visit is printed
 
-// Tops the window's pile up with a baked cake every `seconds` of game time.
-class DriveFeeder : public engine::Component {
-  BRIO_COMPONENT(DriveFeeder, engine::Component)
-
- public:
-  engine::Ref<World::Stacking::ModelStackableBatch> pile;
-  engine::Ref<GoodsDefinition> kind;
-  float seconds = 0.5f;
-  BRIO_FIELDS(pile, kind, seconds)
-  int Made() const { return made_; }
-
- protected:
-  void OnUpdate() override {
-    elapsed_ += engine::Time::DeltaTime();
-    auto* p = pile.TryGet();
-    auto* k = kind.TryGet();
-    if (p == nullptr || k == nullptr || elapsed_ < seconds) return;
-    elapsed_ = 0.f;
-    if (p->FreeSlots() <= 0) return;
-    auto* item = k->Spawn();
-    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
-      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
-    item->Tf().SetPosition(GetTransform().Position());
-    p->Push(item, false);
-    ++made_;
-  }
-
- private:
-  float elapsed_ = 0.f;
-  int made_ = 0;
-};
-
 struct Content {
   GoodsDefinition* cake = nullptr;
   World::Looting::LootableDefinition* money = nullptr;
@@ -87,7 +56,7 @@ struct Run {
   engine::Ref<ServiceCustomerDriveSpawner> spawner;
   engine::Ref<ModelCashboxDrive> window;
   engine::Ref<World::Looting::ModelLootableBatch> money;
-  engine::Ref<DriveFeeder> feeder;
+  engine::Ref<GoodsFeeder> feeder;
   std::unordered_map<std::uint64_t, Visit> visits;
   int arrived = 0, served = 0, gone = 0, items = 0;
   int lastMoney = 0;
@@ -174,7 +143,9 @@ void BuildDriveLevel() {
   });
   auto* feederObject = engine::CreateObject("DriveFeeder");
   feederObject->Tf().SetPosition({kX, 0, -6});
-  g_run.feeder = &feederObject->AddComponent<DriveFeeder>([&](DriveFeeder& f) {
+  // A baked cake every half second tops the window's pile up.
+  g_run.feeder = &feederObject->AddComponent<GoodsFeeder>([&](GoodsFeeder& f) {
+    f.seconds = 0.5f;
     f.pile = pile;
     f.kind = g_content.cake;
   });
