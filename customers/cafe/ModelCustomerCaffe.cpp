@@ -99,7 +99,10 @@ void ModelCustomerCaffe::TickUpdate() {
   if (speed > kTurnSpeedThreshold) {
     const Vector3 forward = Tf().Forward();
     const Vector3 target(velocity.x, 0.f, velocity.z);
-    Tf().SetForward(forward + (target - forward) * kTurnShare);
+    const Vector3 next = forward + (target - forward) * kTurnShare;
+    // Walking straight, the direction stops changing: nothing to write then.
+    const float length = glm::length(next);
+    if (length > 0.f && glm::dot(next / length, forward) < kFacingDot) Tf().SetForward(next);
   }
   const Vector3 target = Fsm.State().GetTarget();
   if (agent.IsActiveAndEnabled()) agent.SetDestination(target);
@@ -152,7 +155,12 @@ Vector3 SCustomerCaffeCheckout::GetTarget() {
   }
   const float distance = Distance3(c.Tf().Position(), place.position);
   if (distance < 1.f) {
-    const engine::Quaternion look = engine::Rotations::LookRotation(place.look, place.up);
+    if (place.look != c._lookFor || place.up != c._lookUpFor) {
+      c._lookFor = place.look;
+      c._lookUpFor = place.up;
+      c._lookRotation = engine::Rotations::LookRotation(place.look, place.up);
+    }
+    const engine::Quaternion look = c._lookRotation;
     const engine::Quaternion now = c.Tf().Rotation();
     // Already facing it (to float precision): the blend would change nothing.
     if (std::abs(glm::dot(now, look)) < kFacingDot)

@@ -107,6 +107,11 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   const ModelCustomerCaffe* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
   int _queueIndex = -1;  // kept by the cashbox
+  // The rotation facing the queue's look direction, made again only when the
+  // direction changes (a standing customer's never does).
+  engine::Vector3 _lookFor{0, 0, 0}, _lookUpFor{0, 0, 0};
+  engine::Quaternion _lookRotation{1, 0, 0, 0};
+  friend class SCustomerCaffeCheckout;
   std::shared_ptr<SCustomerCaffeAbstract> _states[5];
 };
 
@@ -181,8 +186,9 @@ std::shared_ptr<SCustomerCaffeAbstract> ModelCustomerCaffe::NextState(A&&... arg
   if (!slot || slot.use_count() > 1) {
     slot = std::make_shared<T>(std::forward<A>(args)...);
   } else {
-    static_cast<T&>(*slot).~T();
-    new (slot.get()) T(std::forward<A>(args)...);
+    T* state = static_cast<T*>(slot.get());
+    state->~T();
+    ::new (static_cast<void*>(state)) T(std::forward<A>(args)...);
   }
   return slot;
 }

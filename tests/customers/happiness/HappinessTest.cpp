@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "core/mvvm/AViewModel.h"
+#include "core/services/startup/ModelSplashscreen.h"
+#include "core/services/startup/ServiceSceneManager.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "customers/happiness/CustomerHappinessModel.h"
 #include "customers/happiness/HappinessTypes.h"
 #include "customers/happiness/ServiceCustomersHappiness.h"
@@ -254,6 +258,32 @@ TEST_F(HappinessTest, BarStartsAtTheValueThenEasesTowardsEachChangeWithItsSmile)
   EXPECT_NEAR(fill->FillAmount(), 0.55f, 1e-4f);
   World().Frames(30, 0.05);
   EXPECT_NEAR(fill->FillAmount(), 0.6f, 1e-4f);
+}
+
+TEST_F(HappinessTest, EveryPrewarmSetsTheGlobalValueBackToItsDefault) {
+  ServiceCustomersHappiness* seen = nullptr;
+  auto build = [&] {
+    seen = &engine::CreateObject("Happiness")->AddComponent<ServiceCustomersHappiness>(
+        [](ServiceCustomersHappiness& s) { s._defaultHappiness = 0.3f; });
+    seen->GlobalHappiness.SetValue(0.9f);  // moved before the level's prewarm
+  };
+  engine::SceneManager::SetBuildList({{"Start", [] {}}, {"Loader", [] {}}, {"Level", build}});
+  auto* splash = World().CreateObject("~ Splash ~");
+  World().KeepAcrossLoads(splash);
+  splash->AddComponent<Core::Services::ModelSplashscreen>();
+  auto* core = World().CreateObject("~ Core ~");
+  World().KeepAcrossLoads(core);
+  auto& sm = core->AddComponent<Core::Services::ServiceSceneManager>(
+      [](Core::Services::ServiceSceneManager& s) { s.loaderIndex = 1; });
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    if (load > 0) sm.LoadLevel();
+    ASSERT_TRUE(World().RunUntil([&] { return !sm.Ready.Value(); }, 50, 0.05));
+    ASSERT_TRUE(World().RunUntil([&] { return sm.Ready.Value(); }, 400, 0.05));
+    ASSERT_NE(seen, nullptr);
+    EXPECT_FLOAT_EQ(seen->Value(), 0.3f);
+    seen->GlobalHappiness.SetValue(0.8f);
+  }
 }
 
 }  // namespace
