@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/CafeDemo.h"
+#include "app/FoodCourtDemo.h"
 #include "app/CameraDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
@@ -293,6 +294,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateStackingContent(world, out);
   CreatePlayerContent(world);
   CreateCafeContent(world, out);
+  CreateFoodCourtContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -314,6 +316,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildLootingLevel();
                         BuildCameraLevel();
                         BuildCafeLevel();
+                        BuildFoodCourtLevel(level.scene);
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -381,6 +384,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveCamera(out);
   ObservePlayer(out);
   ObserveCafe(out);
+  ObserveFoodCourt(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -413,6 +417,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   }
   SummariseStacking(out);
   SummariseCafe(out);
+  SummariseFoodCourt(out);
   zones::Summarise(out);
 }
 
