@@ -30,7 +30,7 @@ class SelfServiceTest : public customers_test::CustomersTest {
  protected:
   static constexpr double kDt = 0.1;
 
-  void BuildFloor(int cashierLevel = 1, bool sleepAllowed = false, float cooldown = 0.5f) {
+  void BuildFloor(int cashierLevel = 1, bool sleepAllowed = false, float cooldown = 0.5f, float activeTime = 20.f) {
     coins_ = nullptr;  // the world may have restarted
     Customers::Common::OrderVariantUnlocker::ResetForTests();
     happiness = &World().CreateObject("Happiness")->AddComponent<Customers::Happiness::ServiceCustomersHappiness>(
@@ -54,7 +54,7 @@ class SelfServiceTest : public customers_test::CustomersTest {
           c.nodeCashierUpgrade.node = upgrade;
           c.nodeCashierUpgrade.levels = {Customers::Common::CashboxLevel{cooldown}};
           c.queueSpline = spline;
-          c.cashierActiveTime = {20.f, 20.f};
+          c.cashierActiveTime = {activeTime, activeTime};
         });
   }
 

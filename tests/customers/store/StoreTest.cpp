@@ -8,6 +8,8 @@
 #include "engine/Object.h"
 #include "tests/customers/common/SelfServiceFixture.h"
 #include "world/stacking/ModelShowcase.h"
+#include "world/triggers/SignalTrigger.h"
+#include "world/triggers/TriggerInvoker.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ using Customers::Common::GoodsDefinition;
 using engine::Vector3;
 
 struct StoreOptions {
+  int cashierLevel = 1;
+  bool sleepAllowed = false;
   int items = 10;
   int cost = 5;
   std::vector<Core::Utils::IntRange> demand = {{2, 3}};
@@ -30,7 +34,7 @@ struct StoreOptions {
 class StoreTest : public selfservice_test::SelfServiceTest {
  protected:
   void Build(const StoreOptions& o = {}) {
-    BuildFloor();
+    BuildFloor(o.cashierLevel, o.sleepAllowed, 0.5f, o.sleepAllowed ? 0.f : 20.f);
     milk = Goods("Milk", 0, o.cost);
     shelf = Shelf("Shelf", milk, o.items, {0, 0, -8});
     spots.clear();
@@ -102,6 +106,41 @@ TEST_F(StoreTest, OneCustomerFromSpawnThroughShelfAndCashboxBackToThePool) {
   EXPECT_EQ(spawner->CurrentCustomers(), 0);
   EXPECT_TRUE(c->stack->IsEmpty());
   ExpectNoErrors();
+}
+
+TEST_F(StoreTest, TheBillIsPaidOnlyWhileTheCashierIsAwakeOrThePlayerServes) {
+  struct Case {
+    const char* name;
+    int cashierLevel;
+    bool sleepAllowed;
+    bool player;
+    bool paid;
+  };
+  const Case cases[] = {
+      {"awake cashier", 1, false, false, true},
+      {"sleeping cashier", 1, true, false, false},
+      {"sleeping cashier, player serving", 1, true, true, true},
+      {"no cashier", 0, false, false, false},
+      {"no cashier, player serving", 0, false, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RestartWorld();
+    Build({.cashierLevel = k.cashierLevel, .sleepAllowed = k.sleepAllowed});
+    if (k.player) {
+      auto* visitor = World().CreateObject("Player");
+      visitor->AddComponent<selfservice_test::UnlockLevel>();
+      auto* invoker = &visitor->AddComponent<World::Triggers::TriggerInvoker>();
+      cashbox->ChannelTriggerServe.Emit(
+          World::Triggers::SignalTrigger({}, invoker, World::Triggers::TriggerState::Enter));
+    }
+    World().Frame(kDt);
+    ModelCustomerStore* c = Newest();
+    ASSERT_TRUE(Until([&] { return StateOf(c) == "Checkout"; }, 10));
+    Until([&] { return StateOf(c) == "Exit"; }, 5);
+    EXPECT_EQ(StateOf(c) == "Exit", k.paid);
+    EXPECT_EQ(money->Amount.Value(), k.paid ? 10 : 0);
+  }
 }
 
 TEST_F(StoreTest, CapsFollowOpenShowcasesAndHappiness) {
