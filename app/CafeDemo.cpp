@@ -13,7 +13,7 @@
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
-#include "customers/cafe/ModelCaffeCleaner.h"
+#include "customers/cleaner/ModelCaffeCleaner.h"
 #include "customers/cafe/ModelCashboxCaffe.h"
 #include "customers/cafe/ModelCustomerCaffe.h"
 #include "customers/cafe/ModelSeatCaffe.h"

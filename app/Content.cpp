@@ -11,6 +11,7 @@
 #include "app/AdServicesDemo.h"
 #include "app/AdsDemo.h"
 #include "app/CafeDemo.h"
+#include "app/FoodCourtDemo.h"
 #include "app/CameraDemo.h"
 #include "app/ConveyorDemo.h"
 #include "app/DriveDemo.h"
@@ -316,6 +317,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateDriveContent(world, out);
   CreateNpcContent(world, out);
   CreateRatingContent(world, out);
+  CreateFoodCourtContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -346,6 +348,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildDriveLevel();
                         BuildNpcLevel();
                         BuildRatingLevel();
+                        BuildFoodCourtLevel(level.scene);
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -424,6 +427,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveNpc(out);
   ObserveRating(out);
   ObserveMetaB(out);
+  ObserveFoodCourt(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -467,6 +471,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseNpc(out);
   SummariseRating(out);
   SummariseMetaB(out);
+  SummariseFoodCourt(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

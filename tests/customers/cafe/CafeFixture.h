@@ -9,7 +9,6 @@
 
 #include "core/mvvm/AViewModel.h"
 #include "core/utils/IntRange.h"
-#include "customers/cafe/ModelCaffeCleaner.h"
 #include "customers/cafe/ModelCashboxCaffe.h"
 #include "customers/cafe/ModelCustomerCaffe.h"
 #include "customers/cafe/ModelSeatCaffe.h"

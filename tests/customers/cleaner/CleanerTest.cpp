@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineMath.h"
+#include "customers/cleaner/ModelCaffeCleaner.h"
+#include "customers/restaurant/ModelSeatRestaurant.h"
 #include "tests/customers/cafe/CafeFixture.h"
 
 namespace {
@@ -89,6 +91,47 @@ TEST_F(CleanerTest, BoosterRunningOutSendsItBackAndItResumesTheSameSeat) {
   booster->AddSeconds(100.f);
   ASSERT_TRUE(Until([&] { return !seat->Dirty(); }, 10));
   EXPECT_EQ(bot->SeatsCleaned(), 1);
+}
+
+// Restaurant tables at the given places, their dish piles holding `dishes`.
+Customers::Restaurant::ModelSeatRestaurant* Table(CleanerTest& t, engine::World& w, Vector3 at, int dishes,
+                                                  Customers::Common::GoodsDefinition* dish) {
+  (void)t;
+  auto* o = w.CreateObject("Table");
+  o->Tf().SetPosition(at);
+  auto* pileObject = w.CreateObject("TableDishes");
+  pileObject->Tf().SetPosition(at);
+  auto* pile = &pileObject->AddComponent<World::Stacking::ModelStackableBatch>([&](auto& b) {
+    b.definition = dish;
+    b.anchor = &pileObject->Tf();
+  });
+  auto* seat = &o->AddComponent<Customers::Restaurant::ModelSeatRestaurant>([&](auto& s) {
+    s.anchor = &o->Tf();
+    s.batchDish = pile;
+  });
+  for (int i = 0; i < dishes; ++i) pile->Spawn(o->Tf());
+  return seat;
+}
+
+TEST_F(CleanerTest, RestaurantTablesAreCleanedAloneOrAfterCafeSeatsAsNear) {
+  // No cafe seat at all: the tables are enough.
+  auto* first = Table(*this, World(), {-4, 0, -10}, 2, garbage);
+  booster->AddSeconds(100.f);
+  World().Frame(kDt);
+  EXPECT_EQ(bot->Seat(), static_cast<ISeat*>(first));
+  ASSERT_TRUE(Until([&] { return !first->Dirty(); }, 10));
+  World().Frame(kDt);
+  ASSERT_EQ(bot->Seat(), nullptr);
+  // A cafe seat and a table as near: the cafe seat comes first.
+  agent->Warp({0, 0, -10});
+  auto* table = Table(*this, World(), {-4, 0, -10}, 1, garbage);
+  ModelSeatCaffe* cafe = DirtySeat({4, 0, -10}, 1);
+  World().Frame(kDt);
+  EXPECT_EQ(bot->Seat(), static_cast<ISeat*>(cafe));
+  ASSERT_TRUE(Until([&] { return !cafe->Dirty(); }, 10));
+  ASSERT_TRUE(Until([&] { return bot->Seat() == static_cast<ISeat*>(table); }, 1));
+  ASSERT_TRUE(Until([&] { return !table->Dirty(); }, 10));
+  ExpectNoErrors();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "customers/cafe/ModelCaffeCleaner.h"
+#include "customers/cleaner/ModelCaffeCleaner.h"
 
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
@@ -29,15 +29,18 @@ void ModelCaffeCleaner::OnUpdate() { Tick(engine::Time::DeltaTime()); }
 ISeat* ModelCaffeCleaner::Choose(const engine::Vector3& from) {
   ISeat* best = nullptr;
   float bestSqr = 0.f;
-  // Strictly closer replaces: equal distances keep the listed order.
-  for (ModelSeatCaffe* seat : CaffeSeats()) {
-    if (!seat->Dirty()) continue;
-    const float d = Helper::SqrDistance(seat->Anchor().Position(), from);
+  // Strictly closer replaces: equal distances keep the listed order, so cafe
+  // seats win ties.
+  auto consider = [&](ISeat& seat) {
+    if (!seat.Dirty()) return;
+    const float d = Helper::SqrDistance(seat.Anchor().Position(), from);
     if (best == nullptr || d < bestSqr) {
-      best = seat;
+      best = &seat;
       bestSqr = d;
     }
-  }
+  };
+  for (ModelSeatCaffe* seat : CaffeSeats()) consider(*seat);
+  for (Customers::Restaurant::ModelSeatRestaurant* seat : RestaurantSeats()) consider(*seat);
   return best;
 }
 

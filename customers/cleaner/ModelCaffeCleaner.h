@@ -1,6 +1,7 @@
 #pragma once
 // ModelCaffeCleaner: the cleaner bot. While its booster runs it drives to the
-// nearest dirty seat (horizontal distance; ties keep the set's order, newest
+// nearest dirty seat of the cafe or the restaurant (horizontal distance; ties
+// keep the listed order: cafe seats, then restaurant seats, each set newest
 // registered first), clears its garbage one item a frame once within
 // cleanRadius, and chooses again when the seat is clean. Otherwise, or while
 // it has no seat yet, it drives back to its parking spot and turns to it.
@@ -11,6 +12,7 @@
 #include "core/services/locator/SingleContainer.h"
 #include "customers/cafe/CafeInterfaces.h"
 #include "customers/cafe/ModelSeatCaffe.h"
+#include "customers/restaurant/ModelSeatRestaurant.h"
 #include "engine/Navigation.h"
 #include "engine/Ref.h"
 #include "meta/boosters/BoosterDefinition.h"
@@ -29,6 +31,9 @@ class ModelCaffeCleaner : public Core::MVVM::AViewModel {
 
   static Core::DependencyManagement::SingleContainer<ModelCaffeCleaner>& Container();
   static Core::DependencyManagement::EntitySet<ModelSeatCaffe>& CaffeSeats() { return ModelSeatCaffe::Set(); }
+  static Core::DependencyManagement::EntitySet<Customers::Restaurant::ModelSeatRestaurant>& RestaurantSeats() {
+    return Customers::Restaurant::ModelSeatRestaurant::Set();
+  }
 
   ISeat* Seat() const { return _seat.TryGet(); }
   // Garbage items taken and seats left clean, for views and the demo.

@@ -1,0 +1,154 @@
+#include "customers/foodconveyor/ModelFoodConveyor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/services/locator/BrioLocator.h"
+#include "core/utils/Helper.h"
+#include "customers/foodconveyor/ModelCustomerFoodConveyor.h"
+#include "engine/EngineMath.h"
+#include "engine/Object.h"
+#include "engine/Time.h"
+#include "world/stacking/ModelStackableUpgradeable.h"
+
+namespace Customers::FoodConveyor {
+
+using engine::Vector3;
+using World::Stacking::ModelStackable;
+
+// --- belt -------------------------------------------------------------------
+
+engine::Spline* ModelFoodConveyor::ConveyorSpline() {
+  if (!_looked) {
+    _looked = true;
+    _spline = Owner().GetComponentInChildren<engine::Spline>(true);
+  }
+  return _spline.TryGet();
+}
+
+void ModelFoodConveyor::OnCreate() {
+  for (auto& pile : batches)
+    if (auto* p = pile.TryGet()) p->Capacity.SetValue(batchCapacity);
+  const engine::Spline* spline = ConveyorSpline();
+  _totalLength = spline != nullptr ? spline->Length() : 0.f;
+  const int slots = std::max(1, slotsAmount);
+  _step = _totalLength / static_cast<float>(slots);
+  _content.assign(static_cast<std::size_t>(slots), {});
+}
+
+int ModelFoodConveyor::AppendSlot() const {
+  if (!(_step > 0.f)) return 0;
+  return std::clamp(static_cast<int>(std::floor(Offset / _step)), 0, static_cast<int>(_content.size()) - 1);
+}
+
+int ModelFoodConveyor::Occupied() const {
+  int n = 0;
+  for (const auto& slot : _content)
+    if (slot.Alive()) ++n;
+  return n;
+}
+
+void ModelFoodConveyor::Tick() {
+  const engine::Spline* spline = ConveyorSpline();
+  if (!(_totalLength > 0.f) || spline == nullptr || _content.empty()) {
+    Offset = 0.f;
+    return;
+  }
+  const float dt = engine::Time::DeltaTime();
+  Offset = std::fmod(Offset + dt * conveyorSpeed, _totalLength);
+  if (Offset < 0.f) Offset += _totalLength;
+
+  const auto& chosen = Core::Utils::Helper::GetRandomItem(batches);
+  auto& slot = _content[static_cast<std::size_t>(AppendSlot())];
+  if (!slot.Alive()) {
+    if (auto* pile = chosen.TryGet(); pile != nullptr && pile->Amount.Value() >= 1) slot = pile->Pop();
+  }
+
+  const float share = std::min(1.f, 10.f * dt);
+  for (std::size_t i = 0; i < _content.size(); ++i) {
+    ModelStackable* item = _content[i].TryGet();
+    if (item == nullptr) continue;
+    float d = std::fmod(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
+    if (d < 0.f) d += _totalLength;
+    const engine::SplineSample s = spline->Evaluate(d / _totalLength);
+    engine::Transform& tf = item->Tf();
+    tf.SetPosition(tf.Position() + (s.position - tf.Position()) * share);
+    if (glm::length(s.tangent) > 0.f)
+      tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), engine::Rotations::LookRotation(s.tangent), share));
+  }
+}
+
+bool ModelFoodConveyor::TickSeat(const engine::Bounds& box, ModelStackable*& dish) {
+  for (auto& slot : _content) {
+    ModelStackable* item = slot.TryGet();
+    if (item == nullptr || !box.Contains(item->Tf().Position())) continue;
+    slot = {};
+    dish = item;
+    return true;
+  }
+  dish = nullptr;
+  return false;
+}
+
+// --- seat -------------------------------------------------------------------
+
+Core::DependencyManagement::EntitySet<ModelFoodConveyorSeat>& ModelFoodConveyorSeat::Set() {
+  return Core::DependencyManagement::BrioLocator::Set<ModelFoodConveyorSeat>();
+}
+
+void ModelFoodConveyorSeat::Lock(ModelCustomerFoodConveyor& customer) {
+  _customer = engine::Ref<ModelCustomerFoodConveyor>(&customer);
+  OrderReadyTime = engine::Time::GameTime() + orderDelay;
+}
+
+void ModelFoodConveyorSeat::Fly() {
+  ModelStackable* dish = Dish.TryGet();
+  if (!_flying || dish == nullptr) {
+    _flying = false;
+    return;
+  }
+  const engine::Transform& anchor = foodAnchor ? *foodAnchor : Tf();
+  _flight += engine::Time::UnscaledDeltaTime();
+  const float t = std::min(1.f, _flight / kFlightSeconds);
+  engine::Transform& tf = dish->Tf();
+  if (t >= 1.f) {
+    tf.SetPositionAndRotation(anchor.Position(), anchor.Rotation());
+    _flying = false;
+    return;
+  }
+  tf.SetPosition(Core::Utils::Helper::LerpParabolic(tf.Position(), anchor.Position(), t, 1.f));
+  tf.SetRotation(engine::Rotations::NlerpUnclamped(tf.Rotation(), anchor.Rotation(), t));
+}
+
+void ModelFoodConveyorSeat::TickSeat() {
+  if (!IsBusy.Value()) return;
+  if (ModelStackable* dish = Dish.TryGet()) {
+    Fly();
+    const float add = eatSeconds > 0.f ? engine::Time::DeltaTime() / eatSeconds : 1.f;
+    EatProgress.SetValue(std::min(1.f, EatProgress.Value() + add));
+    if (EatProgress.Value() < 1.f) return;
+    ModelCustomerFoodConveyor* customer = Customer();
+    if (const auto* goods = dynamic_cast<const World::Stacking::ModelStackableUpgradeable*>(dish))
+      if (customer != nullptr) customer->AddDuty(goods->Cost());
+    // The flight ends with the dish: a copy spawned later is never pulled here.
+    _flying = false;
+    Dish = {};
+    dish->Remove();
+    EatProgress.SetValue(0.f);
+    ++_eaten;
+    if (customer != nullptr) customer->OnEat();
+    OrderReadyTime = engine::Time::GameTime() + orderDelay;
+    return;
+  }
+  if (engine::Time::GameTime() < OrderReadyTime) return;
+  ModelFoodConveyor* belt = conveyor.TryGet();
+  const engine::Collider* box = hitbox.TryGet();
+  if (belt == nullptr || box == nullptr) return;
+  ModelStackable* picked = nullptr;
+  if (!belt->TickSeat(box->Bounds(), picked)) return;
+  Dish = picked;
+  _flight = 0.f;
+  _flying = true;
+}
+
+}  // namespace Customers::FoodConveyor

@@ -1,0 +1,115 @@
+#pragma once
+// The food belt and its seats. The belt's slots glide along a closed spline;
+// each frame at most one item joins the slot passing the append point, taken
+// from a feeding pile chosen at random. A busy seat takes the first dish that
+// lies in its pick-up box once its order delay has passed, flies it to its
+// food anchor (0.3 s of real time) and eats it in eatSeconds of game time.
+//
+// Decided behaviour:
+//  - A spline of length 0 keeps Offset at 0 and places nothing.
+//  - A dish's flight ends when the dish is eaten and goes back to its pool
+//    (a prewarmed seat eats faster than the real-time flight).
+//  - An eatSeconds of 0 or less eats a dish on the frame after it was picked.
+
+#include <vector>
+
+#include "core/mvvm/AViewModel.h"
+#include "core/mvvm/ObservableData.h"
+#include "core/services/locator/EntitySet.h"
+#include "engine/Math.h"
+#include "engine/Physics.h"
+#include "engine/Ref.h"
+#include "engine/Spline.h"
+#include "world/stacking/ModelStackable.h"
+#include "world/stacking/ModelStackableBatch.h"
+
+namespace Customers::FoodConveyor {
+
+class ModelCustomerFoodConveyor;
+
+class ModelFoodConveyor : public Core::MVVM::AViewModel {
+  BRIO_COMPONENT(ModelFoodConveyor, Core::MVVM::AViewModel)
+
+ public:
+  float conveyorSpeed = 1.f;
+  int slotsAmount = 1;
+  int batchCapacity = 10;
+  float appendPointOffset = 0.f;
+  std::vector<engine::Ref<World::Stacking::ModelStackableBatch>> batches;
+  BRIO_FIELDS(conveyorSpeed, slotsAmount, batchCapacity, appendPointOffset, batches)
+
+  float TotalLength() const { return _totalLength; }
+  float Offset = 0.f;
+  float Step() const { return _step; }
+  const std::vector<engine::Ref<World::Stacking::ModelStackable>>& Content() const { return _content; }
+  engine::Spline* ConveyorSpline();
+  int AppendSlot() const;
+  int Occupied() const;
+
+  // The first slot whose item lies inside `box` gives it up.
+  bool TickSeat(const engine::Bounds& box, World::Stacking::ModelStackable*& dish);
+
+  void Tick();
+
+ protected:
+  void OnCreate() override;
+  void OnUpdate() override { Tick(); }
+
+ private:
+  std::vector<engine::Ref<World::Stacking::ModelStackable>> _content;
+  engine::Ref<engine::Spline> _spline;
+  float _totalLength = 0.f;
+  float _step = 0.f;
+  bool _looked = false;
+};
+
+class ModelFoodConveyorSeat : public Core::MVVM::AViewModel {
+  BRIO_COMPONENT(ModelFoodConveyorSeat, Core::MVVM::AViewModel)
+
+ public:
+  static constexpr float kFlightSeconds = 0.3f;
+
+  float eatSeconds = 3.f;
+  float orderDelay = 7.f;
+  engine::Ref<engine::Transform> foodAnchor;
+  engine::Ref<engine::Transform> seatAnchor;
+  engine::Ref<ModelFoodConveyor> conveyor;
+  engine::Ref<engine::Collider> hitbox;
+  BRIO_FIELDS(eatSeconds, orderDelay, foodAnchor, seatAnchor, conveyor, hitbox)
+
+  Core::MVVM::ObservableData<bool> IsBusy{false};
+  Core::MVVM::ObservableData<float> EatProgress{0.f};
+  engine::Ref<World::Stacking::ModelStackable> Dish;
+  float OrderReadyTime = 0.f;
+
+  ModelFoodConveyorSeat() { BRIO_EXPOSE(IsBusy, EatProgress); }
+
+  static Core::DependencyManagement::EntitySet<ModelFoodConveyorSeat>& Set();
+
+  ModelCustomerFoodConveyor* Customer() const { return _customer.TryGet(); }
+  bool IsEating() const { return Dish.Alive(); }
+  bool Ready() const { return !_customer.Alive(); }
+  bool Flying() const { return _flying; }
+  engine::Transform& SeatAnchor() { return seatAnchor ? *seatAnchor : Tf(); }
+  int Eaten() const { return _eaten; }
+
+  void Lock(ModelCustomerFoodConveyor& customer);
+  void Unlock() { _customer = {}; }
+
+  void TickSeat();
+
+ protected:
+  void OnEnable() override { Set().Add(this); }
+  void OnDisable() override { Set().Remove(this); }
+  void OnUpdate() override { TickSeat(); }
+
+ private:
+  void Fly();
+
+  engine::Ref<ModelCustomerFoodConveyor> _customer;
+  float _flight = 0.f;
+  bool _flying = false;
+  int _eaten = 0;
+};
+
+}  // namespace Customers::FoodConveyor

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "customers/foodconveyor/ModelCustomerFoodConveyor.h"
+#include "customers/foodconveyor/ModelFoodConveyor.h"
+#include "engine/Console.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Time.h"
+#include "tests/customers/common/SelfServiceFixture.h"
+
+namespace {
+
+using namespace Customers::FoodConveyor;  // NOLINT: the whole venue is under test
+using Customers::Common::GoodsDefinition;
+using engine::Vector3;
+
+// The belt is a closed square loop of side 4 (length 16) with its corner at
+// (0, 0, 10); seats stand outside its first side (z = 10), their pick-up
+// boxes over it.
+struct BeltOptions {
+  int slots = 8;
+  float speed = 1.f;
+  float side = 4.f;
+  int seats = 1;
+  std::vector<engine::Vector2Int> amount = {{2, 3}};
+  float eatSeconds = 0.5f;
+  float orderDelay = 0.5f;
+  bool bakeable = true;
+  int dishes = 10;
+  int emptyPiles = 0;
+  int minCustomers = 1;
+  int queueLength = 0;
+};
+
+class FoodConveyorTest : public selfservice_test::SelfServiceTest {
+ protected:
+  void Build(const BeltOptions& o = {}) {
+    BuildFloor();
+    sushi = Goods("Sushi", 0, 4, !o.bakeable);
+    std::vector<engine::Ref<World::Stacking::ModelStackableBatch>> piles;
+    auto* full = Pile("Feed", sushi, {-2, 0, 10});
+    for (int i = 0; i < o.dishes; ++i) full->Push(o.bakeable ? Baked(sushi) : sushi->Spawn(), false);
+    piles.emplace_back(full);
+    for (int i = 0; i < o.emptyPiles; ++i) piles.emplace_back(Pile("Empty" + std::to_string(i), sushi, {-2, 0, 12}));
+    auto* beltObject = World().CreateObject("Belt");
+    auto* loop = World().CreateObject("Loop", beltObject);
+    loop->Tf().SetPosition({0, 0, 10});
+    loop->AddComponent<engine::Spline>([&](engine::Spline& s) {
+      s.SetShape(engine::SplineShape::Linear);
+      s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {o.side, 0, 0}, {o.side, 0, o.side}, {0, 0, o.side}});
+      s.SetClosed(true);
+    });
+    belt = &beltObject->AddComponent<ModelFoodConveyor>([&](ModelFoodConveyor& b) {
+      b.slotsAmount = o.slots;
+      b.conveyorSpeed = o.speed;
+      b.batches = piles;
+    });
+    for (int i = 0; i < o.seats; ++i) {
+      const float x = 0.5f + 1.5f * static_cast<float>(i);
+      auto* s = World().CreateObject("Seat" + std::to_string(i));
+      s->Tf().SetPosition({x, 0, 9});
+      auto* food = World().CreateObject("Food" + std::to_string(i), s);
+      food->Tf().SetPosition({x, 1, 9.5f});
+      auto* box = World().CreateObject("Box" + std::to_string(i), s);
+      box->Tf().SetPosition({x, 0, 10});
+      auto* hit = &box->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({1.2f, 2, 1}); });
+      seats.push_back(&s->AddComponent<ModelFoodConveyorSeat>([&](ModelFoodConveyorSeat& seat) {
+        seat.eatSeconds = o.eatSeconds;
+        seat.orderDelay = o.orderDelay;
+        seat.foodAnchor = &food->Tf();
+        seat.seatAnchor = &s->Tf();
+        seat.conveyor = belt;
+        seat.hitbox = hit;
+      }));
+    }
+    SpawnPointAt<FoodConveyorCustomerSpawnPoint>({8, 0, 4});
+    auto* t = World().CreateTemplate("Customer");
+    t->AddComponent<engine::NavAgent>([](engine::NavAgent& a) {
+      a.SetSpeed(6.f);
+      a.SetStoppingDistance(0.5f);
+    });
+    auto* prototype = &t->AddComponent<ModelCustomerFoodConveyor>();
+    auto* h = World().CreateTemplateChild(t, "Happiness");
+    auto* model = &h->AddComponent<Customers::Happiness::CustomerHappinessModel>(
+        [](Customers::Happiness::CustomerHappinessModel& m) { m._smileRanges = {{{0.f, 1.f}, {}}}; });
+    h->AddComponent<Customers::Happiness::CustomerHappinessPresenter>(
+        [&](Customers::Happiness::CustomerHappinessPresenter& p) { p._model = model; });
+    spawner = &World().CreateObject("Spawner")->AddComponent<ServiceCustomerFoodConveyorSpawner>(
+        [&](ServiceCustomerFoodConveyorSpawner& s) {
+          s.minCustomers = o.minCustomers;
+          s.template_ = prototype;
+          s.amountData = o.amount;
+          s.queueLength = o.queueLength;
+          s.timer.minCooldown = 1000.f;
+          s.timer.noiseSpread = 0.f;
+        });
+  }
+
+  ModelCustomerFoodConveyor* Newest() { return ModelCustomerFoodConveyor::Set().Items().back(); }
+  static std::string StateOf(ModelCustomerFoodConveyor* c) { return c->FSM.State().Name(); }
+
+  GoodsDefinition* sushi = nullptr;
+  ModelFoodConveyor* belt = nullptr;
+  std::vector<ModelFoodConveyorSeat*> seats;
+  ServiceCustomerFoodConveyorSpawner* spawner = nullptr;
+};
+
+TEST_F(FoodConveyorTest, SlotsAreStepsApartAndTheAppendSlotFollowsTheOffset) {
+  Build({.seats = 0});
+  EXPECT_FLOAT_EQ(belt->TotalLength(), 16.f);
+  EXPECT_FLOAT_EQ(belt->Step(), 2.f);
+  EXPECT_EQ(belt->Content().size(), 8u);
+  belt->Offset = 5.f;
+  EXPECT_EQ(belt->AppendSlot(), 2);
+  belt->Offset = 15.99f;
+  EXPECT_EQ(belt->AppendSlot(), 7);
+  belt->Offset = 0.f;
+  World().Frames(35, kDt);  // 3.5 units: the append point has met slots 0 and 1
+  EXPECT_NEAR(belt->Offset, 3.5f, 1e-3f);
+  EXPECT_EQ(belt->Occupied(), 2);
+  World().Frames(20, kDt);  // 5.5 units; at 0.1 s a frame each item keeps up with its place
+  const auto& content = belt->Content();
+  ASSERT_TRUE(content[0].Alive() && content[1].Alive());
+  EXPECT_NEAR(glm::length(content[0]->Tf().Position() - Vector3(4, 0, 11.5f)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[1]->Tf().Position() - Vector3(3.5f, 0, 10)), 0.f, 1e-3f);  // one step behind
+}
+
+TEST_F(FoodConveyorTest, OnlyAChosenPileThatHoldsItemsFeedsTheBelt) {
+  // 40 slots, one step a frame: every frame offers an empty slot.
+  Build({.slots = 40, .speed = 4.f, .seats = 0, .dishes = 40, .emptyPiles = 1});
+  World().Frames(40, kDt);
+  EXPECT_GT(belt->Occupied(), 8);
+  EXPECT_LT(belt->Occupied(), 32);
+}
+
+TEST_F(FoodConveyorTest, ASplineOfLengthZeroKeepsTheBeltStill) {
+  Build({.side = 0.f, .seats = 0});
+  World().Frames(5, kDt);
+  EXPECT_FLOAT_EQ(belt->Offset, 0.f);
+  EXPECT_EQ(belt->Occupied(), 0);
+  ExpectNoErrors();
+}
+
+TEST_F(FoodConveyorTest, ACustomerSitsEatsDishesOffTheBeltPaysAndLeaves) {
+  Build({.speed = 2.f});
+  ExpectNoErrors();
+  World().Frame(kDt);
+  ASSERT_EQ(spawner->Spawned(), 1);
+  ModelCustomerFoodConveyor* c = Newest();
+  EXPECT_EQ(StateOf(c), "Enter");
+  EXPECT_EQ(c->OrderAmount.Value(), 2);
+  EXPECT_EQ(seats[0]->Customer(), c);
+  EXPECT_FALSE(seats[0]->Ready());
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Eat"; }, 10));
+  EXPECT_TRUE(seats[0]->IsBusy.Value());
+  EXPECT_TRUE(c->IsSitting.Value());
+  EXPECT_FALSE(c->Agent().Enabled());
+  ASSERT_TRUE(Until([&] { return seats[0]->IsEating(); }, 10));
+  ASSERT_TRUE(Until([&] { return c->OrderAmount.Value() == 1; }, 5));
+  EXPECT_EQ(c->Duty, 4);
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Checkout"; }, 10));
+  EXPECT_EQ(c->Duty, 8);
+  EXPECT_TRUE(seats[0]->Ready());  // free for the next customer while this one pays
+  EXPECT_FALSE(seats[0]->IsBusy.Value());
+  EXPECT_TRUE(c->Agent().Enabled());
+  EXPECT_EQ(cashbox->IndexOf(*c), 0);
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Leave"; }, 10));
+  EXPECT_EQ(money->Amount.Value(), 8);
+  ASSERT_TRUE(Until([&] { return !c->Owner().ActiveSelf(); }, 10));
+  EXPECT_EQ(spawner->CurrentCustomers(), 0);
+  ExpectNoErrors();
+}
+
+TEST_F(FoodConveyorTest, DishesOfNoValueMakeABillOfZeroThatSkipsTheCashbox) {
+  Build({.speed = 2.f, .bakeable = false});
+  World().Frame(kDt);
+  ModelCustomerFoodConveyor* c = Newest();
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Leave"; }, 20));
+  EXPECT_EQ(c->Duty, 0);
+  EXPECT_EQ(cashbox->IndexOf(*c), -1);
+  ASSERT_TRUE(Until([&] { return !c->Owner().ActiveSelf(); }, 10));
+  EXPECT_EQ(money->Amount.Value(), 0);
+}
+
+TEST_F(FoodConveyorTest, AnOrderRolledBelowOneIsRaisedToOneAndLoggedOncePerRow) {
+  Build({.seats = 2, .amount = {{0, 1}}, .minCustomers = 2});
+  spawner->amountData = {{0, 1}, {0, 1}, {0, 1}};
+  spawner->timer.minCooldown = 0.f;
+  World().Frames(2, kDt);
+  ASSERT_EQ(spawner->Spawned(), 2);
+  for (ModelCustomerFoodConveyor* c : ModelCustomerFoodConveyor::Set().Items()) EXPECT_EQ(c->OrderAmount.Value(), 1);
+  int warnings = 0;
+  for (const auto& e : engine::Console::Entries())
+    if (e.text.find("amountData row 2") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(FoodConveyorTest, CapsCountSeatsAndTheQueueAndWaitForAReadySeat) {
+  Build({.seats = 6, .minCustomers = 2, .queueLength = 10});
+  happiness->GlobalHappiness.SetValue(0.5f);
+  EXPECT_EQ(spawner->MaxCustomersForView(), 16);
+  EXPECT_EQ(spawner->MaxCustomers(), 8);
+  RestartWorld();
+  seats.clear();
+  Build({.seats = 1, .minCustomers = 5});
+  spawner->timer.minCooldown = 0.f;
+  World().Frames(5, kDt);
+  EXPECT_EQ(spawner->Spawned(), 1);  // one seat: the others wait for it
+}
+
+TEST_F(FoodConveyorTest, AFastEatenDishEndsItsFlightAndASeatedCustomerNeverOvershoots) {
+  Build({.speed = 2.f, .eatSeconds = 0.f});
+  World().Frame(kDt);
+  ModelCustomerFoodConveyor* c = Newest();
+  ASSERT_TRUE(Until([&] { return seats[0]->IsEating(); }, 20));
+  World::Stacking::ModelStackable* dish = seats[0]->Dish.Get();
+  EXPECT_TRUE(seats[0]->Flying());
+  World().Frame(kDt);  // eaten long before the 0.3 s flight is over
+  EXPECT_FALSE(seats[0]->Flying());
+  EXPECT_FALSE(dish->Owner().ActiveSelf());
+  // A copy from the pool, laid down elsewhere, stays where it was put.
+  World::Stacking::ModelStackable* again = sushi->Spawn();
+  again->Tf().SetPosition({50, 0, 50});
+  World().Frames(3, kDt);
+  EXPECT_NEAR(glm::length(again->Tf().Position() - Vector3(50, 0, 50)), 0.f, 1e-4f);
+
+  // A long frame (a prewarm at 15 times speed) lands the seated customer on
+  // its anchor instead of swinging past it.
+  ASSERT_EQ(StateOf(c), "Eat");
+  c->Tf().SetPosition(seats[0]->SeatAnchor().Position() + Vector3(0.5f, 0, 0));
+  engine::Time::SetTimeScale(15.f);
+  World().Frame(kDt);
+  engine::Time::SetTimeScale(1.f);
+  EXPECT_NEAR(glm::length(c->Tf().Position() - seats[0]->SeatAnchor().Position()), 0.f, 1e-4f);
+}
+
+}  // namespace
