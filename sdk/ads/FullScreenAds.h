@@ -52,7 +52,9 @@ struct FullScreenAdInfo final : IAdInfo {
       : Unit(std::move(unit)), Placement(std::move(placement)) {}
   std::string AdUnitId() const override { return Unit.value_or(std::string()); }
   std::string PlacementName() const override { return Placement; }
-  friend bool operator==(const FullScreenAdInfo&, const FullScreenAdInfo&) = default;
+  friend bool operator==(const FullScreenAdInfo& a, const FullScreenAdInfo& b) {
+    return a.Unit == b.Unit && a.Placement == b.Placement;
+  }
   std::optional<std::string> Unit;  // none: no ad was loaded
   std::string Placement;
 };

@@ -160,6 +160,9 @@ class PreInitializationAdMonitor final : public InterstitialMonitorSide, public 
   engine::Task<> Initialize() override;
   engine::Task<> BeforeInterstitialAdLoadAsync(const std::string& adUnitId) override;
   engine::Task<> BeforeRewardedAdLoadAsync(const std::string& adUnitId) override;
+  // The sides' one-argument hooks stay visible beside the banner's.
+  using InterstitialMonitorSide::BeforeAdLoadAsync;
+  using RewardedMonitorSide::BeforeAdLoadAsync;
   engine::Task<> BeforeAdLoadAsync(const std::string& adUnitId, const IReadOnlyBannerStyle& style) override;
 
  private:

@@ -326,7 +326,7 @@ void FullScreenMediationProvider<R>::OnRevenue(const Sdk::AdInfo& info) {
 template <bool R>
 void FullScreenMediationProvider<R>::OnReward(const std::string& unit, const Sdk::Reward& reward, const Sdk::AdInfo& info) {
   AdRewardPtr r = std::make_shared<const AdReward>(reward.label, reward.amount, info.placement);
-  EventSafeInvoker::SafeInvoke<const AdInfoPtr&, const AdRewardPtr&>(_adRewardEarned, _logger, Info(unit, info.placement), r);
+  EventSafeInvoker::SafeInvoke<const AdInfoPtr&, const AdRewardPtr&>(this->_adRewardEarned, _logger, Info(unit, info.placement), r);
 }
 
 template class FullScreenMediationProvider<false>;

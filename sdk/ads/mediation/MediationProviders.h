@@ -73,10 +73,27 @@ class MediationInitializer final : public IMediationInitializer {
 // Revenue of a paid impression; -1 (within 0.0001) means unknown: 0, "error".
 AdRevenueData CreateAdRevenueData(const Sdk::AdInfo& info);
 
+// The provider interface of a format and the reward event it owns; only the
+// rewarded interface offers the event (a virtual cannot be constrained).
+template <bool Rewarded>
+class FullScreenMediationSide : public Ads::IInterstitialAdProvider {
+ protected:
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
+};
+
+template <>
+class FullScreenMediationSide<true> : public Ads::IRewardedAdProvider {
+ public:
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _adRewardEarned; }
+
+ protected:
+  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
+};
+
 // The interstitial (Rewarded = false) and rewarded (true) provider.
 template <bool Rewarded>
 class FullScreenMediationProvider final
-    : public std::conditional_t<Rewarded, Ads::IRewardedAdProvider, Ads::IInterstitialAdProvider>,
+    : public FullScreenMediationSide<Rewarded>,
       public std::enable_shared_from_this<FullScreenMediationProvider<Rewarded>> {
  public:
   using Monitor = std::conditional_t<Rewarded, IRewardedAdMonitor, IInterstitialAdMonitor>;
@@ -98,11 +115,6 @@ class FullScreenMediationProvider final
   AdEvent<const AdInfoPtr&>& AdHidden() override { return _adHidden; }
   AdEvent<const AdInfoPtr&>& AdClicked() override { return _adClicked; }
   AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _adRevenuePaid; }
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned()
-    requires Rewarded
-  {
-    return _adRewardEarned;
-  }
 
   AdMonitorBundle<Monitor>& Monitors() { return _adMonitor; }
 
@@ -121,7 +133,6 @@ class FullScreenMediationProvider final
 
   AdEvent<const AdInfoPtr&> _adLoaded, _adLoadFailed, _adShown, _adShowFailed, _adHidden, _adClicked;
   AdEvent<const AdRevenueData&> _adRevenuePaid;
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
   // The listeners of the attempts in progress: (unit, loaded).
   Foundation::Event<const std::string&> _internalAdLoaded, _internalAdLoadFailed;
   std::shared_ptr<AdAnalytics> _analyticsController;

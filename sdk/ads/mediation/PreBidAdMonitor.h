@@ -40,6 +40,9 @@ class PreBidAdMonitor final : public InterstitialMonitorSide, public RewardedMon
   PreBidAdMonitor();
 
   engine::Task<> Initialize() override;
+  // The sides' one-argument hooks stay visible beside the banner's.
+  using InterstitialMonitorSide::BeforeAdLoadAsync;
+  using RewardedMonitorSide::BeforeAdLoadAsync;
   engine::Task<> BeforeAdLoadAsync(const std::string& bannerAdId, const IReadOnlyBannerStyle& bannerStyle) override;
   engine::Task<> BeforeInterstitialAdLoadAsync(const std::string& interstitialAdId) override;
   engine::Task<> BeforeRewardedAdLoadAsync(const std::string& rewardedVideoAdId) override;
