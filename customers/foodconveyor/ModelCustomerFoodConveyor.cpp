@@ -7,6 +7,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
+#include "customers/common/SeatPose.h"
 #include "customers/happiness/ServiceCustomersHappiness.h"
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
@@ -147,11 +148,7 @@ void SCustomerFoodConveyorEat::Tick() {
     ChangeState<SCustomerFoodConveyorCheckout>();
     return;
   }
-  const float share = std::min(1.f, 10.f * engine::Time::DeltaTime());
-  const engine::Transform& anchor = seat->SeatAnchor();
-  engine::Transform& tf = c.Tf();
-  tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), anchor.Rotation(), share));
-  tf.SetPosition(tf.Position() + (anchor.Position() - tf.Position()) * share);
+  Customers::Common::EaseOntoSeat(c.Tf(), seat->SeatAnchor());
   c.IsEating.SetValue(seat->IsEating());
 }
 

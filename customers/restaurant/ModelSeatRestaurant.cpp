@@ -8,6 +8,7 @@
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
 #include "customers/common/CustomerPoints.h"
+#include "customers/common/SeatPose.h"
 #include "customers/happiness/ServiceCustomersHappiness.h"
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
@@ -209,11 +210,7 @@ void SCustomerRestaurantEat::Tick() {
     ChangeState<SCustomerRestaurantLeave>();
     return;
   }
-  const float share = std::min(1.f, 10.f * engine::Time::DeltaTime());
-  const engine::Transform& anchor = seat->Anchor();
-  engine::Transform& tf = c.Tf();
-  tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), anchor.Rotation(), share));
-  tf.SetPosition(tf.Position() + (anchor.Position() - tf.Position()) * share);
+  Customers::Common::EaseOntoSeat(c.Tf(), seat->Anchor());
   c.IsEating.SetValue(seat->IsEating());
 }
 
