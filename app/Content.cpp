@@ -17,6 +17,7 @@
 #include "app/DriveDemo.h"
 #include "app/NpcDemo.h"
 #include "app/RatingDemo.h"
+#include "app/VipDemo.h"
 #include "app/PlayerDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
@@ -317,6 +318,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateDriveContent(world, out);
   CreateNpcContent(world, out);
   CreateRatingContent(world, out);
+  CreateVipContent(world, out);
   CreateFoodCourtContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
@@ -348,6 +350,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildDriveLevel();
                         BuildNpcLevel();
                         BuildRatingLevel();
+                        BuildVipLevel();
                         BuildFoodCourtLevel(level.scene);
                       }});
   }
@@ -426,6 +429,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveDrive(out);
   ObserveNpc(out);
   ObserveRating(out);
+  ObserveVip(out);
   ObserveMetaB(out);
   ObserveFoodCourt(out);
   if (ready && report.travelTo && !report.travelled) {
@@ -470,6 +474,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseDrive(out);
   SummariseNpc(out);
   SummariseRating(out);
+  SummariseVip(out);
   SummariseMetaB(out);
   SummariseFoodCourt(out);
   zones::Summarise(out);

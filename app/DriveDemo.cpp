@@ -6,6 +6,7 @@
 
 #include "app/Content.h"
 #include "app/GoodsFeeder.h"
+#include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "customers/common/Goods.h"
 #include "customers/drive/ModelCashboxDrive.h"
@@ -32,6 +33,7 @@ using engine::Vector3;
 using Modules::Customers::Drive::ModelCashboxDrive;
 using Modules::Customers::Drive::ModelCustomerDrive;
 using Modules::Customers::Drive::ServiceCustomerDriveSpawner;
+namespace Courier = Runtime::Modules::Customers::Courier;
 
 constexpr float kX = 160.f;
 constexpr int kPrinted = 3;  // vehicles whose whole visit is printed
@@ -75,6 +77,158 @@ engine::Spline* Road(const std::string& name, Vector3 from, Vector3 to) {
 
 const char* StateOf(ModelCustomerDrive& v) { return v.Fsm.IsInitialized() ? v.Fsm.State().Name() : "none"; }
 
+// --- the courier lane: 10 m beside the drive-through, priced by its node table ---
+
+constexpr float kCourierZ = 10.f;
+
+struct CourierContent {
+  ProgressionNode* window = nullptr;
+  ProgressionNode* cashier = nullptr;
+  ProgressionNode* upgrade = nullptr;
+  ProgressionNode* demand = nullptr;
+  ProgressionNode* premium = nullptr;  // its price row is not unlocked
+  Courier::ModelCustomerCourier* riders[2] = {nullptr, nullptr};
+};
+CourierContent g_courierContent;
+
+struct CourierRun {
+  engine::Ref<Courier::ServiceCustomerCourierSpawner> spawner;
+  engine::Ref<Courier::ModelCashboxCourier> window;
+  engine::Ref<World::Looting::ModelLootableBatch> money;
+  engine::Ref<GoodsFeeder> feeder;
+  std::unordered_map<std::uint64_t, Visit> visits;
+  std::unordered_map<std::uint64_t, bool> listened;
+  int arrived = 0, served = 0, gone = 0, items = 0, looted = 0;
+  int lastMoney = 0;
+  long paid = 0;
+};
+CourierRun g_courier;
+
+void CreateCourierContent(engine::World& world) {
+  g_courierContent = {};
+  g_courier = {};
+  auto node = [&](const char* name, const char* guid, int initialStep) {
+    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
+      n.guid = guid;
+      n.initialStep = initialStep;
+    });
+  };
+  g_courierContent.window = node("CourierWindow", "8c0e2a4f6b8d0e2a4c6f8b0d2e4a6c8e", 1);
+  g_courierContent.cashier = node("CourierCashier", "9d1f3b5a7c9e1f3b5d7a9c1e3f5b7d9f", 1);
+  g_courierContent.upgrade = node("CourierCashierUpgrade", "0e2a4c6b8d0f2a4c6e8b0d2f4a6c8e0a", 1);
+  g_courierContent.demand = node("CourierDemand", "1f3b5d7c9e1a3b5d7f9c1e3a5b7d9f1b", 1);
+  g_courierContent.premium = node("CourierPremium", "2a4c6e8d0f2b4c6e8a0d2f4b6c8e0a2c", 0);
+  const char* names[2] = {"CourierScooter", "CourierBike"};
+  for (int i = 0; i < 2; ++i) {
+    auto* t = world.CreateTemplate(names[i]);
+    t->AddComponent<engine::BoxCollider>([&](engine::BoxCollider& b) { b.SetSize({1.f, 1.5f, 2.f}); });
+    auto* scanner = world.CreateTemplateChild(t, "Scanner");
+    scanner->Tf().SetLocalPosition({0, 0.5f, 1.1f});
+    g_courierContent.riders[i] = &t->AddComponent<Courier::ModelCustomerCourier>([&](Courier::ModelCustomerCourier& v) {
+      v.queueScanner = &scanner->Tf();
+      v.moveSpeed = 7.f + static_cast<float>(i);
+    });
+  }
+}
+
+void BuildCourierLane() {
+  g_courier = {};
+  auto* pileObject = engine::CreateObject("CourierWindowPile");
+  pileObject->Tf().SetPosition({kX, 0, kCourierZ + 3});
+  auto* pile = &pileObject->AddComponent<World::Stacking::ModelStackableBatch>(
+      [&](World::Stacking::ModelStackableBatch& b) {
+        b.definition = g_content.cake;
+        b.anchor = &pileObject->Tf();
+      });
+  auto* moneyObject = engine::CreateObject("CourierWindowMoney");
+  moneyObject->Tf().SetPosition({kX + 2, 0, kCourierZ + 3});
+  g_courier.money = &moneyObject->AddComponent<World::Looting::ModelLootableBatch>(
+      [](World::Looting::ModelLootableBatch& b) {
+        b.definition = g_content.money;
+        b.incomeBooster = g_content.income;
+        b.maxAmount = 1000000;
+      });
+  g_courier.window = &engine::CreateObject("CourierWindow")->AddComponent<Courier::ModelCashboxCourier>(
+      [&](Courier::ModelCashboxCourier& c) {
+        c.node = g_courierContent.window;
+        c.batch = pile;
+        c.capacity = 12;
+        c.batchLootable = g_courier.money.Get();
+        c.nodeCashier = g_courierContent.cashier;
+        c.nodeCashierUpgrade.node = g_courierContent.upgrade;
+        c.nodeCashierUpgrade.levels = {Customers::Common::CashboxLevel{1.2f}, Customers::Common::CashboxLevel{0.8f}};
+        // 4 for the bought window, 1 for the hired cashier; the premium row stays locked.
+        c.itemCost.entries = {{g_courierContent.window, 1, 4}, {g_courierContent.cashier, 1, 1},
+                              {g_courierContent.premium, 1, 10}};
+      });
+  auto* feederObject = engine::CreateObject("CourierFeeder");
+  feederObject->Tf().SetPosition({kX, 0, kCourierZ + 6});
+  g_courier.feeder = &feederObject->AddComponent<GoodsFeeder>([&](GoodsFeeder& f) {
+    f.seconds = 0.6f;
+    f.pile = pile;
+    f.kind = g_content.cake;
+  });
+  auto* enter = Road("CourierEntry", {kX - 15, 0, kCourierZ}, {kX, 0, kCourierZ});
+  auto* leave = Road("CourierExit", {kX, 0, kCourierZ}, {kX + 25, 0, kCourierZ});
+  g_courier.spawner = &engine::CreateObject("CourierSpawner")->AddComponent<Courier::ServiceCustomerCourierSpawner>(
+      [&](Courier::ServiceCustomerCourierSpawner& s) {
+        s.demandBySeats.node = g_courierContent.demand;
+        s.demandBySeats.levels = {{1, 2}, {1, 3}};
+        s.minCooldown = 2.f;
+        s.maxCooldown = 4.f;
+        s.prefabs = {g_courierContent.riders[0], g_courierContent.riders[1]};
+        s.splineEnter = enter;
+        s.splineLeave = leave;
+        s.cashbox = g_courier.window.Get();
+      });
+}
+
+void ObserveCourier(std::ostream& out) {
+  for (auto& [id, v] : g_courier.visits) v.number = -v.number - 1;  // unseen so far
+  for (Courier::ModelCustomerCourier* rider : Courier::ModelCustomerCourier::Set().Items()) {
+    const std::uint64_t id = rider->Id().Packed();
+    if (g_courier.listened.try_emplace(id, true).second)  // a pooled rider keeps its one listener
+      rider->ItemLooted.AddListener(Core::MVVM::Listener<>(rider, [] { ++g_courier.looted; }));
+    auto [it, fresh] = g_courier.visits.try_emplace(id);
+    Visit& v = it->second;
+    if (!fresh) v.number = -v.number - 1;
+    const std::string state = StateOf(*rider);
+    if (fresh) {
+      v.number = ++g_courier.arrived;
+      if (v.number <= kPrinted)
+        out << Stamp() << "courier lane: rider " << v.number << " enters the lane, ordering " << rider->Amount << "\n";
+    }
+    if (state == v.state) continue;
+    if (state == "Checkout") {
+      ++g_courier.served;
+      g_courier.items += rider->Amount;
+      if (v.number <= kPrinted) out << Stamp() << "courier lane: rider " << v.number << " is handed its order\n";
+    }
+    v.state = state;
+  }
+  for (auto it = g_courier.visits.begin(); it != g_courier.visits.end();) {
+    if (it->second.number < 0) {
+      ++g_courier.gone;
+      it = g_courier.visits.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (auto* money = g_courier.money.TryGet()) {
+    const int now = money->Amount.Value();
+    if (now > g_courier.lastMoney) g_courier.paid += now - g_courier.lastMoney;
+    g_courier.lastMoney = now;
+  }
+}
+
+void SummariseCourier(std::ostream& out) {
+  const auto* window = g_courier.window.TryGet();
+  out << "courier lane: riders came " << g_courier.arrived << ", served " << g_courier.served << ", gone " << g_courier.gone
+      << "; items handed over " << g_courier.items << " (looted " << g_courier.looted << "), each priced "
+      << (window != nullptr ? window->itemCost.Value() : 0) << " by the node table; money paid into the courier window's pile "
+      << g_courier.paid << "; cakes made by its feeder " << (g_courier.feeder ? g_courier.feeder->Made() : 0) << "\n";
+}
+
 }  // namespace
 
 void CreateDriveContent(engine::World& world, std::ostream& /*out*/) {
@@ -113,6 +267,7 @@ void CreateDriveContent(engine::World& world, std::ostream& /*out*/) {
       v.moveSpeed = 6.f;
     });
   }
+  CreateCourierContent(world);
 }
 
 void BuildDriveLevel() {
@@ -161,6 +316,7 @@ void BuildDriveLevel() {
         s.splineLeave = leave;
         s.cashbox = g_run.window.Get();
       });
+  BuildCourierLane();
 }
 
 void ObserveDrive(std::ostream& out) {
@@ -202,12 +358,14 @@ void ObserveDrive(std::ostream& out) {
     if (now < g_run.lastMoney) g_run.collected += g_run.lastMoney - now;
     g_run.lastMoney = now;
   }
+  ObserveCourier(out);
 }
 
 void SummariseDrive(std::ostream& out) {
   out << "drive: vehicles came " << g_run.arrived << ", served " << g_run.served << ", gone " << g_run.gone
       << "; items handed over " << g_run.items << "; money paid into the window's pile " << g_run.paid
       << "; cakes made by the feeder " << (g_run.feeder ? g_run.feeder->Made() : 0) << "\n";
+  SummariseCourier(out);
 }
 
 }  // namespace brio::app

@@ -27,4 +27,21 @@ TEST(DriveRun, VehiclesAreServedAtTheWindowAndTheSummaryCountsThem) {
   EXPECT_LT(a.find("drive: vehicle 1 is handed its order"), a.find("drive: vehicle 1 drove off"));
 }
 
+// The courier lane beside it, once the level is ready: riders are handed their
+// order and pay the node table's price per item (4 + 1, the premium row locked).
+TEST(DriveRun, TheCourierLaneServesRidersAtItsTablePrice) {
+  brio::testing::TempDir dir;
+  const auto o = brio::testing::QuietRun(dir, 600);
+  std::ostringstream out;
+  EXPECT_EQ(brio::app::Run(o, out), 0);
+  const std::string a = out.str();
+  using brio::testing::Has;
+  for (const char* line : {"courier lane: rider 1 enters the lane, ordering ", "courier lane: rider 1 is handed its order",
+                           "courier lane: riders came ", "each priced 5 by the node table", "errors: 0"})
+    EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
+  EXPECT_LT(a.find("ready: level 0"), a.find("courier lane: rider 1 enters"));
+  EXPECT_FALSE(Has(a, "courier lane: riders came 0")) << a;
+  EXPECT_FALSE(Has(a, "money paid into the courier window's pile 0;")) << a;
+}
+
 }  // namespace
