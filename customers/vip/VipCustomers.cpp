@@ -43,7 +43,7 @@ engine::Task<> EmitCameraShot(engine::Ref<ServiceVipCustomers> service, float de
   if (auto* s = service.TryGet()) s->CameraOneShot.Emit();
 }
 
-UI::UiVipCustomerIconModel* Icon() { return UI::UiVipCustomerIconModel::Container().Resolve(true); }
+UI::UiVipCustomerIconModel* HudIcon() { return UI::UiVipCustomerIconModel::Container().Resolve(true); }
 
 }  // namespace
 
@@ -216,6 +216,11 @@ void VipCustomerModel::OnDestroy() {
     if (unit.Unit.TryGet() == &GetTransform()) unit.Detach();
   }
   if (auto* pointer = _overlayPointerParent.TryGet()) engine::World::Get().Destroy(pointer);
+  // Gone while awaiting (its scene unloaded): the HUD must not keep showing it.
+  if (auto* icon = HudIcon(); icon != nullptr && IsAwaiting.Value() && icon->Customer.Value().TryGet() == this) {
+    icon->Customer.SetValue(engine::Ref<VipCustomerModel>());
+    icon->Visible.SetValue(false);
+  }
   if (auto* service = ServiceVipCustomers::Container().Resolve(true)) service->Unregister(this);
   AViewModel::OnDestroy();
 }
@@ -310,7 +315,7 @@ void FollowArrivalPointState::Run() {
 void AwaitProductsState::Enter() {
   _awaitingTime = _vip->DefaultAwaitingDuration();
   _vip->IsAwaiting.SetValue(true);
-  if (auto* icon = Icon()) {
+  if (auto* icon = HudIcon()) {
     icon->Customer.SetValue(engine::Ref<VipCustomerModel>(_vip));
     icon->Visible.SetValue(true);
   }
@@ -332,7 +337,7 @@ void AwaitProductsState::Run() {
 
 void AwaitProductsState::Exit() {
   _vip->IsAwaiting.SetValue(false);
-  if (auto* icon = Icon()) {
+  if (auto* icon = HudIcon()) {
     icon->Customer.SetValue(engine::Ref<VipCustomerModel>());
     icon->Visible.SetValue(false);
   }
@@ -499,7 +504,7 @@ void VipCustomerView::UpdateTimerText(const std::string& text) {
 }
 
 void VipCustomerPresenter::OnEnable() {
-  if (auto* icon = Icon()) {
+  if (auto* icon = HudIcon()) {
     _iconModel = engine::Ref<Core::MVVM::AViewModel>(icon);
     icon->AwaitingTimeText.AddListener(MakeListener<&VipCustomerPresenter::OnTimerText>(this));
   }

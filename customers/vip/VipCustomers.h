@@ -16,7 +16,8 @@
 //  - Only an invoker that is a player hands goods over.
 //  - A destination equal to the one held is still given to the agent.
 //  - A VIP destroyed in any state (its scene unloaded) unregisters itself,
-//    frees its cell and destroys its detached overlay pointer.
+//    frees its cell, destroys its detached overlay pointer and, while
+//    awaiting, hides the HUD icon that shows it.
 
 #include <memory>
 #include <string>

@@ -250,9 +250,18 @@ TEST_F(VipTest, AVisitPaysForWhatWasHandedOverAndEndsAtTheSpawnPoint) {
     EXPECT_EQ(Text(vip, "Timer"), "0:03");
     EXPECT_EQ(Text(vip, "Count"), "x" + std::to_string(2 - asked.SpentCount.Value()));
 
+    EXPECT_EQ(asked.SpentCount.Value(), 0);  // nothing is taken before the VIP awaits
     if (c.baked == 2) {
-      // The last cake switches the VIP to leaving at once.
-      ASSERT_TRUE(Until([&] { return asked.SpentCount.Value() == 2; }, 2.0));
+      // One cake per 0.2 s of standing in the area; the last switches the VIP to leaving at once.
+      ASSERT_TRUE(Until([&] { return asked.SpentCount.Value() == 1; }, 1.0));
+      int frames = 0;
+      while (asked.SpentCount.Value() == 1 && frames < 20) {
+        World().Frames(1, kDt);
+        ++frames;
+      }
+      EXPECT_GE(frames, 4);
+      EXPECT_LE(frames, 5);
+      ASSERT_EQ(asked.SpentCount.Value(), 2);
       EXPECT_TRUE(In<States::LeaveTheCafeState>());
       EXPECT_FALSE(vip->IsAwaiting.Value());
     } else {
@@ -369,10 +378,13 @@ TEST_F(VipTest, TheTimerStandsWhileTheLoungeIsFull) {
   World().Frames(1, kDt);
   ASSERT_NE(Vip(), nullptr);
   EXPECT_FLOAT_EQ(service->_timer, 10.f);
-  World().Frames(20, kDt);  // one VIP lives: the timer stands
+  ASSERT_TRUE(Until([&] { return In<States::AwaitProductsState>(); }, 4.0));  // one VIP lives: the timer stands
   EXPECT_FLOAT_EQ(service->_timer, 10.f);
-  World().Destroy(&Vip()->Owner());
+  EXPECT_TRUE(icon->Visible.Value());
+  World().Destroy(&Vip()->Owner());  // gone while awaiting, as with its scene
   World().Frames(2, kDt);
+  EXPECT_FALSE(icon->Visible.Value());
+  EXPECT_EQ(icon->Customer.Value().TryGet(), nullptr);
   EXPECT_TRUE(service->SpawnedCustomers().empty());
   EXPECT_TRUE(cell->Cell().IsEmpty());
   EXPECT_LT(service->_timer, 10.f);
