@@ -7,10 +7,8 @@
 // coarser than a tick). Elapsed time is measured between instants: a change of
 // the local offset (daylight saving, a new zone) moves no duration.
 //
-// Writing trims the fraction to at most 7 digits (none and no "." when it is
-// zero). Reading takes 0 to 9 fractional digits (beyond 7 cut to ticks), "Z",
-// "+hh:mm" / "-hh:mm" or no zone (a local reading at the offset the caller
-// gives); anything else, out-of-range fields included, is none: it never throws.
+// The ISO text itself (its writing and reading rules) is the SDK foundation's,
+// shared with the SDK's own records.
 
 #include <cstdint>
 #include <optional>
@@ -18,10 +16,15 @@
 #include <string_view>
 
 #include "core/utils/DateTime.h"
+#include "sdk/core/foundation/DateTimeText.h"
 
 namespace Core::Utils {
 
-inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
+using Zephyr::Sdk::Foundation::FormatIsoDateTime;
+using Zephyr::Sdk::Foundation::FractionDigits;
+using Zephyr::Sdk::Foundation::kTicksPerSecond;
+using Zephyr::Sdk::Foundation::ParsedDateTime;
+using Zephyr::Sdk::Foundation::ParseIsoDateTime;
 
 class LocalDateTime {
  public:
@@ -57,20 +60,6 @@ class LocalDateTime {
   std::int64_t ticks_ = 0;
   std::int64_t offset_ = 0;
 };
-
-enum class FractionDigits { Trimmed, Seven };
-
-// ISO 8601 without quotes. `offsetSeconds` none writes "Z" (a UTC reading).
-std::string FormatIsoDateTime(std::int64_t utcTicks, std::optional<std::int64_t> offsetSeconds,
-                              FractionDigits digits = FractionDigits::Trimmed);
-
-struct ParsedDateTime {
-  std::int64_t utcTicks = 0;
-  // The zone the text carried: 0 for "Z", none when it had no zone.
-  std::optional<std::int64_t> offsetSeconds;
-};
-// ISO 8601 without quotes; a text without zone is read at `offsetIfNone`.
-std::optional<ParsedDateTime> ParseIsoDateTime(std::string_view text, std::int64_t offsetIfNone);
 
 // The JSON value, quotes included, written at the date-time's own offset.
 std::string ToJsonDateTime(const LocalDateTime& value);

@@ -1,9 +1,14 @@
 #pragma once
 // The sellable goods kind (GoodsDefinition), a cashier level's service time
 // (CashboxLevel) and the spawn cooldown of the venue spawners
-// (CustomerSpawnTimer).
+// (CustomerSpawnTimer), and the order size drawn from a spawner's rows
+// (OrderAmountRows).
 
 #include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
 
 #include "core/utils/PerlinSequence.h"
 #include "world/stacking/StackableDefinition.h"
@@ -42,6 +47,19 @@ struct CustomerSpawnTimer {
 
  private:
   std::optional<Core::Utils::PerlinSequence> _noise;
+};
+
+// An order size drawn from the row of `amountData` picked by the seat count
+// (clamped to the last row): a random int in [x, y], or x when y <= x. No rows
+// gives 1 (logged once as a content error); a draw below 1 is raised to 1 and
+// warned about once per row.
+class OrderAmountRows {
+ public:
+  int Roll(const std::vector<engine::Vector2Int>& amountData, int seatCount, std::string_view owner,
+           const engine::Instance* context);
+
+ private:
+  std::vector<bool> _warnedRows;
 };
 
 }  // namespace Customers::Common

@@ -172,7 +172,7 @@ class ServiceCustomerFoodConveyorSpawner : public Core::MVVM::BrioBehaviour {
 
  private:
   std::vector<ModelFoodConveyorSeat*> _ready;
-  std::vector<bool> _warnedRows;
+  Customers::Common::OrderAmountRows _amounts;
   int _spawned = 0;
 };
 

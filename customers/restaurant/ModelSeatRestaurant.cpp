@@ -295,24 +295,7 @@ bool ServiceCustomerRestaurantSpawner::Spawn() {
   RestaurantCustomerSpawnPoint* point = Helper::GetRandomItem(SpawnPoints().Items());
   const ModelCustomerRestaurant* prototype = template_.TryGet();
   if (point == nullptr || prototype == nullptr) return false;
-  int amount = 1;
-  if (amountData.empty()) {
-    if (_warnedRows.empty()) engine::Console::LogError("ServiceCustomerRestaurantSpawner has no amountData rows", this);
-    _warnedRows.assign(1, true);
-  } else {
-    const auto row = static_cast<std::size_t>(std::clamp(Seats().Count(), 0, static_cast<int>(amountData.size()) - 1));
-    const engine::Vector2Int r = amountData[row];
-    amount = r.y > r.x ? engine::Random::Range(r.x, r.y) : r.x;
-    if (amount < 1) {
-      if (_warnedRows.size() < amountData.size()) _warnedRows.resize(amountData.size(), false);
-      if (!_warnedRows[row])
-        engine::Console::LogWarning("ServiceCustomerRestaurantSpawner: amountData row " + std::to_string(row) +
-                                        " orders fewer than 1 dish; raised to 1",
-                                    this);
-      _warnedRows[row] = true;
-      amount = 1;
-    }
-  }
+  const int amount = _amounts.Roll(amountData, Seats().Count(), "ServiceCustomerRestaurantSpawner", this);
   ModelCustomerRestaurant* c = Core::Pooling::PoolingExt::SpawnPoolable(prototype);
   if (c == nullptr) return false;
   c->Init(prototype, *point, *seat, order, amount);

@@ -214,7 +214,7 @@ class ServiceCustomerRestaurantSpawner : public Core::MVVM::BrioBehaviour {
  private:
   std::vector<ModelSeatRestaurant*> _ready;
   std::vector<Customers::Common::GoodsDefinition*> _variants;
-  std::vector<bool> _warnedRows;
+  Customers::Common::OrderAmountRows _amounts;
   int _spawned = 0;
 };
 

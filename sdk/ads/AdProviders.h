@@ -108,6 +108,25 @@ class WithRewardEvent<TProvider, true> : public TProvider {
   AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
 };
 
+// Every event of a full-screen format provider, held in one place: the
+// providers only raise them. Members of a dependent base, so a provider that
+// is itself a template names them with `this->` or a using-declaration.
+template <class TProvider>
+class WithFullScreenAdEvents : public WithRewardEvent<TProvider> {
+ public:
+  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _adLoaded; }
+  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _adLoadFailed; }
+  AdEvent<const AdInfoPtr&>& AdShown() override { return _adShown; }
+  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _adShowFailed; }
+  AdEvent<const AdInfoPtr&>& AdHidden() override { return _adHidden; }
+  AdEvent<const AdInfoPtr&>& AdClicked() override { return _adClicked; }
+  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _adRevenuePaid; }
+
+ protected:
+  AdEvent<const AdInfoPtr&> _adLoaded, _adLoadFailed, _adShown, _adShowFailed, _adHidden, _adClicked;
+  AdEvent<const AdRevenueData&> _adRevenuePaid;
+};
+
 // Forwards every member and event of a format provider. The rewarded one is
 // "rewarded_video"; the interstitial one is "interstitial" and its
 // AdRewardEarned is never raised (subscribing to it does nothing).
@@ -165,23 +184,14 @@ struct NoOpAdInfo final : IAdInfo {
 // reports AdLoadFailed (to whoever listens) and returns false. Only AdLoadFailed
 // keeps its subscribers; the other events are never raised.
 template <class TProvider>
-class NoOpFullScreenAdProvider final : public WithRewardEvent<TProvider> {
+class NoOpFullScreenAdProvider final : public WithFullScreenAdEvents<TProvider> {
  public:
   engine::Task<> InitializeAsync() override { co_return; }
   bool CanShowAd(const std::string&) override { return false; }
   void ShowAd(const std::string&, const std::string&) override {}
-  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override { return FailNoOpLoad(_loadFailed, adUnitId, {}); }
-  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _loadFailed; }
-  AdEvent<const AdInfoPtr&>& AdShown() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdHidden() override { return _ignored; }
-  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
-  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
-
- private:
-  AdEvent<const AdInfoPtr&> _loadFailed, _ignored;
-  AdEvent<const AdRevenueData&> _ignoredRevenue;
+  engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override {
+    return FailNoOpLoad(this->_adLoadFailed, adUnitId, {});
+  }
 };
 
 using NoOpRewardedAdProvider = NoOpFullScreenAdProvider<IRewardedAdProvider>;

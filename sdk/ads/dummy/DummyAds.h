@@ -75,21 +75,15 @@ class DummyLoadOutcome {
 // counts). The rewarded screen raises AdHidden before AdRewardEarned, as the
 // screens have always done.
 template <class TProvider, class TScreen>
-class DummyFullScreenAdProvider : public WithRewardEvent<TProvider> {
+class DummyFullScreenAdProvider : public WithFullScreenAdEvents<TProvider> {
+  using Events = WithFullScreenAdEvents<TProvider>;
+
  public:
   engine::Task<> InitializeAsync() override;
   bool CanShowAd(const std::string& adId) override;
   // Returns once AdShown is raised; the rest follows from the screen.
   void ShowAd(const std::string& adId, const std::string& placementName) override;
   engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
-  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _adLoaded; }
-  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _adLoadFailed; }
-  AdEvent<const AdInfoPtr&>& AdShown() override { return _adShown; }
-  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _adShowFailed; }
-  AdEvent<const AdInfoPtr&>& AdHidden() override { return _adHidden; }
-  // Never raised.
-  AdEvent<const AdInfoPtr&>& AdClicked() override { return _ignored; }
-  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _ignoredRevenue; }
 
  protected:
   struct Format {
@@ -117,8 +111,8 @@ class DummyFullScreenAdProvider : public WithRewardEvent<TProvider> {
   engine::Ref<engine::Object> _template;
   bool _isAdLoaded = false;
   std::shared_ptr<Logging::ILogger> _log;
-  AdEvent<const AdInfoPtr&> _adLoaded, _adLoadFailed, _adShown, _adShowFailed, _adHidden, _ignored;
-  AdEvent<const AdRevenueData&> _ignoredRevenue;
+  // AdClicked and AdRevenuePaid are never raised here.
+  using Events::_adHidden, Events::_adLoaded, Events::_adLoadFailed, Events::_adShowFailed, Events::_adShown;
 };
 
 extern template class DummyFullScreenAdProvider<IInterstitialAdProvider, DummyInterstitialAd>;

@@ -325,8 +325,11 @@ void FullScreenMediationProvider<R>::OnRevenue(const Sdk::AdInfo& info) {
 
 template <bool R>
 void FullScreenMediationProvider<R>::OnReward(const std::string& unit, const Sdk::Reward& reward, const Sdk::AdInfo& info) {
-  AdRewardPtr r = std::make_shared<const AdReward>(reward.label, reward.amount, info.placement);
-  EventSafeInvoker::SafeInvoke<const AdInfoPtr&, const AdRewardPtr&>(this->_adRewardEarned, _logger, Info(unit, info.placement), r);
+  if constexpr (R) {  // only the rewarded side listens for rewards
+    AdRewardPtr r = std::make_shared<const AdReward>(reward.label, reward.amount, info.placement);
+    EventSafeInvoker::SafeInvoke<const AdInfoPtr&, const AdRewardPtr&>(this->_adRewardEarned, _logger,
+                                                                       Info(unit, info.placement), r);
+  }
 }
 
 template class FullScreenMediationProvider<false>;

@@ -73,22 +73,10 @@ class MediationInitializer final : public IMediationInitializer {
 // Revenue of a paid impression; -1 (within 0.0001) means unknown: 0, "error".
 AdRevenueData CreateAdRevenueData(const Sdk::AdInfo& info);
 
-// The provider interface of a format and the reward event it owns; only the
-// rewarded interface offers the event (a virtual cannot be constrained).
+// The provider interface of a format with every event it raises.
 template <bool Rewarded>
-class FullScreenMediationSide : public Ads::IInterstitialAdProvider {
- protected:
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
-};
-
-template <>
-class FullScreenMediationSide<true> : public Ads::IRewardedAdProvider {
- public:
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&>& AdRewardEarned() override { return _adRewardEarned; }
-
- protected:
-  AdEvent<const AdInfoPtr&, const AdRewardPtr&> _adRewardEarned;
-};
+using FullScreenMediationSide =
+    Ads::WithFullScreenAdEvents<std::conditional_t<Rewarded, Ads::IRewardedAdProvider, Ads::IInterstitialAdProvider>>;
 
 // The interstitial (Rewarded = false) and rewarded (true) provider.
 template <bool Rewarded>
@@ -108,14 +96,6 @@ class FullScreenMediationProvider final
   void ShowAd(const std::string& adId, const std::string& placementName) override;
   engine::Task<bool> LoadAdAsync(const std::string& adUnitId) override;
 
-  AdEvent<const AdInfoPtr&>& AdLoaded() override { return _adLoaded; }
-  AdEvent<const AdInfoPtr&>& AdLoadFailed() override { return _adLoadFailed; }
-  AdEvent<const AdInfoPtr&>& AdShown() override { return _adShown; }
-  AdEvent<const AdInfoPtr&>& AdShowFailed() override { return _adShowFailed; }
-  AdEvent<const AdInfoPtr&>& AdHidden() override { return _adHidden; }
-  AdEvent<const AdInfoPtr&>& AdClicked() override { return _adClicked; }
-  AdEvent<const AdRevenueData&>& AdRevenuePaid() override { return _adRevenuePaid; }
-
   AdMonitorBundle<Monitor>& Monitors() { return _adMonitor; }
 
  private:
@@ -131,8 +111,9 @@ class FullScreenMediationProvider final
   void OnRevenue(const Sdk::AdInfo& info);
   void OnReward(const std::string& unit, const Sdk::Reward& reward, const Sdk::AdInfo& info);
 
-  AdEvent<const AdInfoPtr&> _adLoaded, _adLoadFailed, _adShown, _adShowFailed, _adHidden, _adClicked;
-  AdEvent<const AdRevenueData&> _adRevenuePaid;
+  using Events = FullScreenMediationSide<Rewarded>;
+  using Events::_adClicked, Events::_adHidden, Events::_adLoaded, Events::_adLoadFailed, Events::_adRevenuePaid,
+      Events::_adShowFailed, Events::_adShown;
   // The listeners of the attempts in progress: (unit, loaded).
   Foundation::Event<const std::string&> _internalAdLoaded, _internalAdLoadFailed;
   std::shared_ptr<AdAnalytics> _analyticsController;
