@@ -99,6 +99,14 @@ class CustomersTest : public brio::testing::EngineTest {
     return n;
   }
 
+  // A new world on the same folders: the coin kind and its booster went with
+  // the old one, so the next Money makes them again.
+  void RestartWorld() {
+    EngineTest::RestartWorld();
+    coins_ = nullptr;
+    income_ = nullptr;
+  }
+
   World::Looting::LootableDefinition* coins_ = nullptr;
   Modules::Boosters::Core::BoosterDefinition* income_ = nullptr;
 };

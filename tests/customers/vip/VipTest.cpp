@@ -134,12 +134,7 @@ class VipTest : public customers_test::CustomersTest {
     }
   }
 
-  // A new world on the same folders; the fixture's coin kind went with the old one.
-  void Restart() {
-    RestartWorld();
-    coins_ = nullptr;
-    income_ = nullptr;
-  }
+  void Restart() { RestartWorld(); }
 
   VipCustomerModel* Vip() const {
     const auto& live = service->SpawnedCustomers();
