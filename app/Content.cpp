@@ -24,6 +24,7 @@
 #include "app/MetaBDemo.h"
 #include "app/MediationDemo.h"
 #include "app/MachinesDemo.h"
+#include "app/ShopDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -290,6 +291,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   const auto looting = CreateLootingContent(world, out);
   const auto ads = CreateAdServicesContent(world, out);
   const auto metaB = CreateMetaBContent(world, out);
+  const auto shop = CreateShopContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -302,6 +304,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.global.insert(g.global.end(), looting.begin(), looting.end());
         g.global.insert(g.global.end(), ads.begin(), ads.end());
         g.global.insert(g.global.end(), metaB.begin(), metaB.end());
+        g.global.insert(g.global.end(), shop.begin(), shop.end());
         g.core = core;
       });
 
@@ -349,6 +352,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildNpcLevel();
                         BuildRatingLevel();
                         BuildFoodCourtLevel(level.scene);
+                        BuildShopLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -428,6 +432,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveRating(out);
   ObserveMetaB(out);
   ObserveFoodCourt(out);
+  ObserveShop(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -474,6 +479,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseFoodCourt(out);
   zones::Summarise(out);
   SummariseAds(out);
+  SummariseShop(out);
 }
 
 }  // namespace brio::app
