@@ -18,6 +18,7 @@
 #include "app/NpcDemo.h"
 #include "app/RatingDemo.h"
 #include "app/PlayerDemo.h"
+#include "app/QuestsDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
@@ -318,6 +319,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateNpcContent(world, out);
   CreateRatingContent(world, out);
   CreateFoodCourtContent(world, out);
+  CreateQuestsContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -349,6 +351,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildNpcLevel();
                         BuildRatingLevel();
                         BuildFoodCourtLevel(level.scene);
+                        BuildQuestsLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -428,6 +431,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveRating(out);
   ObserveMetaB(out);
   ObserveFoodCourt(out);
+  ObserveQuests(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -472,6 +476,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseRating(out);
   SummariseMetaB(out);
   SummariseFoodCourt(out);
+  SummariseQuests(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

@@ -81,7 +81,7 @@ class AchievementsTest : public brio::testing::EngineTest {
   ServiceAchievementList* List(std::vector<AchievementDefinition*> goals) {
     auto* card = &World().CreateTemplate("Card")->AddComponent<AchievementCard>();
     auto* o = World().CreateObject("Window");
-    window = &o->AddComponent<Core::Services::ModelWindow>();
+    window = &o->AddComponent<Core::Services::ModelWindow>([&](Core::Services::ModelWindow& w) { w.unlockNode = served; });
     return &World().CreateObject("List", o)->AddComponent<ServiceAchievementList>([&](ServiceAchievementList& l) {
       l.cardPrefab = card;
       for (auto* g : goals) l.data.emplace_back(g);
