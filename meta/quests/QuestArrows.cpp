@@ -37,11 +37,17 @@ void QuestArrowSystemBase<TInstance>::Register() {
 template <class TInstance>
 void QuestArrowSystemBase<TInstance>::Unregister() {
   BrioLocator::Single<IQuestArrowSystem>().Detach(this);
-  // The instances live in the pool's holder, which outlives this scene's
-  // systems only when they were destroyed apart from their scene.
-  for (auto& e : _data)
-    if (auto* prefab = Prefab(); prefab != nullptr && e.instance.TryGet() != nullptr)
-      ::Core::Pooling::PrefabPool<TInstance>::Instance(prefab).Remove(e.instance);
+  // A system destroyed on its own gives its instances back; when the whole
+  // scene goes, the instances and the pool's holder go with it.
+  TInstance* prefab = Prefab();
+  for (auto& e : _data) {
+    TInstance* instance = e.instance.TryGet();
+    if (prefab == nullptr || instance == nullptr || instance->IsPendingDestroy() || instance->Owner().IsPendingDestroy())
+      continue;
+    const engine::Object* holder = instance->Owner().Parent();
+    if (holder == nullptr || holder->IsPendingDestroy()) continue;
+    ::Core::Pooling::PrefabPool<TInstance>::Instance(prefab).Remove(e.instance);
+  }
   _data.clear();
 }
 
