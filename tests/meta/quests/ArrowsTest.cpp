@@ -43,9 +43,15 @@ TEST_F(ArrowsTest, TheLastSystemCreatedIsTheOneRegisteredAndLeavesWhenDestroyed)
   EXPECT_EQ(registered, lines);
   auto* mesh = Mesh();
   EXPECT_EQ(Core::DependencyManagement::BrioLocator::Resolve<IQuestArrowSystem>(), mesh);
+  auto& target = Target({0, 0, 10});
+  mesh->Add(std::vector<engine::Ref<engine::Transform>>{&target});
+  const engine::Ref<engine::Transform> arrow(mesh->InstanceFor(&target));
+  ASSERT_TRUE(arrow);
   engine::Destroy(&mesh->Owner());
   Frames(1);
   EXPECT_EQ(Core::DependencyManagement::BrioLocator::Resolve<IQuestArrowSystem>(true), nullptr);
+  ASSERT_TRUE(arrow);
+  EXPECT_FALSE(arrow->Owner().ActiveSelf());  // back in its pool, not left hovering
 }
 
 TEST_F(ArrowsTest, AddingTheSameTargetsAgainMakesNoNewLineAndUnknownRemovalsDoNothing) {
