@@ -1,5 +1,7 @@
 #include "meta/quests/AQuest.h"
 
+#include <algorithm>
+
 #include "core/utils/Format.h"
 #include "engine/Console.h"
 

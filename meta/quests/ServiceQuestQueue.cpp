@@ -1,6 +1,7 @@
 #include "meta/quests/ServiceQuestQueue.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/analytics/EventQuestCompleted.h"
 #include "core/analytics/ServiceBrioAnalytics.h"

@@ -254,6 +254,36 @@ TEST_F(KindsTest, AnInvertedMinIsDoneWhileBelowAndABadModeNeverCompletes) {
   EXPECT_GE(reported, 10);
 }
 
+TEST_F(KindsTest, ABoolQuestFollowsItsPropertyAndWithoutOneWarnsAtEveryCheck) {
+  auto* panel = &World().CreateObject("Panel")->AddComponent<Core::Services::ModelWindow>(
+      [&](Core::Services::ModelWindow& w) { w.unlockNode = Node("panel_unlock"); });
+  auto* step = Node("step");
+  Queue(step, {Make<QuestModelBool>([&](QuestModelBool& q) {
+                 q.viewModel = panel;
+                 q.property = "Visible";
+                 q.invert = true;  // done while the panel is closed
+               }),
+               Make<QuestModelBool>([&](QuestModelBool& q) {
+                 q.viewModel = panel;
+                 q.property = "Missing";
+               })});
+  panel->Visible.SetValue(true);
+  Start();
+  EXPECT_EQ(step->Progress.Value(), 0);
+  panel->Visible.SetValue(false);
+  Frames(1);
+  EXPECT_EQ(step->Progress.Value(), 1);
+  const auto warnings = [] {
+    int n = 0;
+    for (const auto& w : Logged(engine::LogType::Warning)) n += w.find("Missing") != std::string::npos;
+    return n;
+  };
+  const int before = warnings();
+  Frames(3);
+  EXPECT_EQ(step->Progress.Value(), 1);
+  EXPECT_GT(warnings(), before);  // looked up again at each check, never found
+}
+
 TEST_F(KindsTest, AnUnaffordableUpgradeShowsTheHintInsteadOfTheArrows) {
   auto* node = Node("oven");
   auto* zone = &World().CreateObject("Zone")->AddComponent<UpgradeZone>([&](UpgradeZone& z) {
