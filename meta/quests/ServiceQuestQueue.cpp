@@ -103,11 +103,14 @@ void ServiceQuestQueue::Tick() {
 void ServiceQuestQueue::CompleteQuest(bool autoNext) {
   AQuest* quest = Current();
   if (quest == nullptr) return;
+  // Resolved first: a missing service fails the completion before the quest
+  // has exited, so the next check tries again instead of exiting it twice.
+  auto* analytics =
+      quest->analyticsStep >= 0 ? ::Core::Analytics::ServiceBrioAnalytics::Container().Resolve() : nullptr;
   quest->PreConditionHintVisible.SetValue(false);
   quest->Exit();
-  if (quest->analyticsStep >= 0)
-    ::Core::Analytics::ServiceBrioAnalytics::Container().Resolve()->Send(
-        ::Core::Analytics::EventQuestCompleted(sceneNumber, quest->analyticsStep, quest->Owner().Name()));
+  if (analytics != nullptr)
+    analytics->Send(::Core::Analytics::EventQuestCompleted(sceneNumber, quest->analyticsStep, quest->Owner().Name()));
   if (auto* node = step.TryGet()) {
     const int level = node->Progress.Value();
     if (level < std::numeric_limits<int>::max()) node->Progress.SetValue(level + 1);

@@ -123,6 +123,31 @@ TEST_F(QuestsTest, OnlyQuestsWithAnAnalyticsStepAreReported) {
   EXPECT_EQ(recorder->quests[1].name, "Quest3");
 }
 
+TEST_F(QuestsTest, WithoutTheAnalyticsServiceAReportedQuestWaitsWithoutExiting) {
+  auto* step = Node("step");
+  Queue(step, {Make<FlagQuest>([](FlagQuest& f) {
+                 f.done = true;
+                 f.analyticsStep = 2;
+               }),
+               Make<FlagQuest>()});
+  engine::Destroy(&recorder->Owner());
+  Start();
+  EXPECT_EQ(step->Progress.Value(), 0);
+  EXPECT_EQ(Lines("QuestQueue Exit FlagQuest"), 0);
+  bool reported = false;
+  for (const auto& e : Logged(engine::LogType::Exception)) reported |= e.find("not registered") != std::string::npos;
+  EXPECT_TRUE(reported);
+
+  auto* analytics = World().CreateObject("Analytics2");
+  analytics->AddComponent<Core::Analytics::ServiceBrioAnalytics>();
+  auto* again = &analytics->AddComponent<Recorder>();
+  Frames(2);
+  EXPECT_EQ(step->Progress.Value(), 1);
+  EXPECT_EQ(Lines("QuestQueue Exit FlagQuest"), 1);
+  ASSERT_EQ(again->quests.size(), 1u);
+  EXPECT_EQ(again->quests[0].step, 2);
+}
+
 TEST_F(QuestsTest, ACountingQuestShowsItsCountAndBouncesOnlyOnAChange) {
   auto* node = Node("counted", 3);
   auto* step = Node("step");
