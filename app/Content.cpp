@@ -19,6 +19,7 @@
 #include "app/RatingDemo.h"
 #include "app/VipDemo.h"
 #include "app/PlayerDemo.h"
+#include "app/QuestsDemo.h"
 #include "app/Zones.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
@@ -323,6 +324,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateRatingContent(world, out);
   CreateVipContent(world, out);
   CreateFoodCourtContent(world, out);
+  CreateQuestsContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -356,6 +358,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildVipLevel();
                         BuildFoodCourtLevel(level.scene);
                         BuildShopLevel();
+                        BuildQuestsLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -437,6 +440,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveMetaB(out);
   ObserveFoodCourt(out);
   ObserveShop(out);
+  ObserveQuests(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -482,6 +486,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseVip(out);
   SummariseMetaB(out);
   SummariseFoodCourt(out);
+  SummariseQuests(out);
   zones::Summarise(out);
   SummariseAds(out);
   SummariseShop(out);
