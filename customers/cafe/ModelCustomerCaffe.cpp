@@ -8,6 +8,7 @@
 #include "core/utils/Helper.h"
 #include "customers/cafe/ModelCashboxCaffe.h"
 #include "customers/cafe/ModelSeatCaffe.h"
+#include "customers/common/CustomerBody.h"
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -47,16 +48,9 @@ Core::DependencyManagement::EntitySet<ModelCustomerCaffe>& ModelCustomerCaffe::S
 
 ModelCashboxCaffe& ModelCustomerCaffe::Cashbox() { return *ModelCashboxCaffe::Container().Resolve(); }
 
-engine::NavAgent& ModelCustomerCaffe::Agent() {
-  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
-  _agent = ResolveComponent<engine::NavAgent>(true);
-  return *_agent;
-}
+engine::NavAgent& ModelCustomerCaffe::Agent() { return Customers::Common::CachedAgent(*this, _agent); }
 
-bool ModelCustomerCaffe::IsHolding() const {
-  const auto* s = stack.TryGet();
-  return s != nullptr && s->IsHolding.Value();
-}
+bool ModelCustomerCaffe::IsHolding() const { return Customers::Common::IsHolding(stack); }
 
 void ModelCustomerCaffe::OnEnable() { Set().Add(this); }
 

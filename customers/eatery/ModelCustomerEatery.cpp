@@ -5,6 +5,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
+#include "customers/common/CustomerBody.h"
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -45,16 +46,9 @@ Core::DependencyManagement::EntitySet<ModelCustomerEatery>& ModelCustomerEatery:
 
 ModelCashbox& ModelCustomerEatery::Cashbox() { return *ModelCashbox::Container().Resolve(); }
 
-engine::NavAgent& ModelCustomerEatery::Agent() {
-  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
-  _agent = ResolveComponent<engine::NavAgent>(true);
-  return *_agent;
-}
+engine::NavAgent& ModelCustomerEatery::Agent() { return Customers::Common::CachedAgent(*this, _agent); }
 
-bool ModelCustomerEatery::IsHolding() const {
-  const auto* s = stack.TryGet();
-  return s != nullptr && s->IsHolding.Value();
-}
+bool ModelCustomerEatery::IsHolding() const { return Customers::Common::IsHolding(stack); }
 
 void ModelCustomerEatery::OnEnable() { Set().Add(this); }
 

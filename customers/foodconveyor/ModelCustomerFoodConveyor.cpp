@@ -7,6 +7,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/SeatPose.h"
 #include "customers/happiness/ServiceCustomersHappiness.h"
 #include "engine/Console.h"
@@ -48,11 +49,7 @@ Core::DependencyManagement::EntitySet<ModelCustomerFoodConveyor>& ModelCustomerF
 
 ModelCashbox& ModelCustomerFoodConveyor::Cashbox() { return *ModelCashbox::Container().Resolve(); }
 
-engine::NavAgent& ModelCustomerFoodConveyor::Agent() {
-  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
-  _agent = ResolveComponent<engine::NavAgent>(true);
-  return *_agent;
-}
+engine::NavAgent& ModelCustomerFoodConveyor::Agent() { return Customers::Common::CachedAgent(*this, _agent); }
 
 void ModelCustomerFoodConveyor::OnEnable() { Set().Add(this); }
 

@@ -7,6 +7,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/CustomerPoints.h"
 #include "customers/common/SeatPose.h"
 #include "customers/happiness/ServiceCustomersHappiness.h"
@@ -116,11 +117,7 @@ Core::DependencyManagement::EntitySet<ModelCustomerRestaurant>& ModelCustomerRes
   return BrioLocator::Set<ModelCustomerRestaurant>();
 }
 
-engine::NavAgent& ModelCustomerRestaurant::Agent() {
-  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
-  _agent = ResolveComponent<engine::NavAgent>(true);
-  return *_agent;
-}
+engine::NavAgent& ModelCustomerRestaurant::Agent() { return Customers::Common::CachedAgent(*this, _agent); }
 
 void ModelCustomerRestaurant::OnDisable() {
   Set().Remove(this);

@@ -6,6 +6,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
+#include "customers/common/CustomerBody.h"
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -57,16 +58,9 @@ Core::DependencyManagement::EntitySet<ModelCustomerStore>& ModelCustomerStore::S
 
 ModelCashbox& ModelCustomerStore::Cashbox() { return *ModelCashbox::Container().Resolve(); }
 
-engine::NavAgent& ModelCustomerStore::Agent() {
-  if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
-  _agent = ResolveComponent<engine::NavAgent>(true);
-  return *_agent;
-}
+engine::NavAgent& ModelCustomerStore::Agent() { return Customers::Common::CachedAgent(*this, _agent); }
 
-bool ModelCustomerStore::IsHolding() const {
-  const auto* s = stack.TryGet();
-  return s != nullptr && s->IsHolding.Value();
-}
+bool ModelCustomerStore::IsHolding() const { return Customers::Common::IsHolding(stack); }
 
 void ModelCustomerStore::OnEnable() { Set().Add(this); }
 

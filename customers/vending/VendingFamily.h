@@ -37,6 +37,7 @@
 #include "core/services/locator/SingleContainer.h"
 #include "core/utils/Helper.h"
 #include "core/utils/IntRange.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/CashboxBase.h"
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCustomerStack.h"
@@ -339,15 +340,8 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   static CashboxVending<Tag>& Cashbox() { return *CashboxVending<Tag>::Container().Resolve(); }
 
   engine::Transform& Tf() const override { return BrioBehaviour::Tf(); }
-  engine::NavAgent& Agent() override {
-    if (engine::NavAgent* agent = _agent.TryGet()) return *agent;
-    _agent = ResolveComponent<engine::NavAgent>(true);
-    return *_agent;
-  }
-  bool IsHolding() const {
-    const auto* s = stack.TryGet();
-    return s != nullptr && s->IsHolding.Value();
-  }
+  engine::NavAgent& Agent() override { return ::Customers::Common::CachedAgent(*this, _agent); }
+  bool IsHolding() const { return ::Customers::Common::IsHolding(stack); }
   const CustomerVending* Template() const { return _template; }
 
   void InitializeAgent(const engine::Vector3& position, const engine::Quaternion& rotation) {

@@ -7,6 +7,7 @@
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Format.h"
 #include "core/utils/Helper.h"
+#include "customers/common/CustomerBody.h"
 #include "engine/Errors.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -232,10 +233,7 @@ Vector3 VipCustomerModel::Velocity() const {
 
 float VipCustomerModel::NormalizedMagnitude() const { return glm::length(Velocity()) > 0.00001f ? 1.f : 0.f; }
 
-bool VipCustomerModel::IsHolding() const {
-  const auto* stack = _modelCustomerStack.TryGet();
-  return stack != nullptr && stack->IsHolding.Value();
-}
+bool VipCustomerModel::IsHolding() const { return Customers::Common::IsHolding(_modelCustomerStack); }
 
 bool VipCustomerModel::IsDestinationReached() const {
   return glm::length(GetTransform().Position() - Destination.Value()) <= ReactDistance;
