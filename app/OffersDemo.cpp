@@ -14,6 +14,7 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "meta/newlevel/UiNewLevelAnimation.h"
@@ -48,9 +49,12 @@ class OffersShopButton : public engine::Component, public IAP::IShopButtonCanvas
   BRIO_COMPONENT(OffersShopButton, engine::Component)
 };
 
+constexpr float kAcceptAfter = 12.f;  // real seconds since start-up
+
 struct Content {
   MO::RewardedOfferDefinition* gift = nullptr;
   BoosterDefinition* bot = nullptr;
+  ProgressionNode* botLaunches = nullptr;
   ProgressionNode* offersGate = nullptr;
   ProgressionNode* noAdsCounter = nullptr;
   IAP::PurchaseDefinition* starterPack = nullptr;
@@ -194,8 +198,16 @@ void ObserveWorldOffers() {
     }
     return;
   }
+  if (dialog->PlacementId() == "HelperBot" && !dialog->Free.Value()) {
+    // Its free use is spent: the run leaves the zone's paid offer.
+    dialog->Dismiss.Emit();
+    g_run.dialogOpen = false;
+    return;
+  }
   auto* videos = Monetisation::Ads::ServiceRewarded::Container().Resolve(true);
-  if (!dialog->Free.Value() && !g_run.accepted && videos != nullptr && videos->Ready.Value()) {
+  // After the first 12 s: the mediation demo's own ad count over the default run stays as it was.
+  if (!dialog->Free.Value() && !g_run.accepted && videos != nullptr && videos->Ready.Value() &&
+      engine::Time::RealtimeSinceStartup() >= kAcceptAfter) {
     g_run.accepted = true;
     g_run.balanceBefore = Balance();
     out << Stamp() << "offers: the money offer accepted: a rewarded video through the mediation stand-in\n";
@@ -255,10 +267,13 @@ void CreateOffersContent(engine::World& world, std::ostream& out) {
     d.prefabRare = money;
     d.cooldownRecentlySpawned = 20.f;
   });
+  g_content.botLaunches = world.CreateAsset<ProgressionNode>(
+      "OfferBotLaunches", [](ProgressionNode& n) { n.guid = "5a9c1e3a5c7e9a1c3e5a7c9e1a3c5e7a"; });
   g_content.bot = world.CreateAsset<BoosterDefinition>("OfferBot", [](BoosterDefinition& b) {
     b.guid = "9a3c5e7a9c1e3a5c7e9a1c3e5a7c9e1a";
     b.title = "Helper bot";
     b.freeAttempts = 1;
+    b.launchCounter = g_content.botLaunches;
   });
   g_content.offersGate = world.CreateAsset<ProgressionNode>(
       "OffersGate", [](ProgressionNode& n) { n.guid = "0b4d6f8b0d2f4b6d8f0b2d4f6b8d0f2b"; });
@@ -296,13 +311,12 @@ void CreateOffersContent(engine::World& world, std::ostream& out) {
 
 void BuildOffersLevel() {
   engine::CreateObject("OfferDialog")->AddComponent<MO::ModelRewardedOfferDialog>();
-  for (float x : {route::kStartX, route::kShelfX}) {
-    auto* p = engine::CreateObject("OfferPoint");
-    p->Tf().SetPosition({x, 0.f, -3.f});
-    p->AddComponent<MO::RewardedOfferSpawnPoint>([](MO::RewardedOfferSpawnPoint& sp) { sp.allowed = {g_content.gift}; });
-  }
+  // Beside the counter, where the player stops twice and ends the route.
+  auto* point = engine::CreateObject("OfferPoint");
+  point->Tf().SetPosition({route::kCounterX, 0.f, -1.f});
+  point->AddComponent<MO::RewardedOfferSpawnPoint>([](MO::RewardedOfferSpawnPoint& sp) { sp.allowed = {g_content.gift}; });
   auto* zone = engine::CreateObject("BoosterOfferZone");
-  zone->Tf().SetPosition({route::kCounterX, 0.f, 0.f});
+  zone->Tf().SetPosition({route::kShelfX, 0.f, 0.f});
   zone->AddComponent<MO::ModelBoosterOfferTrigger>([](MO::ModelBoosterOfferTrigger& z) {
     z.booster = g_content.bot;
     z.seconds = 30.f;

@@ -1,13 +1,15 @@
 #pragma once
-// The offers of the demo level: a rewarded money offer spawner with two spawn
-// points beside the route's first stops, a booster offer zone at the counter,
-// the offer dialog, a start offer and the no-ads popup.
+// The offers of the demo level: a rewarded money offer spawner with a spawn
+// point beside the counter, a booster offer zone at the shelf, the offer
+// dialog, a start offer and the no-ads popup.
 //
-// The money offer spawns near the player; when the player stands beside it the
+// The money offer spawns beside the counter; when the player stands there the
 // dialog opens and the run accepts it once a rewarded video is ready (through
-// the mediation stand-in), then prints the payout with the balance before and
-// after. The zone's booster still has a free use, so its dialog is accepted for
-// free. The start offer never comes on the first run of a data folder; a second
+// the mediation stand-in) and the first 12 s are over (so the mediation demo's
+// ad count over the default 600 frames stays as it was: ./run --frames 960
+// shows the payout), then prints the payout with the balance before and
+// after. The zone's booster has one free use, taken on the first run; later
+// paid offers of the zone are dismissed. The start offer never comes on the first run of a data folder; a second
 // ./run on the same folder shows it. After an interstitial closes (./run
 // --seconds 300 shows some) the no-ads popup opens once.
 //

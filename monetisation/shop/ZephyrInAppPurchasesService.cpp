@@ -1,7 +1,5 @@
 #include "monetisation/shop/ZephyrInAppPurchasesService.h"
 
-#include <unordered_set>
-
 #include "core/mvvm/ObservableUtils.h"
 #include "engine/Console.h"
 #include "engine/Object.h"
@@ -11,8 +9,8 @@ namespace Modules::InAppPurchases {
 using ::Core::MVVM::ObservableUtils;
 
 namespace {
-// Each distinct product once, in catalogue order; the same asset listed twice
-// must not get a second preference writer.
+// The products the catalogue accepted, in authored order: an entry it left out
+// (a repeated id, the same asset listed twice) gets no second preference writer.
 template <class F>
 void ForEachProduct(const ProductsCatalog* catalog, F&& f) {
   if (catalog == nullptr) return;
@@ -74,8 +72,6 @@ void ZephyrInAppPurchasesService::InitiatePurchase(PurchaseDefinition* definitio
     engine::Console::LogError("ZephyrInAppPurchasesService: no product to grant");
     return;
   }
-  // The asset outlives this call; the service may not (a listener can end its scene).
-  engine::Ref<PurchaseDefinition> keep(definition);
   PurchaseProduct(*definition);
   FinishProduct(*definition);
 }

@@ -11,21 +11,23 @@ namespace {
 using brio::testing::Has;
 
 // The world offers and the start offer: the money offer spawns beside the
-// standing player, opens its dialog and pays after a rewarded video through
-// the mediation stand-in; the booster zone at the counter pays for free. The
-// first run on a data folder shows no start offer, the next one does.
+// counter, opens its dialog when the player stops there and pays after a
+// rewarded video through the mediation stand-in (taken after the first 12 s);
+// the booster zone at the shelf pays for free. The first run on a data folder
+// shows no start offer, the next one does.
 TEST(HeadlessRunOffers, TheMoneyOfferPaysAfterAVideoAndASecondRunShowsTheStartOffer) {
   brio::testing::TempDir dir;
-  auto o = brio::testing::QuietRun(dir, 600);
+  auto o = brio::testing::QuietRun(dir, 960);
   // The shipped catalog, so that the stand-in fills rewarded videos.
   o.readOnlyFolder = std::string(BRIO_SOURCE_DIR) + "/app/content/readonly";
   std::ostringstream first, second;
   ASSERT_EQ(brio::app::Run(o, first), 0);
+  o.frames = 600;
   ASSERT_EQ(brio::app::Run(o, second), 0);
 
   const std::string a = first.str(), b = second.str();
   for (const char* line :
-       {"offers: a rewarded money offer spawned at ", "m from the player; label \"25 <sprite name=coin>\"",
+       {"offers: a rewarded money offer spawned at ", "label \"25 <sprite name=coin>\"",
         "offers: offer dialog opened: \"A gift of coins\"", "placement \"Offer_Offer_MoneyBundle\"",
         "offers: the money offer accepted: a rewarded video through the mediation stand-in",
         "offers: the money offer paid 25 Coins after the video: balance ", "offers: booster \"OfferBot\" runs for 30.00 s",
