@@ -14,7 +14,6 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Prefs.h"
-#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "meta/newlevel/UiNewLevelAnimation.h"
@@ -48,8 +47,6 @@ namespace MO = Monetisation::Offers;
 class OffersShopButton : public engine::Component, public IAP::IShopButtonCanvas {
   BRIO_COMPONENT(OffersShopButton, engine::Component)
 };
-
-constexpr float kAcceptAfter = 12.f;  // real seconds since start-up
 
 struct Content {
   MO::RewardedOfferDefinition* gift = nullptr;
@@ -90,6 +87,10 @@ std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
+
+// A first run's analytics and ad events stay those of the other demos: the
+// world offers (their dialogs report suggested videos) start with the second.
+bool WorldOffersRun() { return engine::Prefs::GetInt("RunCount", 0) >= 2; }
 
 int Balance() {
   auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
@@ -153,6 +154,10 @@ void AddActivator() {
   auto* player = World::Player::ModelPlayer::Container().Resolve(true);
   if (player == nullptr) return;
   g_run.activatorAdded = true;
+  if (!WorldOffersRun()) {
+    *g_run.out << Stamp() << "offers: the rewarded offers in the world come from the second run on this data folder\n";
+    return;
+  }
   auto* walk = player->WalkComponent();
   player->Owner().AddComponent<MO::RewardedBundleActivator>([&](MO::RewardedBundleActivator& a) {
     a.walker = walk;
@@ -205,11 +210,10 @@ void ObserveWorldOffers() {
     return;
   }
   auto* videos = Monetisation::Ads::ServiceRewarded::Container().Resolve(true);
-  // After the first 12 s: the mediation demo's own ad count over the default run stays as it was.
-  if (!dialog->Free.Value() && !g_run.accepted && videos != nullptr && videos->Ready.Value() &&
-      engine::Time::RealtimeSinceStartup() >= kAcceptAfter) {
+  if (!dialog->Free.Value() && !g_run.accepted && videos != nullptr && videos->Ready.Value()) {
     g_run.accepted = true;
     g_run.balanceBefore = Balance();
+    if (auto* money = dynamic_cast<MO::ModelRewardedOfferMoney*>(g_run.offer.TryGet())) g_run.paidAmount = money->Amount();
     out << Stamp() << "offers: the money offer accepted: a rewarded video through the mediation stand-in\n";
     dialog->Accept.Emit();
   }
@@ -217,12 +221,12 @@ void ObserveWorldOffers() {
 
 void ObservePayout() {
   if (!g_run.accepted || g_run.moneyPaid > 0) return;
-  const int balance = Balance();
-  if (balance == g_run.balanceBefore) return;
+  // Paid once the offer has gone back to its pool.
+  auto* offer = g_run.offer.TryGet();
+  if (offer != nullptr && MO::ModelRewardedOfferAbstract::Offers().Contains(offer)) return;
   ++g_run.moneyPaid;
-  g_run.paidAmount = balance - g_run.balanceBefore;
   *g_run.out << Stamp() << "offers: the money offer paid " << g_run.paidAmount << " Coins after the video: balance "
-             << g_run.balanceBefore << " -> " << balance << "\n";
+             << g_run.balanceBefore << " -> " << Balance() << "\n";
 }
 
 void ObservePopups() {
@@ -315,6 +319,11 @@ void BuildOffersLevel() {
   auto* point = engine::CreateObject("OfferPoint");
   point->Tf().SetPosition({route::kCounterX, 0.f, -1.f});
   point->AddComponent<MO::RewardedOfferSpawnPoint>([](MO::RewardedOfferSpawnPoint& sp) { sp.allowed = {g_content.gift}; });
+  if (!WorldOffersRun()) {
+    g_run.storeSetUp = false;
+    g_run.activatorAdded = false;
+    return;
+  }
   auto* zone = engine::CreateObject("BoosterOfferZone");
   zone->Tf().SetPosition({route::kShelfX, 0.f, 0.f});
   zone->AddComponent<MO::ModelBoosterOfferTrigger>([](MO::ModelBoosterOfferTrigger& z) {

@@ -3,15 +3,15 @@
 // point beside the counter, a booster offer zone at the shelf, the offer
 // dialog, a start offer and the no-ads popup.
 //
-// The money offer spawns beside the counter; when the player stands there the
-// dialog opens and the run accepts it once a rewarded video is ready (through
-// the mediation stand-in) and the first 12 s are over (so the mediation demo's
-// ad count over the default 600 frames stays as it was: ./run --frames 960
-// shows the payout), then prints the payout with the balance before and
-// after. The zone's booster has one free use, taken on the first run; later
-// paid offers of the zone are dismissed. The start offer never comes on the first run of a data folder; a second
-// ./run on the same folder shows it. After an interstitial closes (./run
-// --seconds 300 shows some) the no-ads popup opens once.
+// From the second run on a data folder (a first run's analytics and ad events
+// stay those of the other demos): the money offer spawns beside the counter;
+// when the player stands there the dialog opens and the run accepts it once a
+// rewarded video is ready (through the mediation stand-in), then prints the
+// payout with the balance before and after. The zone's booster has one free
+// use, taken at once; later paid offers of the zone are dismissed. The start
+// offer never comes on the first run of a data folder either. After an
+// interstitial closes (./run --seconds 300 shows some) the no-ads popup opens
+// once.
 //
 // The store offers and the popup need the shop service: the demo uses the
 // registered one, or brings a small one of its own when the run has none.
