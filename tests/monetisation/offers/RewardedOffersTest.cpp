@@ -108,6 +108,18 @@ TEST_F(RewardedOffersTest, PayoutCompletesWhenTheOfferIsDestroyedDuringItsWait) 
   for (auto* p : RewardedOfferSpawnPoint::Set().Items()) EXPECT_TRUE(p->IsFree());
 }
 
+TEST_F(RewardedOffersTest, OfferGoneBeforeTheVideoEndsPaysWhatItsDialogOffered) {
+  auto* offer = StandBesideOffer({80});
+  dialog->Accept.Emit();
+  engine::Destroy(&offer->Owner());
+  Frames(2);
+  videos->Reward();
+  Frames(15);
+  EXPECT_EQ(inventory->GetAmount(coins), 80);
+  EXPECT_EQ(recorder->money.size(), 1u);
+  EXPECT_TRUE(ModelRewardedOfferAbstract::Offers().Items().empty());
+}
+
 TEST_F(RewardedOffersTest, FreeAcceptPassesFreeAsTheGrantsReference) {
   StandBesideOffer({40});
   dialog->AcceptFree.Emit();
