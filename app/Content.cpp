@@ -26,6 +26,7 @@
 #include "app/MetaBDemo.h"
 #include "app/MediationDemo.h"
 #include "app/MachinesDemo.h"
+#include "app/OffersDemo.h"
 #include "app/ShopDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
@@ -325,6 +326,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateVipContent(world, out);
   CreateFoodCourtContent(world, out);
   CreateQuestsContent(world, out);
+  CreateOffersContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -359,6 +361,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildFoodCourtLevel(level.scene);
                         BuildShopLevel();
                         BuildQuestsLevel();
+                        BuildOffersLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -441,6 +444,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveFoodCourt(out);
   ObserveShop(out);
   ObserveQuests(out);
+  ObserveOffers(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -487,6 +491,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseMetaB(out);
   SummariseFoodCourt(out);
   SummariseQuests(out);
+  SummariseOffers(out);
   zones::Summarise(out);
   SummariseAds(out);
   SummariseShop(out);

@@ -1,0 +1,79 @@
+#include "monetisation/offers/ServiceRewardedOfferSpawner.h"
+
+#include <algorithm>
+
+#include "core/utils/Helper.h"
+#include "engine/Time.h"
+#include "world/camera/ServiceCamera.h"
+
+namespace Monetisation::Offers {
+
+using ::Core::Utils::Helper;
+
+void ServiceRewardedOfferSpawner::OnUpdate() { Tick(engine::Time::DeltaTime()); }
+
+void ServiceRewardedOfferSpawner::Tick(float deltaTime) {
+  timer_ += deltaTime;
+  if (timer_ < cooldown) return;
+  std::vector<RewardedOfferDefinition*> ready;
+  for (const auto& ref : offers)
+    if (auto* d = ref.TryGet(); d != nullptr && d->IsReady()) ready.push_back(d);
+  RewardedOfferDefinition* pick = Helper::GetRandomItem(ready);
+  if (pick == nullptr) return;
+  if (TryPlace(pick)) timer_ = 0.f;
+}
+
+bool ServiceRewardedOfferSpawner::TryPlace(RewardedOfferDefinition* definition) {
+  // Newest first, as the set enumerates.
+  const auto& live = ModelRewardedOfferAbstract::Offers().Items();
+  for (auto it = live.rbegin(); it != live.rend(); ++it)
+    if ((*it)->Definition() == definition) return TryMove(*it);
+  return definition->Spawn(RewardedOfferSpawnPoint::Pick(definition, tooClose)) != nullptr;
+}
+
+bool ServiceRewardedOfferSpawner::TryMove(ModelRewardedOfferAbstract* offer) {
+  if (!::World::Camera::ServiceCamera::Container().Resolve()->CantSee(offer->GetTransform().Position())) return false;
+  RewardedOfferSpawnPoint* next = RewardedOfferSpawnPoint::Pick(offer->Definition(), tooClose);
+  if (next == nullptr) return false;
+  offer->MoveTo(next);
+  return true;
+}
+
+void RewardedBundleActivator::OnCreate() {
+  BrioBehaviour::OnCreate();
+  Container().Attach(this);
+}
+
+void RewardedBundleActivator::OnDestroy() {
+  Container().Detach(this);
+  BrioBehaviour::OnDestroy();
+}
+
+bool RewardedBundleActivator::Within(const ModelRewardedOfferAbstract& offer) const {
+  return Helper::SqrDistance(GetTransform().Position(), offer.GetTransform().Position()) < lootRadius * lootRadius;
+}
+
+void RewardedBundleActivator::Tick() {
+  auto& set = ModelRewardedOfferAbstract::Offers();
+  const auto* walk = walker.TryGet();
+  if (walk != nullptr && walk->MoveSpeed.Value() < kStandingSpeed) {
+    // A copy, newest first: opening a dialog may change the set.
+    std::vector<ModelRewardedOfferAbstract*> live(set.Items().rbegin(), set.Items().rend());
+    for (auto* offer : live) {
+      if (!set.Contains(offer) || !Within(*offer)) continue;
+      engine::Ref<ModelRewardedOfferAbstract> ref(offer);
+      if (std::find(pending_.begin(), pending_.end(), ref) != pending_.end()) continue;
+      pending_.push_back(ref);
+      offer->ShowOffer();
+    }
+  }
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    auto* offer = it->TryGet();
+    if (offer == nullptr || !set.Contains(offer) || !Within(*offer)) {
+      pending_.erase(it);
+      break;
+    }
+  }
+}
+
+}  // namespace Monetisation::Offers
