@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/DemoRoute.h"
 #include "app/GoodsFeeder.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
@@ -61,10 +62,9 @@ using Modules::Boosters::Core::BoosterDefinition;
 using World::Stacking::ModelStackableBatch;
 
 constexpr float kX = 100.f;  // clear of the other demos' areas
-// The player turns right at x -60 and walks to about -56: the walkway on that
-// leg pushes it along z, so its own walk along x is left as it was.
-constexpr Vector3 kPlayerWalkwayAt{-58.f, 0.f, 3.5f};
-constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, 1.f};
+// On the player's route, where it stands still and lets the walkway carry it.
+constexpr Vector3 kPlayerWalkwayAt{route::kWalkwayX, 0.f, route::kWalkwayZ};
+constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, route::kWalkwayPushZ};
 constexpr double kHostStart = 0.5;   // real seconds after the level is ready
 constexpr double kBoostAt = 1.0;     // the cleaner's booster starts then ...
 constexpr float kBoostSeconds = 4.f;  // ... and runs this long (game time)

@@ -254,7 +254,7 @@ void ObserveLooting(std::ostream& out) {
     g_run.label = label;
     out << "looting: bubble " << bubble << ", balance label " << label << "\n";
   }
-  if (!g_run.bought && g_run.arrived) g_run.bought = Buy(out, leg == route::Leg::Done);
+  if (!g_run.bought && g_run.arrived) g_run.bought = Buy(out, route::PastCounterWalk(leg));
 }
 
 void SummariseLooting(std::ostream& out) {
