@@ -83,6 +83,7 @@ Content g_content;
 
 struct Run {
   engine::Ref<World::Player::ModelPlayer> looter;
+  engine::Ref<World::Looting::ModelBalanceLabel> balance;  // found once: a scan each frame is the run's hot spot
   bool scattered = false;
   bool arrived = false;
   bool bought = false;
@@ -247,7 +248,8 @@ void ObserveLooting(std::ostream& out) {
   const std::string bubble = looter->LootBubbleVisible.Value() ? "\"" + looter->LootBubbleLabel.Value() + "\""
                                                                : std::string("hidden");
   std::string label = "(none)";
-  if (auto* balance = engine::FindObjectOfType<World::Looting::ModelBalanceLabel>(false))
+  if (!g_run.balance) g_run.balance = engine::FindObjectOfType<World::Looting::ModelBalanceLabel>(false);
+  if (auto* balance = g_run.balance.TryGet())
     label = balance->Visible.Value() ? balance->Label.Value() : std::string("hidden");
   if (bubble != g_run.bubble || label != g_run.label) {
     g_run.bubble = bubble;
