@@ -121,6 +121,7 @@ class MachinesSwitch : public engine::Component {
 // A long run (a day of game time) would print these lines without end: past
 // the first few of a kind only the summary counts them.
 constexpr int kLinesPerKind = 40;
+constexpr int kHandHolds = 6;  // cookies the baker's hand carries at most
 bool Tell(std::ostream& out, int& told, const char* kind) {
   if (told > kLinesPerKind) return false;
   if (++told <= kLinesPerKind) return true;
@@ -282,7 +283,9 @@ void ObserveMachines(std::ostream& out) {
       out << Stamp() << "machines: the cookie oven made " << (tray->Amount.Value() - g_run.lastCookies) << " Cookie, "
         << g_run.cookiesMade << " so far\n";
   }
-  if (tray != nullptr && hand != nullptr && tray->IsPushing() == 0 && tray->Amount.Value() > 0)
+  // A hand the merger cannot empty (every cell taken) fills no further: the tray and then the oven wait.
+  if (tray != nullptr && hand != nullptr && tray->IsPushing() == 0 && tray->Amount.Value() > 0 &&
+      hand->Count() < kHandHolds)
     if (auto* c = tray->Pop()) hand->Append(c);
   if (tray != nullptr) g_run.lastCookies = tray->Amount.Value();
   if (merger != nullptr && hand != nullptr) merger->OnStack(hand);
