@@ -10,6 +10,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "app/AdsDemo.h"
 #include "app/Content.h"
+#include "app/RepeatLimit.h"
 #include "app/SdkBoot.h"
 #include "engine/Application.h"
 #include "engine/Prefs.h"
@@ -248,6 +250,9 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   engine::WorldOptions wo;
   wo.seed = options.seed;
   if (options.seedGiven) wo.idSeed = options.seed;
+  // Before the world, so that whatever the world prints while it goes still has its stream.
+  RepeatLimit limit(out);
+  std::ostream report_out(&limit);
   engine::World world(wo);
 
   RunReport report;
@@ -255,8 +260,8 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   out << "brio: headless run, data in " << data.string() << "\n";
   ConfigureAdsDemo(options.dummyAds);  // the dummy providers and their patch, before the SDK's classes
   PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration
-  Boot(world, report, out);
-  StartSdk(world, options.liveops, out);  // the SDK's two start-up phases
+  Boot(world, report, report_out);
+  StartSdk(world, options.liveops, report_out);  // the SDK's two start-up phases
 
   const long maxFrames = options.frames ? *options.frames : (options.seconds ? -1 : 600);
   long frames = 0;
@@ -269,7 +274,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (maxFrames < 0 && engine::Time::GameTimeAsDouble() >= *options.seconds) break;
     world.Frame(options.step);
     ++frames;
-    Observe(world, report, out);
+    Observe(world, report, report_out);
     if (frames == kEarlyFrame) earlyMiB = ResidentMiB();
   }
   const double endMiB = ResidentMiB();
@@ -285,6 +290,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (earlyMiB >= 0) summary << earlyMiB << " MiB at frame " << kEarlyFrame << ", ";
   summary << endMiB << " MiB at the end (peak " << std::max(PeakMiB(), endMiB) << " MiB)\n";
   world.Quit();
+  report_out.flush();
   out << summary.str();
   out << "warnings: " << engine::Console::Count(engine::LogType::Warning) << ", errors: "
       << engine::Console::Count(engine::LogType::Error) + engine::Console::Count(engine::LogType::Exception) << "\n";
