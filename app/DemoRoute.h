@@ -8,8 +8,9 @@
 // and takes a few steps inside the zoom area. Its second wait at the shelf is
 // inside the oven's upgrade zone. Then it runs its errands farther off: onto
 // the walkway east of the counter, where it lets itself be carried, to the
-// buyer's money pile in the workers' corner, and to the cafe's counter, till
-// and tips piles. Every walk is a drag on the joystick surface.
+// buyer's money pile in the workers' corner, and to the cafe's counter, its
+// back room, where it takes cakes to top the goods pile up, its till and its
+// tips piles. Every walk is a drag on the joystick surface.
 
 namespace brio::app::route {
 
@@ -54,6 +55,10 @@ enum class Leg {
   AtBuyerMoney,
   ToCafeCounter,
   AtCafeCounter,
+  ToBackRoom,
+  AtBackRoom,
+  ToCafeGoods,
+  AtCafeGoods,
   ToCafeMoney,
   ToCafeTips,
   Done,

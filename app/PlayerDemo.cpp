@@ -18,6 +18,12 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "engine/Physics.h"
+#include "customers/common/Goods.h"
+#include "world/stacking/ModelStack.h"
+#include "world/stacking/ModelStackableBatch.h"
+#include "world/stacking/ModelStackableUpgradeable.h"
+#include "world/stacking/StackInteractor.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/camera/CameraState.h"
 #include "world/camera/ServiceCamera.h"
@@ -44,6 +50,12 @@ constexpr int kMostRepresses = 3;      // a drag cut more often than that gives 
 constexpr float kSpeedBoost = 1.f;    // seconds of the speed booster on the way back to the shelf
 constexpr float kErrandBoost = 2.f;   // and on each long walk of the errands
 constexpr float kNear = 0.2f;         // a walk to a place ends this close to it (metres)
+constexpr double kLongestTopUp = 3.0;  // the player waits for room on the goods pile this long at most
+constexpr int kBackRoomCakes = 6;  // baked cakes the cafe's back room holds for the player
+// Beside the cafe's goods pile: the back room the player fetches cakes from,
+// and the side of the pile where it puts them down.
+constexpr engine::Vector3 kBackRoomFromGoods{-5.f, 0.f, -4.f};
+constexpr engine::Vector3 kTopUpFromGoods{-1.5f, 0.f, 0.f};
 constexpr int kFirstReward = 10;      // coins for reaching level 1
 constexpr int kLevelRewards[] = {25, 50, 100};  // gems for reaching level 2, 3, 4 (and beyond)
 
@@ -90,6 +102,10 @@ const Plan kPlan[] = {
     {Leg::ToCafeCounter, "walks to the cafe's counter", kFinger, {}, -1, 0, 0, false, "CafeServeZone", {},
      kErrandBoost},
     {Leg::AtCafeCounter, "serves at the cafe's counter", {}, {}, 0, 0, 0.5, false},
+    {Leg::ToBackRoom, "walks to the cafe's back room", kFinger, {}, -1, 0, 0, false, "CafeBackRoomTake"},
+    {Leg::AtBackRoom, "takes cakes in the back room", {}, {}, 0, 0, 0.8, false},
+    {Leg::ToCafeGoods, "walks to the cafe's goods pile", kFinger, {}, -1, 0, 0, false, "CafeGoodsTopUp"},
+    {Leg::AtCafeGoods, "tops up the cafe's goods pile", {}, {}, 0, 0, kLongestTopUp, false},
     {Leg::ToCafeMoney, "walks onto the cafe's till money", kFinger, {}, -1, 0, 0, false, "CafeMoney"},
     {Leg::ToCafeTips, "walks along the cafe's tips piles", kFinger, {}, -1, 0, 0, false, "CafeSeat3Tips"},
 };
@@ -119,6 +135,9 @@ struct Script {
   float boosted = 0;  // seconds of the speed booster just started: its line is due
   engine::Vector3 place{0, 0, 0};  // where the current walk to a place goes
   engine::Vector3 heading{0, 0, 0};
+  bool backRoom = false;     // the cafe's back room and the goods pile's top-up side are built
+  int carried = -1;          // the player's load when a back-room or top-up stay began
+  int toppedUp = 0;          // cakes it put on the cafe's goods pile
 };
 Script g_script;
 
@@ -243,6 +262,68 @@ void ObserveLevel(std::ostream& out, ModelPlayer& p) {
       << (reward != nullptr ? RewardText(reward->GetCurrentReward()) : std::string("(no reward component)")) << "\n";
 }
 
+
+// A 2 x 2 x 2 area under `owner` at `at` that hands the player's stack to
+// `channel` of its pile.
+void StackArea(engine::Object* owner, const char* name, const char* channel, const engine::Vector3& at) {
+  auto* area = engine::CreateObject(name, owner);
+  area->Tf().SetPosition(at);
+  area->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 2}); });
+  area->AddComponent<World::Stacking::StackInteractor>([&](World::Stacking::StackInteractor& i) { i.property = channel; });
+}
+
+// The player tops the cafe's goods pile up by hand: a back room near the pile
+// holds baked cakes of the pile's kind, and the pile gets a side the player
+// puts them down at. Built once the cafe is there; without it the walks are skipped.
+void BuildBackRoom(std::ostream& out) {
+  g_script.backRoom = true;
+  engine::Object* goods = Named("CafeGoods");
+  auto* pile = goods != nullptr ? goods->GetComponent<World::Stacking::ModelStackableBatch>() : nullptr;
+  auto* kind = pile != nullptr ? dynamic_cast<Customers::Common::GoodsDefinition*>(pile->definition.TryGet()) : nullptr;
+  if (kind == nullptr) return;
+  const engine::Vector3 at = goods->Tf().Position();
+  StackArea(goods, "CafeGoodsTopUp", "ChannelStackPush", at + kTopUpFromGoods);
+  auto* room = engine::CreateObject("CafeBackRoom");
+  room->Tf().SetPosition(at + kBackRoomFromGoods);
+  auto* shelf = &room->AddComponent<World::Stacking::ModelStackableBatch>([&](World::Stacking::ModelStackableBatch& b) {
+    b.definition = kind;
+    b.anchor = &room->Tf();
+  });
+  StackArea(room, "CafeBackRoomTake", "ChannelStackPop", room->Tf().Position() + engine::Vector3(0, 0, 1.5f));
+  for (int i = 0; i < kBackRoomCakes; ++i) {
+    auto* item = kind->Spawn();
+    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
+      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
+    item->Tf().SetPosition(room->Tf().Position());
+    shelf->Push(item, false);
+  }
+  out << Stamp() << "player: the cafe's back room holds " << shelf->Amount.Value() << " " << kind->Name()
+      << " for the goods pile\n";
+}
+
+// What the player took in the back room and put on the goods pile.
+void ObserveTopUp(std::ostream& out, ModelPlayer& p) {
+  const Leg leg = PlayerLeg();
+  World::Stacking::ModelStack* stack = p.Stack();
+  if (stack == nullptr) return;
+  const bool stay = leg == Leg::AtBackRoom || leg == Leg::AtCafeGoods;
+  if (stay && g_script.carried < 0) g_script.carried = stack->Count();
+  if (stay || g_script.carried < 0) return;
+  const int now = stack->Count(), before = g_script.carried;
+  g_script.carried = -1;
+  if (leg == Leg::ToCafeGoods) {
+    out << Stamp() << "player: takes " << now - before << " cakes in the cafe's back room\n";
+  } else if (leg > Leg::ToCafeGoods) {
+    g_script.toppedUp += before - now;
+    const engine::Object* goods = Named("CafeGoods");
+    const auto* pile = goods != nullptr ? goods->GetComponent<World::Stacking::ModelStackableBatch>() : nullptr;
+    out << Stamp() << "player: puts " << before - now << " cakes on the cafe's goods pile, which holds "
+        << (pile != nullptr ? pile->Amount.Value() : 0) << " of " << (pile != nullptr ? pile->Capacity.Value() : 0);
+    if (now > 0) out << "; " << now << " found no room";
+    out << "\n";
+  }
+}
+
 }  // namespace
 
 ProgressionNode* PlayerLevelNode() { return g_content.level; }
@@ -317,6 +398,8 @@ void ObservePlayer(std::ostream& out) {
   ModelPlayer* p = g_script.player.TryGet();
   if (p == nullptr) return;
   ObserveLevel(out, *p);
+  if (!g_script.backRoom) BuildBackRoom(out);
+  ObserveTopUp(out, *p);
 
   // The lines of the frame the last command arrived on.
   if (g_script.stopped) {
@@ -343,7 +426,10 @@ void ObservePlayer(std::ostream& out) {
   }
   const Plan& plan = Current();
   if (!IsWalk(plan)) {
-    if (now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now, out);
+    // At the goods pile the stay ends as soon as the hands are empty.
+    const auto* stack = p->Stack();
+    const bool emptied = plan.leg == Leg::AtCafeGoods && stack != nullptr && stack->Count() == 0;
+    if (emptied || now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now, out);
     return;
   }
   const bool arrived = Arrived(*p, plan);
@@ -375,7 +461,8 @@ void SummarisePlayer(std::ostream& out) {
     return;
   }
   out << "player: " << (PlayerLeg() == Leg::Done ? "walked the whole route" : "stopped on the route") << ", at "
-      << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "\n";
+      << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "; cakes put on the cafe's goods pile "
+      << g_script.toppedUp << "\n";
 }
 
 }  // namespace brio::app

@@ -17,10 +17,11 @@ using brio::testing::Has;
 // stick's direction in the camera's frame, twice as fast under the speed
 // booster, and lifting the finger stops it. Its errands take it onto the
 // walkway, which carries it while it stands, to the buyer's money pile and
-// to the cafe's counter, till and tips piles, whose money it loots itself.
+// to the cafe's counter, till and tips piles, whose money it loots itself, and
+// it carries cakes from the cafe's back room to its goods pile.
 TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
   brio::testing::TempDir dir;
-  const auto o = brio::testing::QuietRun(dir, 1100);
+  const auto o = brio::testing::QuietRun(dir, 1400);
   std::ostringstream out;
   EXPECT_EQ(brio::app::Run(o, out), 0);
   const std::string a = out.str();
@@ -38,6 +39,9 @@ TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
         "player: speed booster started for 2 s", "player: walks to the buyer's money pile at (24.",
         "player: walks to the cafe's counter at (72.", "player: walks onto the cafe's till money at (",
         "player: walks along the cafe's tips piles at (",
+        "player: the cafe's back room holds 6 Cake for the goods pile", "player: walks to the cafe's back room at (",
+        "player: takes 3 cakes in the cafe's back room", "player: walks to the cafe's goods pile at (",
+        "player: puts ",
         "player: first delivery made: the player level rises to 1", "player: reaches level 1; level reward 10 Coins",
         "player: reaches level 2; level reward 25 Gems",
         "player: walked the whole route, at (113.", "level 2\n", "errors: 0"})
