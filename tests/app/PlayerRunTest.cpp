@@ -58,7 +58,9 @@ TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
   EXPECT_TRUE(cafe != std::string::npos && looted != std::string::npos && cafe < looted) << a;
 
   // It leaves the back room with cakes in its hands.
-  const auto took = a.find("player: takes ");
+  const auto line = a.find(" cakes in the cafe's back room");
+  ASSERT_NE(line, std::string::npos) << a;
+  const auto took = a.rfind("player: takes ", line);
   ASSERT_NE(took, std::string::npos) << a;
   int cakes = 0;
   ASSERT_EQ(std::sscanf(a.c_str() + took, "player: takes %d cakes in the cafe's back room", &cakes), 1);
