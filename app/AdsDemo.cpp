@@ -66,13 +66,16 @@ struct Seen {
   bool answered = false;
 };
 
+constexpr std::size_t kTrackedNames = 40;
+
 struct Demo {
   bool dummyAds = false;
   const char* providers = "no ad provider installed";
   bool following = false;
   std::ostream* out = nullptr;
   Kit::Handler<const Kit::AnalyticsEvent&> tracked;
-  std::vector<std::string> trackedNames;
+  std::vector<std::string> trackedNames;  // the first kTrackedNames; a day-long run only counts the rest
+  int moreTracked = 0;
   Format interstitial, rewarded;
   Seen interstitialScreen, rewardedScreen;
   int loaded = 0, loadsFailed = 0, shown = 0, rewards = 0;
@@ -154,6 +157,7 @@ bool Press(engine::UiElement& root, const char* button) {
 void PrintReport(std::ostream& out) {
   std::string names;
   for (const std::string& n : g_demo.trackedNames) names += (names.empty() ? "" : ", ") + n;
+  if (g_demo.moreTracked > 0) names += " and " + std::to_string(g_demo.moreTracked) + " more";
   out << "ads: ad events tracked: " << (names.empty() ? std::string("none") : names) << "\n";
   std::string counters = "watched ads: ";
   if (auto analytics = std::dynamic_pointer_cast<Kit::AdsAnalytics>(Kit::Analytics::Ads())) {
@@ -218,7 +222,9 @@ void ObserveAds(std::ostream& out) {
   g_demo.out = &out;
   if (!g_demo.tracked) {
     g_demo.tracked = Kit::Handler<const Kit::AnalyticsEvent&>([](const Kit::AnalyticsEvent& e) {
-      if (e.EventCategory == "ad_event") g_demo.trackedNames.push_back(e.EventName());
+      if (e.EventCategory != "ad_event") return;
+      if (g_demo.trackedNames.size() < kTrackedNames) g_demo.trackedNames.push_back(e.EventName());
+      else ++g_demo.moreTracked;
     });
     Kit::AnalyticsEventTracker::EventTracked().Add(g_demo.tracked);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/DemoRoute.h"
 #include "app/GoodsFeeder.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
@@ -61,14 +62,14 @@ using Modules::Boosters::Core::BoosterDefinition;
 using World::Stacking::ModelStackableBatch;
 
 constexpr float kX = 100.f;  // clear of the other demos' areas
-// The player turns right at x -60 and walks to about -56: the walkway on that
-// leg pushes it along z, so its own walk along x is left as it was.
-constexpr Vector3 kPlayerWalkwayAt{-58.f, 0.f, 3.5f};
-constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, 1.f};
+// On the player's route, where it stands still and lets the walkway carry it.
+constexpr Vector3 kPlayerWalkwayAt{route::kWalkwayX, 0.f, route::kWalkwayZ};
+constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, route::kWalkwayPushZ};
 constexpr double kHostStart = 0.5;   // real seconds after the level is ready
 constexpr double kBoostAt = 1.0;     // the cleaner's booster starts then ...
 constexpr float kBoostSeconds = 4.f;  // ... and runs this long (game time)
 constexpr int kPrintedVisits = 3;    // customers whose whole visit is printed
+constexpr int kSamples = 30;         // happiness samples kept for the summary, one every 2 s
 // The host collects only after the money demo's purchase (4 s after ready),
 // so the loot transactions that demo numbers come first.
 constexpr double kCollectAt = 4.5;
@@ -121,6 +122,7 @@ struct Run {
   float playerRode = 0.f;
   double nextSample = 0;
   std::string samples;
+  int sampled = 0;  // a day-long run keeps only the first samples
 };
 Run g_run;
 
@@ -388,7 +390,7 @@ void ObserveCafe(std::ostream& out) {
     out << Stamp() << "cafe: open after the prewarm with " << g_run.spawned << " customers so far, happiness "
         << Fixed(g_run.happiness ? g_run.happiness->Value() : 0.f) << "\n";
   }
-  if (now >= g_run.nextSample && g_run.happiness && g_run.spawner) {
+  if (now >= g_run.nextSample && g_run.happiness && g_run.spawner && g_run.sampled++ < kSamples) {
     std::ostringstream s;
     s << (g_run.samples.empty() ? "" : ", ") << Fixed(g_run.happiness->Value()) << "/" << g_run.spawner->MaxCustomers();
     g_run.samples += s.str();

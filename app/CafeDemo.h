@@ -5,8 +5,8 @@
 // cashier, the happiness service and bar, and the cleaner bot with its
 // booster started for part of the run. The host, a stand-in for the player,
 // serves at the counter, rides a walkway and collects the money piles. A
-// walkway also lies on the player's route (its right turn near x = -58),
-// which the player rides once the player demo has built it.
+// walkway also lies on the player's route (app/DemoRoute.h), which the player
+// rides once the player demo has built it.
 
 #include <iosfwd>
 

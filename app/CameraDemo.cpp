@@ -132,7 +132,7 @@ void ObserveCamera(std::ostream& out) {
   ModelPlayer* p = g_script.player.TryGet();
   if (p == nullptr) return;
   const double t = PlayerRouteSeconds();
-  if (PlayerLeg() == route::Leg::Done) {
+  if (route::PastCounterWalk(PlayerLeg())) {
     if (g_script.routeDone < 0) g_script.routeDone = t;
     if (t >= g_script.routeDone + kSettle) {
       Report(out, t);

@@ -112,7 +112,8 @@ class DoughDelivery : public engine::Component {
     timer_ += engine::Time::DeltaTime();
     if (timer_ < kDeliverySeconds) return;
     timer_ = 0.f;
-    p->Spawn(p->Owner().Tf());
+    // Only while the belt keeps up: a long run would pile dough without end.
+    if (p->Amount.Value() < kDough) p->Spawn(p->Owner().Tf());
   }
 
  private:

@@ -5,8 +5,12 @@
 // past the workbench's toggle area, the hide area, the bonus pile, the door's
 // locked trigger and the chest's coins to the counter's take area and its till
 // (inside the camera's zoom area), back to the shelf, to the counter again,
-// and ends with a few steps inside the zoom area. Every walk is a drag on the
-// joystick surface.
+// and takes a few steps inside the zoom area. Its second wait at the shelf is
+// inside the oven's upgrade zone. Then it runs its errands farther off: onto
+// the walkway east of the counter, where it lets itself be carried, to the
+// buyer's money pile in the workers' corner, and to the cafe's counter, its
+// back room, where it takes cakes to top the goods pile up, its till and its
+// tips piles. Every walk is a drag on the joystick surface.
 
 namespace brio::app::route {
 
@@ -23,6 +27,13 @@ constexpr float kZoomX = 7.f;
 constexpr float kZoomZ = 3.f;
 constexpr float kZoomSize = 8.f;
 constexpr float kZoom = 0.6f;
+// The oven's upgrade zone: round the shelf's give area, where the player waits
+// the second time (its first wait there is too short to fill the zone).
+constexpr float kOvenZoneX = kShelfX;
+// The walkway east of the zoom area, pushing along +z.
+constexpr float kWalkwayX = 24.f;
+constexpr float kWalkwayZ = 3.5f;
+constexpr float kWalkwayPushZ = 1.f;
 
 // In walking order; Done once the last step ended.
 enum class Leg {
@@ -38,7 +49,22 @@ enum class Leg {
   Forward,
   TurnRight,
   StepBack,
+  ToWalkway,
+  OnWalkway,
+  ToBuyerMoney,
+  AtBuyerMoney,
+  ToCafeCounter,
+  AtCafeCounter,
+  ToBackRoom,
+  AtBackRoom,
+  ToCafeGoods,
+  AtCafeGoods,
+  ToCafeMoney,
+  ToCafeTips,
   Done,
 };
+
+// The walk round the counter, under the camera's eye, is over: the errands farther off follow.
+constexpr bool PastCounterWalk(Leg leg) { return leg > Leg::StepBack; }
 
 }  // namespace brio::app::route

@@ -285,7 +285,6 @@ void BuildDriveLevel() {
       [](World::Looting::ModelLootableBatch& b) {
         b.definition = g_content.money;
         b.incomeBooster = g_content.income;
-        b.maxAmount = 1000000;
       });
   g_run.window = &engine::CreateObject("DriveWindow")->AddComponent<ModelCashboxDrive>([&](ModelCashboxDrive& c) {
     c.node = g_content.window;

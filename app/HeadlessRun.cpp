@@ -1,18 +1,25 @@
 #include "app/HeadlessRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "app/AdsDemo.h"
 #include "app/Content.h"
+#include "app/RepeatLimit.h"
 #include "app/SdkBoot.h"
 #include "engine/Application.h"
 #include "engine/Prefs.h"
@@ -25,6 +32,23 @@ namespace {
 
 constexpr double kMaxSeconds = 1e6;  // of game time
 constexpr double kMaxStep = 60.0;    // seconds of real time per frame
+
+constexpr long kEarlyFrame = 600;  // the memory's "early" reading, after the default run's length
+
+// The process's resident memory now, in MiB (0 where /proc cannot tell).
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakMiB() {
+  rusage usage{};
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<double>(usage.ru_maxrss) / 1024.0 : 0.0;
+}
 
 [[noreturn]] void Refuse(const std::string& option, const std::string& why) { throw CLI::ValidationError(option, why); }
 
@@ -226,6 +250,9 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   engine::WorldOptions wo;
   wo.seed = options.seed;
   if (options.seedGiven) wo.idSeed = options.seed;
+  // Before the world, so that whatever the world prints while it goes still has its stream.
+  RepeatLimit limit(out);
+  std::ostream report_out(&limit);
   engine::World world(wo);
 
   RunReport report;
@@ -233,19 +260,24 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   out << "brio: headless run, data in " << data.string() << "\n";
   ConfigureAdsDemo(options.dummyAds);  // the dummy providers and their patch, before the SDK's classes
   PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration
-  Boot(world, report, out);
-  StartSdk(world, options.liveops, out);  // the SDK's two start-up phases
+  Boot(world, report, report_out);
+  StartSdk(world, options.liveops, report_out);  // the SDK's two start-up phases
 
   const long maxFrames = options.frames ? *options.frames : (options.seconds ? -1 : 600);
   long frames = 0;
+  // Memory over the run: after the boot, early on and at the end, so that a long run shows whether it stays flat.
+  const double bootMiB = ResidentMiB();
+  double earlyMiB = -1;
   // A run in seconds stops at the cap too: a paused game never reaches its time.
   while (!world.HasQuit() && frames < kMaxFrames) {
     if (maxFrames >= 0 && frames >= maxFrames) break;
     if (maxFrames < 0 && engine::Time::GameTimeAsDouble() >= *options.seconds) break;
     world.Frame(options.step);
     ++frames;
-    Observe(world, report, out);
+    Observe(world, report, report_out);
+    if (frames == kEarlyFrame) earlyMiB = ResidentMiB();
   }
+  const double endMiB = ResidentMiB();
 
   const auto& clock = world.GetClock();
   std::ostringstream summary;
@@ -254,7 +286,11 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
           << " s, time scale: " << clock.timeScale << "\n";
   Summarise(world, report, summary);
   SummariseSdk(summary);
+  summary << std::setprecision(1) << "memory: resident " << bootMiB << " MiB after the boot, ";
+  if (earlyMiB >= 0) summary << earlyMiB << " MiB at frame " << kEarlyFrame << ", ";
+  summary << endMiB << " MiB at the end (peak " << std::max(PeakMiB(), endMiB) << " MiB)\n";
   world.Quit();
+  report_out.flush();
   out << summary.str();
   out << "warnings: " << engine::Console::Count(engine::LogType::Warning) << ", errors: "
       << engine::Console::Count(engine::LogType::Error) + engine::Console::Count(engine::LogType::Exception) << "\n";

@@ -83,6 +83,7 @@ Content g_content;
 
 struct Run {
   engine::Ref<World::Player::ModelPlayer> looter;
+  engine::Ref<World::Looting::ModelBalanceLabel> balance;  // found once: a scan each frame is the run's hot spot
   bool scattered = false;
   bool arrived = false;
   bool bought = false;
@@ -247,14 +248,15 @@ void ObserveLooting(std::ostream& out) {
   const std::string bubble = looter->LootBubbleVisible.Value() ? "\"" + looter->LootBubbleLabel.Value() + "\""
                                                                : std::string("hidden");
   std::string label = "(none)";
-  if (auto* balance = engine::FindObjectOfType<World::Looting::ModelBalanceLabel>(false))
+  if (!g_run.balance) g_run.balance = engine::FindObjectOfType<World::Looting::ModelBalanceLabel>(false);
+  if (auto* balance = g_run.balance.TryGet())
     label = balance->Visible.Value() ? balance->Label.Value() : std::string("hidden");
   if (bubble != g_run.bubble || label != g_run.label) {
     g_run.bubble = bubble;
     g_run.label = label;
     out << "looting: bubble " << bubble << ", balance label " << label << "\n";
   }
-  if (!g_run.bought && g_run.arrived) g_run.bought = Buy(out, leg == route::Leg::Done);
+  if (!g_run.bought && g_run.arrived) g_run.bought = Buy(out, route::PastCounterWalk(leg));
 }
 
 void SummariseLooting(std::ostream& out) {

@@ -62,6 +62,7 @@ struct Run {
   engine::Ref<engine::Object> corner;  // gone with its scene
   int lastFlour = -1, lastDough = 0, lastCookies = 0;
   int flourMade = 0, doughMade = 0, cookiesMade = 0, merges = 0, boxes = 0, crates = 0, arrivals = 0;
+  int toldTruck = 0, toldCount = 0, toldCookies = 0, toldMerges = 0;  // lines printed of each kind
   bool truckParked = false, playerWorks = false, reportedStart = false;
 };
 Run g_run;
@@ -117,13 +118,25 @@ class MachinesSwitch : public engine::Component {
   }
 };
 
+// A long run (a day of game time) would print these lines without end: past
+// the first few of a kind only the summary counts them.
+constexpr int kLinesPerKind = 40;
+constexpr int kHandHolds = 6;  // cookies the baker's hand carries at most
+bool Tell(std::ostream& out, int& told, const char* kind) {
+  if (told > kLinesPerKind) return false;
+  if (++told <= kLinesPerKind) return true;
+  out << Stamp() << "machines: no more lines on " << kind << "; the summary counts them\n";
+  return false;
+}
+
 void Count(std::ostream& out, const engine::Ref<ModelStackableBatch>& ref, int& last, int& made, const char* what) {
   ModelStackableBatch* pile = ref.TryGet();
   if (pile == nullptr) return;
   const int now = pile->Amount.Value();
   if (last >= 0 && now > last) {
     made += now - last;
-    out << Stamp() << "machines: " << what << " made " << (now - last) << " " << pile->definition->Name() << ", "
+    if (Tell(out, g_run.toldCount, "what the source and the mixer made"))
+      out << Stamp() << "machines: " << what << " made " << (now - last) << " " << pile->definition->Name() << ", "
         << made << " so far; pile " << now << "/" << pile->Capacity.Value() << "\n";
   }
   last = now;
@@ -246,7 +259,8 @@ void ObserveMachines(std::ostream& out) {
     const bool parked = truck->TruckOpen.Value();
     if (parked && !g_run.truckParked) {
       ++g_run.arrivals;
-      out << Stamp() << "machines: the flour truck is parked (arrival " << g_run.arrivals << "), label \""
+      if (Tell(out, g_run.toldTruck, "the truck's arrivals"))
+        out << Stamp() << "machines: the flour truck is parked (arrival " << g_run.arrivals << "), label \""
           << truck->DeliveryTimerLabel.Value() << "\"\n";
     }
     g_run.truckParked = parked;
@@ -265,10 +279,13 @@ void ObserveMachines(std::ostream& out) {
   auto* merger = g_run.merger.TryGet();
   if (tray != nullptr && tray->Amount.Value() > g_run.lastCookies) {
     g_run.cookiesMade += tray->Amount.Value() - g_run.lastCookies;
-    out << Stamp() << "machines: the cookie oven made " << (tray->Amount.Value() - g_run.lastCookies) << " Cookie, "
+    if (Tell(out, g_run.toldCookies, "the cookie oven"))
+      out << Stamp() << "machines: the cookie oven made " << (tray->Amount.Value() - g_run.lastCookies) << " Cookie, "
         << g_run.cookiesMade << " so far\n";
   }
-  if (tray != nullptr && hand != nullptr && tray->IsPushing() == 0 && tray->Amount.Value() > 0)
+  // A hand the merger cannot empty (every cell taken) fills no further: the tray and then the oven wait.
+  if (tray != nullptr && hand != nullptr && tray->IsPushing() == 0 && tray->Amount.Value() > 0 &&
+      hand->Count() < kHandHolds)
     if (auto* c = tray->Pop()) hand->Append(c);
   if (tray != nullptr) g_run.lastCookies = tray->Amount.Value();
   if (merger != nullptr && hand != nullptr) merger->OnStack(hand);
@@ -282,7 +299,8 @@ void ObserveMachines(std::ostream& out) {
     if (boxes != g_run.boxes || crates != g_run.crates) {
       g_run.boxes = boxes;
       g_run.crates = crates;
-      out << Stamp() << "machines: merge " << g_run.merges << ": the merger's cells hold " << boxes << " CookieBox and "
+      if (Tell(out, g_run.toldMerges, "the merger's cells"))
+        out << Stamp() << "machines: merge " << g_run.merges << ": the merger's cells hold " << boxes << " CookieBox and "
           << crates << " CookieCrate\n";
     }
   }

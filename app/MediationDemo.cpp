@@ -26,6 +26,7 @@ constexpr const char* kRewardedFirst = "a41b7e3c9d2f0658";
 struct DemoState {
   std::ostream* out = nullptr;
   std::size_t journalSeen = 0;
+  std::size_t journalSize = 0;  // the journal's size when last read
   bool bound = false;
   int loaded = 0, shown = 0, failed = 0;
   double revenue = 0;
@@ -94,7 +95,12 @@ void CreateMediationContent(engine::World&, std::ostream& out) {
 
 void ObserveMediation(std::ostream& out) {
   auto& s = S();
-  const auto journal = M::MediationStandIn::Journal();
+  // Copied only when it changed: a copy every frame is the cost of a whole frame.
+  const std::size_t size = M::MediationStandIn::JournalSize();
+  const auto journal = size != s.journalSize ? M::MediationStandIn::Journal() : std::vector<M::JournalEntry>{};
+  s.journalSize = size;
+  // The journal keeps only its latest entries: once it dropped old ones, go on from its end.
+  if (!journal.empty() && s.journalSeen > journal.size()) s.journalSeen = journal.size() - 1;
   for (; s.journalSeen < journal.size(); ++s.journalSeen) {
     const auto& e = journal[s.journalSeen];
     out << Stamp() << "mediation stand-in, " << FormatOf(e) << ": " << Short(e) << "\n";

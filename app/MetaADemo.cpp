@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/DemoRoute.h"
+#include "app/PlayerDemo.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/progression/prices/NodeLevelInfo.h"
@@ -32,7 +34,6 @@
 #include "world/triggers/TriggerArea.h"
 #include "world/player/ModelPlayer.h"
 #include "world/player/PlayerMoneyRewardOnLevelUp.h"
-#include "world/triggers/TriggerInvoker.h"
 
 namespace brio::app {
 namespace {
@@ -49,13 +50,18 @@ using Modules::Progression::ProgressBar::ModelLevelProgressBar;
 using World::Looting::LootableDefinition;
 using World::Looting::ServiceInventory;
 
-constexpr float kZoneX = 30.f;  // clear of the other demos' areas
-constexpr float kZoneZ = -30.f;
-constexpr double kStepInAfter = 4.1;  // real seconds after ready: after the money demo's purchase
+constexpr float kZoneX = route::kOvenZoneX;
+constexpr float kZoneZ = 0.f;
+constexpr float kStationX = 30.f;  // the bake station, clear of the other demos' areas
+constexpr float kStationZ = -30.f;
+// The gems come on the way back to the shelf once the player has passed this
+// (after the money demo's purchase and its coins), before it enters the zone.
+constexpr float kGrantPastX = route::kHideX;
 constexpr int kGrant = 100;
+constexpr float kFillSeconds = 0.8f;  // the shelf's second wait is 0.9 s; its first, 0.6 s, falls short
 constexpr float kBoosterSeconds = 1.f;
 constexpr int kExperiencePerLevel = 4;
-constexpr float kCelebrationPace = 0.5f;  // the demo's celebration plays at twice the default pace
+constexpr float kCelebrationPace = 0.15f;  // the demo's celebration plays at about seven times the default pace
 
 // A bake station's look, until the stations carry their own: 3 points of
 // decoration from level 1, 5 for the rare look.
@@ -82,14 +88,12 @@ struct Content {
   ProgressionNode* launches = nullptr;
   BoosterDefinition* booster = nullptr;
   ProgressionNode* experience = nullptr;
-  ProgressionNode* playerLevel = nullptr;
   std::vector<Core::Progression::Prices::NodeLevelInfo> ovenLevels;
 };
 Content g_content;
 
 struct Run {
   engine::Ref<ModelUpgradeTrigger> zone;
-  engine::Ref<World::Triggers::TriggerInvoker> walker;
   engine::Ref<ModelBoosterCard> card;
   engine::Ref<ServiceBoosterStateTracker> tracker;
   engine::Ref<ModelLevelProgressBar> bar;
@@ -108,6 +112,7 @@ struct Run {
   double ready = -1;
   bool granted = false;
   bool steppedIn = false;
+  bool still = false;
   bool boosted = false;
   int bought = 0;
   int boostersRun = 0;
@@ -184,22 +189,16 @@ void BuildLevelBarAndCelebration() {
     b.starParticleContainer = &canvas->Tf();
     b.starTarget = &target->Tf();
     b.nodeExperience = g_content.experience;
-    b.nodeLevel = g_content.playerLevel;
+    b.nodeLevel = PlayerLevelNode();
     b.levels = {{kExperiencePerLevel}, {3 * kExperiencePerLevel}, {6 * kExperiencePerLevel}};
+    // Quick stars, so that the celebration plays whole in the default run.
+    b.secondsExplode = 0.2f;
+    b.secondsDelay = 0.1f;
+    b.secondsCollect = 0.2f;
   });
-  // Off until the meta demo's turn, so that a level-up left from an earlier
-  // run pays nothing during the money demo.
+  // Off until the player heads for the zone: a new player's level 0 would
+  // ask for the celebration of level 1 before its first delivery makes it.
   bar->SetEnabled(false);
-
-  // Who the level reward pays: a holder of the level node, never started.
-  auto* holder = engine::CreateObject("LevelHolder");
-  holder->SetActive(false);
-  auto* player = &holder->AddComponent<World::Player::ModelPlayer>([](auto& p) { p.nodePlayerLevel = g_content.playerLevel; });
-  engine::CreateObject("MetaLevelReward")->AddComponent<World::Player::PlayerMoneyRewardOnLevelUp>([&](auto& r) {
-    for (int amount : {0, 25, 50, 100})
-      r._moneyRewards.push_back(Modules::NewLevelUI::LootableReward{{{g_content.gems, amount}}});
-    r._modelPlayer = player;
-  });
 
   auto* root = engine::CreateObject("Celebration");
   auto* cardObject = engine::CreateObject("RewardCard", root);
@@ -221,7 +220,7 @@ void BuildLevelBarAndCelebration() {
   reactions->AddComponent<Modules::NewLevelUI::ShowInterstitialAfterNewLevelAnimation>();
   celebration->Started.AddListener(Core::MVVM::Listener<>(celebration, [] {
     if (g_out != nullptr)
-      *g_out << Stamp() << "celebration: starts for level " << g_content.playerLevel->Progress.Value() + 1 << "\n";
+      *g_out << Stamp() << "celebration: starts for level " << PlayerLevelNode()->Progress.Value() + 1 << "\n";
   }));
   celebration->Finished.AddListener(Core::MVVM::Listener<>(celebration, [] {
     ++g_run.levelsUp;
@@ -256,7 +255,7 @@ void BuildRoulette() {
 
 void BuildSkinZone() {
   auto* station = engine::CreateObject("BakeStation");
-  station->Tf().SetPosition({kZoneX + 4.f, 0.f, kZoneZ});
+  station->Tf().SetPosition({kStationX, 0.f, kStationZ});
   auto* look = &station->AddComponent<DemoBakeStationLook>([](DemoBakeStationLook& l) { l.node = g_content.oven; });
   auto* chooser = &engine::CreateObject("SkinChoice", station)->AddComponent<Modules::Skins::ModelSkinSelectionTrigger>(
       [](Modules::Skins::ModelSkinSelectionTrigger& c) {
@@ -298,7 +297,7 @@ void ObserveBarAndCelebration(std::ostream& out) {
     g_run.counter = bar->CounterLabel.Value();
     out << Stamp() << "level bar: " << g_run.counter << " (stars in flight: " << bar->PendingExp() << ")\n";
   }
-  const int level = g_content.playerLevel->Progress.Value();
+  const int level = PlayerLevelNode()->Progress.Value();
   if (g_run.playerLevel >= 0 && level != g_run.playerLevel)
     out << Stamp() << "player level: rises to " << level << "\n";
   g_run.playerLevel = level;
@@ -341,10 +340,6 @@ void CreateMetaAContent(engine::World& world) {
   });
   g_content.experience = world.CreateAsset<ProgressionNode>(
       "MetaExperience", [](ProgressionNode& n) { n.guid = "7d9f1b3e5a7c9e1b3d5f7a9c1e3b5d7e"; });
-  g_content.playerLevel = world.CreateAsset<ProgressionNode>("MetaPlayerLevel", [](ProgressionNode& n) {
-    n.guid = "8e0a2c4f6b8d0f2a4c6e8b0d2f4a6c8f";
-    n.initialStep = 1;
-  });
   using Core::Progression::Prices::NodeLevelInfo;
   using Core::Progression::Prices::PriceEntry;
   for (int amount : {40, 80, 160}) {
@@ -359,7 +354,7 @@ void BuildMetaALevel() {
   zone->Tf().SetPosition({kZoneX, 0.f, kZoneZ});
   auto* model = &zone->AddComponent<ModelUpgradeTrigger>([](ModelUpgradeTrigger& z) {
     z.node = g_content.oven;
-    z.duration = 1.5f;
+    z.duration = kFillSeconds;
     z.upgrades = g_content.ovenLevels;
   });
   model->ChannelPay.AddListener(Core::MVVM::Listener<>(model, [] { OnPay(); }));
@@ -372,10 +367,6 @@ void BuildMetaALevel() {
   area->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 2}); });
   area->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTrigger"; });
 
-  auto* walker = engine::CreateObject("Walker");
-  walker->Tf().SetPosition({kZoneX + 6.f, 0.f, kZoneZ});
-  auto* invoker = &walker->AddComponent<World::Triggers::TriggerInvoker>();
-
   auto* card = engine::CreateObject("BoosterCard");
   auto* cardModel = &card->AddComponent<ModelBoosterCard>([](ModelBoosterCard& c) { c.booster = g_content.booster; });
   auto* tracker = &card->AddComponent<ServiceBoosterStateTracker>([](ServiceBoosterStateTracker& t) {
@@ -386,10 +377,11 @@ void BuildMetaALevel() {
   BuildRoulette();
   BuildSkinZone();
   g_run.zone = engine::Ref<ModelUpgradeTrigger>(model);
-  g_run.walker = engine::Ref<World::Triggers::TriggerInvoker>(invoker);
   g_run.card = engine::Ref<ModelBoosterCard>(cardModel);
   g_run.tracker = engine::Ref<ServiceBoosterStateTracker>(tracker);
 }
+
+LootableDefinition* DemoGems() { return g_content.gems; }
 
 void ObserveMetaA(std::ostream& out) {
   g_out = &out;
@@ -398,8 +390,7 @@ void ObserveMetaA(std::ostream& out) {
   const double now = engine::Time::RealtimeSinceStartupAsDouble();
   if (g_run.ready < 0) g_run.ready = now;
   auto* zone = g_run.zone.TryGet();
-  auto* walker = g_run.walker.TryGet();
-  if (zone == nullptr || walker == nullptr) return;
+  if (zone == nullptr) return;
   ObserveBarAndCelebration(out);
   ObserveRoulette(out, now - g_run.ready);
   // The venue's rating service (the rating demo's) sums every machine look, this station's among them.
@@ -410,7 +401,11 @@ void ObserveMetaA(std::ostream& out) {
     out << Stamp() << "skins: the bake station shows look " << look->SkinId.Value() << "; venue rating "
         << g_run.shownRating << "\n";
   }
-  if (!g_run.steppedIn && now - g_run.ready >= kStepInAfter) {
+  const auto* player = World::Player::ModelPlayer::Container().Resolve(true);
+  const route::Leg leg = PlayerLeg();
+  if (!g_run.steppedIn && player != nullptr &&
+      (leg > route::Leg::BackToShelf ||
+       (leg == route::Leg::BackToShelf && player->GetTransform().Position().x <= kGrantPastX))) {
     g_run.steppedIn = true;
     if (auto* bar = g_run.bar.TryGet()) bar->SetEnabled(true);
     const auto* next = zone->NextUpgrade();
@@ -423,10 +418,12 @@ void ObserveMetaA(std::ostream& out) {
       inventory->Receive(g_content.gems, kGrant, World::Looting::LootTransactionReason::Other);
     }
     g_run.price = PriceText(*next);
-    out << Stamp() << "upgrades: the walker steps into the oven's upgrade zone at level "
-        << g_content.oven->Progress.Value() << " (price " << g_run.price << ", balance " << Gems()
-        << " Gems) and stands still\n";
-    walker->Owner().Tf().SetPosition({kZoneX + 0.5f, 0.f, kZoneZ});
+    out << Stamp() << "upgrades: the player heads for the oven's upgrade zone at level "
+        << g_content.oven->Progress.Value() << " (price " << g_run.price << ", balance " << Gems() << " Gems)\n";
+  }
+  if (g_run.steppedIn && !g_run.still && leg == route::Leg::AtShelfAgain && !g_run.price.empty()) {
+    g_run.still = true;
+    out << Stamp() << "upgrades: the player stands still in the oven's upgrade zone\n";
   }
   if (auto* card = g_run.card.TryGet(); card != nullptr && g_run.boosted && card->BoosterActive.Value() &&
                                         card->BoosterEstimate.Value() != "") {
@@ -440,7 +437,7 @@ void ObserveMetaA(std::ostream& out) {
 
 void SummariseMetaA(std::ostream& out) {
   out << "meta: upgrades bought " << g_run.bought << ", oven level " << g_content.oven->Progress.Value()
-      << ", player level " << g_content.playerLevel->Progress.Value() << ", boosters run " << g_run.boostersRun << ", roulette prize " << (g_run.prize.empty() ? std::string("none") : g_run.prize)
+      << ", player level " << PlayerLevelNode()->Progress.Value() << ", boosters run " << g_run.boostersRun << ", roulette prize " << (g_run.prize.empty() ? std::string("none") : g_run.prize)
       << ", bake station look " << (g_run.look ? g_run.look->SkinId.Value() : 0) << "\n";
 }
 

@@ -34,7 +34,6 @@ Content g_content;
 
 struct Run {
   engine::Ref<ServiceVisualNpc> service;
-  std::unordered_set<std::uint64_t> seen;
   std::map<std::string, int> byBehaviour;
   int came = 0, gone = 0, most = 0;
   std::unordered_set<std::uint64_t> live;
@@ -134,11 +133,14 @@ void BuildNpcLevel() {
 
 void ObserveNpc(std::ostream& out) {
   std::unordered_set<std::uint64_t> now;
-  for (ModelVisualNpc* npc : engine::FindObjectsOfType<ModelVisualNpc>(false)) {
-    if (!npc->Initialized()) continue;
+  // The service's own list: a scan of every object each frame costs more than the whole venue.
+  const ServiceVisualNpc* service = g_run.service.TryGet();
+  if (service == nullptr) return;
+  for (ModelVisualNpc* npc : service->AllNpcs()) {
+    if (!npc->Initialized() || !npc->Owner().ActiveInHierarchy()) continue;
     const std::uint64_t id = npc->Id().Packed();
     now.insert(id);
-    if (g_run.seen.insert(id).second) {
+    if (!g_run.live.contains(id)) {
       ++g_run.came;
       const char* b = BehaviourOf(*npc);
       ++g_run.byBehaviour[b];

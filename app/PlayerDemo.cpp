@@ -7,6 +7,7 @@
 
 #include "app/Content.h"
 #include "app/LootingDemo.h"
+#include "app/MetaADemo.h"
 #include "app/StackingDemo.h"
 #include "app/Zones.h"
 #include "core/progression/ProgressionNode.h"
@@ -17,6 +18,12 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "engine/Physics.h"
+#include "customers/common/Goods.h"
+#include "world/stacking/ModelStack.h"
+#include "world/stacking/ModelStackableBatch.h"
+#include "world/stacking/ModelStackableUpgradeable.h"
+#include "world/stacking/StackInteractor.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/camera/CameraState.h"
 #include "world/camera/ServiceCamera.h"
@@ -41,12 +48,25 @@ constexpr double kFirstPress = 0.1;   // real seconds after the level is ready
 constexpr double kLongestWalk = 4.0;  // a walk that has not arrived by then gives up
 constexpr int kMostRepresses = 3;      // a drag cut more often than that gives up
 constexpr float kSpeedBoost = 1.f;    // seconds of the speed booster on the way back to the shelf
-constexpr int kRewards[] = {10, 20};  // coins for reaching level 1, 2 (and beyond)
+constexpr float kErrandBoost = 2.f;   // and on each long walk of the errands
+constexpr float kNear = 0.2f;         // a walk to a place ends this close to it (metres)
+constexpr double kLongestTopUp = 3.0;  // the player waits for room on the goods pile this long at most
+constexpr int kBackRoomCakes = 6;  // baked cakes the cafe's back room holds for the player
+// Beside the cafe's goods pile: the back room the player fetches cakes from,
+// and the side of the pile where it puts them down.
+constexpr engine::Vector3 kBackRoomFromGoods{-5.f, 0.f, -4.f};
+constexpr engine::Vector3 kTopUpFromGoods{-1.5f, 0.f, 0.f};
+constexpr int kFirstReward = 10;      // coins for reaching level 1
+constexpr int kLevelRewards[] = {25, 50, 100};  // gems for reaching level 2, 3, 4 (and beyond)
 
 // One leg of the route. A walk puts the finger down at `finger` (or keeps it
 // down, moving it, when `keep`), drags it by `drag` pixels, and lifts it once
 // the player's coordinate `axis` (0 x, 2 z) has passed `until` in the drag's
-// direction; a stay keeps the finger up for `seconds`.
+// direction; a stay keeps the finger up for `seconds`. A walk to a place
+// (`to`, an object's name, plus `offset`) drags straight towards it from
+// where the leg begins and lifts once the player is there or past it; one
+// whose place is missing is skipped. `boost` seconds of the speed booster
+// start with the leg.
 struct Plan {
   Leg leg;
   const char* what;
@@ -55,7 +75,12 @@ struct Plan {
   float until;
   double seconds;
   bool keep;
+  const char* to = nullptr;
+  engine::Vector3 offset{0, 0, 0};
+  float boost = 0;
 };
+constexpr engine::Vector2 kFinger{540, 400};
+constexpr float kDragPixels = 120.f;
 const Plan kPlan[] = {
     {Leg::ToShelf, "walks to the shelf's give area", {540, 400}, {120, 0}, 0, route::kShelfX, 0, false},
     {Leg::AtShelf, "waits at the shelf", {}, {}, 0, 0, 0.6, false},
@@ -69,11 +94,25 @@ const Plan kPlan[] = {
     {Leg::Forward, "walks forward under the joystick", {540, 400}, {0, 120}, 2, 2.5f, 0, false},
     {Leg::TurnRight, "turns right", {540, 400}, {60, 150}, 2, 5.f, 0, true},
     {Leg::StepBack, "steps back", {700, 700}, {0, -80}, 2, 2.f, 0, false},
+    {Leg::ToWalkway, "walks onto the walkway", kFinger, {}, -1, 0, 0, false, "PlayerWalkway", {0, 0, -0.5f}},
+    {Leg::OnWalkway, "rides the walkway", {}, {}, 0, 0, 1.2, false},
+    {Leg::ToBuyerMoney, "walks to the buyer's money pile", kFinger, {}, -1, 0, 0, false, "CakeBuyerMoney", {},
+     kErrandBoost},
+    {Leg::AtBuyerMoney, "waits on the buyer's money pile", {}, {}, 0, 0, 0.3, false},
+    {Leg::ToCafeCounter, "walks to the cafe's counter", kFinger, {}, -1, 0, 0, false, "CafeServeZone", {},
+     kErrandBoost},
+    {Leg::AtCafeCounter, "serves at the cafe's counter", {}, {}, 0, 0, 0.5, false},
+    {Leg::ToBackRoom, "walks to the cafe's back room", kFinger, {}, -1, 0, 0, false, "CafeBackRoomTake"},
+    {Leg::AtBackRoom, "takes cakes in the back room", {}, {}, 0, 0, 0.8, false},
+    {Leg::ToCafeGoods, "walks to the cafe's goods pile", kFinger, {}, -1, 0, 0, false, "CafeGoodsTopUp"},
+    {Leg::AtCafeGoods, "tops up the cafe's goods pile", {}, {}, 0, 0, kLongestTopUp, false},
+    {Leg::ToCafeMoney, "walks onto the cafe's till money", kFinger, {}, -1, 0, 0, false, "CafeMoney"},
+    {Leg::ToCafeTips, "walks along the cafe's tips piles", kFinger, {}, -1, 0, 0, false, "CafeSeat3Tips"},
 };
 constexpr int kLegs = static_cast<int>(std::size(kPlan));
 
 struct Content {
-  ProgressionNode* level = nullptr;
+  ProgressionNode* level = nullptr;  // the player's one level, which the level bar also raises
   ProgressionNode* speed = nullptr;
   Modules::Boosters::Core::BoosterDefinition* booster = nullptr;
 };
@@ -93,7 +132,12 @@ struct Script {
   bool stopped = false;   // the "stops" line waits likewise
   int level = -1;         // the player level last printed
   bool raised = false;
-  bool boosted = false;  // the speed booster was started: its line is due
+  float boosted = 0;  // seconds of the speed booster just started: its line is due
+  engine::Vector3 place{0, 0, 0};  // where the current walk to a place goes
+  engine::Vector3 heading{0, 0, 0};
+  bool backRoom = false;     // the cafe's back room and the goods pile's top-up side are built
+  int carried = -1;          // the player's load when a back-room or top-up stay began
+  int toppedUp = 0;          // cakes it put on the cafe's goods pile
 };
 Script g_script;
 
@@ -105,6 +149,10 @@ float Along(const ModelPlayer& p, const Plan& plan) {
 }
 
 bool Arrived(const ModelPlayer& p, const Plan& plan) {
+  if (plan.to != nullptr) {
+    const engine::Vector3 left = g_script.place - p.GetTransform().Position();
+    return left.x * g_script.heading.x + left.z * g_script.heading.z <= kNear;
+  }
   const float v = Along(p, plan);
   const float towards = plan.axis == 0 ? plan.drag.x : plan.drag.y;
   return towards >= 0 ? v >= plan.until : v <= plan.until;
@@ -136,17 +184,51 @@ void Drag(const Plan& plan) {
   g_script.announce = true;
 }
 
-void Begin(int index, double now) {
-  g_script.index = index;
-  g_script.legStart = now;
-  g_script.represses = 0;
-  if (index >= kLegs || !IsWalk(kPlan[index])) return;
-  if (kPlan[index].leg == Leg::BackToShelf && g_content.booster != nullptr) {
-    g_content.booster->AddSeconds(kSpeedBoost);
-    g_script.boosted = true;
+engine::Object* Named(const char* name) {
+  for (engine::Object* o : engine::World::Get().AllObjects(false))
+    if (o->Name() == name) return o;
+  return nullptr;
+}
+
+// Aims a walk to a place from where the player stands: false when the place is missing.
+bool Aim(const Plan& plan, Plan& aimed) {
+  engine::Object* target = Named(plan.to);
+  ModelPlayer* p = g_script.player.TryGet();
+  if (target == nullptr || p == nullptr) return false;
+  g_script.place = target->Tf().Position() + plan.offset;
+  engine::Vector3 d = g_script.place - p->GetTransform().Position();
+  d.y = 0;
+  const float length = glm::length(d);
+  g_script.heading = length > 0 ? d / length : engine::Vector3(0, 0, 0);
+  aimed = plan;
+  aimed.drag = {g_script.heading.x * kDragPixels, g_script.heading.z * kDragPixels};
+  return true;
+}
+Plan g_aimed;  // the current walk to a place, its drag aimed
+
+const Plan& Current() {
+  const Plan& plan = kPlan[g_script.index];
+  return plan.to != nullptr ? g_aimed : plan;
+}
+
+void Begin(int index, double now, std::ostream& out) {
+  for (;; ++index) {
+    g_script.index = index;
+    g_script.legStart = now;
+    g_script.represses = 0;
+    if (index >= kLegs || kPlan[index].to == nullptr || Aim(kPlan[index], g_aimed)) break;
+    out << Stamp() << "player: skips a walk, its place " << kPlan[index].to << " is missing: " << kPlan[index].what
+        << "\n";
   }
-  if (g_script.down && !kPlan[index].keep) Lift();
-  if (g_script.down) Drag(kPlan[index]);
+  if (index >= kLegs || !IsWalk(kPlan[index])) return;
+  const Plan& plan = Current();
+  const float boost = plan.leg == Leg::BackToShelf ? kSpeedBoost : plan.boost;
+  if (boost > 0 && g_content.booster != nullptr) {
+    g_content.booster->AddSeconds(boost);
+    g_script.boosted = boost;
+  }
+  if (g_script.down && !plan.keep) Lift();
+  if (g_script.down) Drag(plan);
   else g_script.press = true;
 }
 
@@ -160,11 +242,12 @@ void Report(std::ostream& out, const ModelPlayer& p, const std::string& what) {
   out << ", MoveSpeed " << Fixed(p.MoveSpeed().Value()) << "\n";
 }
 
-// The first delivery to the counter raises the player level; its reward follows.
+// A new player's first delivery to the counter raises its level to 1; the
+// level bar's celebration raises it further. Each level's reward follows.
 void ObserveLevel(std::ostream& out, ModelPlayer& p) {
   if (!g_script.raised && PlayerLeg() == Leg::AtCounter) {
     g_script.raised = true;
-    if (auto* node = g_content.level) {
+    if (auto* node = g_content.level; node != nullptr && node->Progress.Value() == 0) {
       out << Stamp() << "player: first delivery made: the player level rises to " << node->Progress.Value() + 1 << "\n";
       node->Upgrade(false);
     }
@@ -174,13 +257,76 @@ void ObserveLevel(std::ostream& out, ModelPlayer& p) {
   const bool first = g_script.level < 0;
   g_script.level = level;
   if (first) return;
-  // The player's own reward: the meta demo keeps another one for its celebration.
   auto* reward = p.Owner().GetComponent<PlayerMoneyRewardOnLevelUp>();
   out << Stamp() << "player: reaches level " << level << "; level reward "
       << (reward != nullptr ? RewardText(reward->GetCurrentReward()) : std::string("(no reward component)")) << "\n";
 }
 
+
+// A 2 x 2 x 2 area under `owner` at `at` that hands the player's stack to
+// `channel` of its pile.
+void StackArea(engine::Object* owner, const char* name, const char* channel, const engine::Vector3& at) {
+  auto* area = engine::CreateObject(name, owner);
+  area->Tf().SetPosition(at);
+  area->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 2}); });
+  area->AddComponent<World::Stacking::StackInteractor>([&](World::Stacking::StackInteractor& i) { i.property = channel; });
+}
+
+// The player tops the cafe's goods pile up by hand: a back room near the pile
+// holds baked cakes of the pile's kind, and the pile gets a side the player
+// puts them down at. Built once the cafe is there; without it the walks are skipped.
+void BuildBackRoom(std::ostream& out) {
+  g_script.backRoom = true;
+  engine::Object* goods = Named("CafeGoods");
+  auto* pile = goods != nullptr ? goods->GetComponent<World::Stacking::ModelStackableBatch>() : nullptr;
+  auto* kind = pile != nullptr ? dynamic_cast<Customers::Common::GoodsDefinition*>(pile->definition.TryGet()) : nullptr;
+  if (kind == nullptr) return;
+  const engine::Vector3 at = goods->Tf().Position();
+  StackArea(goods, "CafeGoodsTopUp", "ChannelStackPush", at + kTopUpFromGoods);
+  auto* room = engine::CreateObject("CafeBackRoom");
+  room->Tf().SetPosition(at + kBackRoomFromGoods);
+  auto* shelf = &room->AddComponent<World::Stacking::ModelStackableBatch>([&](World::Stacking::ModelStackableBatch& b) {
+    b.definition = kind;
+    b.anchor = &room->Tf();
+  });
+  StackArea(room, "CafeBackRoomTake", "ChannelStackPop", room->Tf().Position() + engine::Vector3(0, 0, 1.5f));
+  for (int i = 0; i < kBackRoomCakes; ++i) {
+    auto* item = kind->Spawn();
+    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
+      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
+    item->Tf().SetPosition(room->Tf().Position());
+    shelf->Push(item, false);
+  }
+  out << Stamp() << "player: the cafe's back room holds " << shelf->Amount.Value() << " " << kind->Name()
+      << " for the goods pile\n";
+}
+
+// What the player took in the back room and put on the goods pile.
+void ObserveTopUp(std::ostream& out, ModelPlayer& p) {
+  const Leg leg = PlayerLeg();
+  World::Stacking::ModelStack* stack = p.Stack();
+  if (stack == nullptr) return;
+  const bool stay = leg == Leg::AtBackRoom || leg == Leg::AtCafeGoods;
+  if (stay && g_script.carried < 0) g_script.carried = stack->Count();
+  if (stay || g_script.carried < 0) return;
+  const int now = stack->Count(), before = g_script.carried;
+  g_script.carried = -1;
+  if (leg == Leg::ToCafeGoods) {
+    out << Stamp() << "player: takes " << now - before << " cakes in the cafe's back room\n";
+  } else if (leg > Leg::ToCafeGoods) {
+    g_script.toppedUp += before - now;
+    const engine::Object* goods = Named("CafeGoods");
+    const auto* pile = goods != nullptr ? goods->GetComponent<World::Stacking::ModelStackableBatch>() : nullptr;
+    out << Stamp() << "player: puts " << before - now << " cakes on the cafe's goods pile, which holds "
+        << (pile != nullptr ? pile->Amount.Value() : 0) << " of " << (pile != nullptr ? pile->Capacity.Value() : 0);
+    if (now > 0) out << "; " << now << " found no room";
+    out << "\n";
+  }
+}
+
 }  // namespace
+
+ProgressionNode* PlayerLevelNode() { return g_content.level; }
 
 route::Leg PlayerLeg() {
   if (!g_script.began || g_script.index < 0) return Leg::Waiting;
@@ -226,8 +372,8 @@ engine::Object* BuildPlayer() {
   EquipCarriedStack(o);
   o->AddComponent<PlayerMoneyRewardOnLevelUp>([&](PlayerMoneyRewardOnLevelUp& r) {
     r._modelPlayer = player;
-    for (int coins : kRewards)
-      r._moneyRewards.push_back({{World::Looting::LootEntry(DemoCoins(), coins)}});
+    r._moneyRewards.push_back({{World::Looting::LootEntry(DemoCoins(), kFirstReward)}});
+    for (int gems : kLevelRewards) r._moneyRewards.push_back({{World::Looting::LootEntry(DemoGems(), gems)}});
   });
   return o;
 }
@@ -252,15 +398,17 @@ void ObservePlayer(std::ostream& out) {
   ModelPlayer* p = g_script.player.TryGet();
   if (p == nullptr) return;
   ObserveLevel(out, *p);
+  if (!g_script.backRoom) BuildBackRoom(out);
+  ObserveTopUp(out, *p);
 
   // The lines of the frame the last command arrived on.
   if (g_script.stopped) {
     g_script.stopped = false;
     Report(out, *p, "stops");
   }
-  if (g_script.boosted) {
-    g_script.boosted = false;
-    out << Stamp() << "player: speed booster started for " << kSpeedBoost << " s\n";
+  if (g_script.boosted > 0) {
+    out << Stamp() << "player: speed booster started for " << g_script.boosted << " s\n";
+    g_script.boosted = 0;
   }
   if (g_script.announce) {
     g_script.announce = false;
@@ -268,17 +416,20 @@ void ObservePlayer(std::ostream& out) {
   }
   if (g_script.press) {
     g_script.press = false;
-    Drag(kPlan[g_script.index]);
+    Drag(Current());
     return;
   }
   if (g_script.index >= kLegs) return;
   if (g_script.index < 0) {
-    if (now - g_script.start >= kFirstPress) Begin(0, now);
+    if (now - g_script.start >= kFirstPress) Begin(0, now, out);
     return;
   }
-  const Plan& plan = kPlan[g_script.index];
+  const Plan& plan = Current();
   if (!IsWalk(plan)) {
-    if (now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now);
+    // At the goods pile the stay ends as soon as the hands are empty.
+    const auto* stack = p->Stack();
+    const bool emptied = plan.leg == Leg::AtCafeGoods && stack != nullptr && stack->Count() == 0;
+    if (emptied || now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now, out);
     return;
   }
   const bool arrived = Arrived(*p, plan);
@@ -300,7 +451,7 @@ void ObservePlayer(std::ostream& out) {
     Lift();
     g_script.stopped = true;
   }
-  Begin(g_script.index + 1, now);
+  Begin(g_script.index + 1, now, out);
 }
 
 void SummarisePlayer(std::ostream& out) {
@@ -310,7 +461,8 @@ void SummarisePlayer(std::ostream& out) {
     return;
   }
   out << "player: " << (PlayerLeg() == Leg::Done ? "walked the whole route" : "stopped on the route") << ", at "
-      << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "\n";
+      << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "; cakes put on the cafe's goods pile "
+      << g_script.toppedUp << "\n";
 }
 
 }  // namespace brio::app

@@ -2,12 +2,17 @@
 // The player of the demo level: one character that carries the goods, sets off
 // the zones, loots the money and is followed by the camera. Once the level is
 // ready the run steers it along app/DemoRoute.h with scripted drags on the
-// joystick surface through the input stand-in, and prints its route. Its first
-// delivery to the counter raises the player level, whose reward is credited.
+// joystick surface through the input stand-in, and prints its route. A new
+// player's first delivery to the counter raises its level to 1; the level
+// bar's celebration raises it further; each level's reward is credited.
 
 #include <iosfwd>
 
 #include "app/DemoRoute.h"
+
+namespace Core::Progression {
+class ProgressionNode;
+}
 
 namespace engine {
 class Object;
@@ -26,6 +31,9 @@ engine::Object* BuildPlayer();
 void ObservePlayer(std::ostream& out);
 // At the end of the run: where the route ended and the player's level.
 void SummarisePlayer(std::ostream& out);
+
+// The player's level node: its first delivery and the level bar raise it.
+Core::Progression::ProgressionNode* PlayerLevelNode();
 
 // The leg of the route the player is on (Waiting before it begins).
 route::Leg PlayerLeg();

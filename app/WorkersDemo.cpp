@@ -16,11 +16,10 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
-#include "world/looting/ILooter.h"
 #include "world/looting/LootableDefinition.h"
-#include "world/looting/LooterComponent.h"
 #include "world/looting/ModelLootable.h"
 #include "world/looting/ModelLootableBatch.h"
+#include "world/player/ModelPlayer.h"
 #include "world/stacking/ModelShowcase.h"
 #include "world/stacking/ModelStack.h"
 #include "world/stacking/ModelStackable.h"
@@ -45,14 +44,6 @@ using World::Stacking::ModelStackableBatch;
 using World::Stacking::StackableDefinition;
 using World::Workers::ModelStackWorker;
 using World::Workers::ModelWorkerSpawner;
-
-// The looter's view model: the player's stand-in at the buyer's money pile.
-class TipCollector : public Core::MVVM::AViewModel, public World::Looting::ILooter {
-  BRIO_COMPONENT(TipCollector, Core::MVVM::AViewModel)
-
- public:
-  TipCollector() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
-};
 
 // Brings the corner up when the prewarm begins: its machines and workers draw
 // on the engine's random stream, and the prewarm's own draw (how full the
@@ -94,7 +85,6 @@ constexpr double kCourierStart = 1.0;  // real seconds after the level is ready
 constexpr double kCourierAtShowcase = 1.0;
 constexpr double kCourierAtBuyer = 1.5;
 constexpr int kCourierTrips = 2;
-constexpr double kCollectAt = 6.0;
 constexpr double kUpgradeAt = 3.0;
 constexpr int kTopSpawnerLevel = 3;  // later runs on the same data start there
 
@@ -120,14 +110,14 @@ struct Run {
   engine::Ref<ModelWorkerSpawner> spawner;
   engine::Ref<ModelLootableBatch> money;
   engine::Ref<ModelStack> courier;
-  engine::Ref<TipCollector> collector;
-  engine::Ref<engine::Transform> showcaseGive, buyerArea, moneyAt;
+  engine::Ref<engine::Transform> showcaseGive, buyerArea;
+  engine::Ref<engine::Collider> moneyArea;
   std::vector<Tracked> workers;
   int trips = 0, toShowcase = 0, toBin = 0, elsewhere = 0;
   int bought = 0, paid = 0, collected = 0, reported = 0, lastAmount = 0;
   double ready = -1;
   int courierLeg = -1;
-  bool collectorSent = false;
+  bool playerOnPile = false;
   bool upgraded = false;
 };
 Run g_run;
@@ -220,6 +210,14 @@ void ObserveTrips(std::ostream& out) {
 void ObservePayments(std::ostream& out) {
   ModelLootableBatch* money = g_run.money.TryGet();
   if (money == nullptr) return;
+  // Before the frame's takings are counted, so that the line shows what lay there.
+  const auto* player = World::Player::ModelPlayer::Container().Resolve(true);
+  const auto* area = g_run.moneyArea.TryGet();
+  if (!g_run.playerOnPile && player != nullptr && area != nullptr &&
+      area->Bounds().Contains(player->GetTransform().Position())) {
+    g_run.playerOnPile = true;
+    out << Stamp() << "workers: the player walks onto the buyer's money pile (" << g_run.lastAmount << " Tips)\n";
+  }
   const int amount = money->Amount.Value();
   if (amount > g_run.lastAmount) {
     const int paid = amount - g_run.lastAmount;
@@ -227,11 +225,13 @@ void ObservePayments(std::ostream& out) {
     g_run.bought += paid / kPrice;
     out << Stamp() << "workers: the buyer paid " << paid << " Tips for a Cake; its money pile holds " << amount << "\n";
   }
+  // Whoever loots the pile takes from it: the player, on its errands.
+  if (amount < g_run.lastAmount) g_run.collected += g_run.lastAmount - amount;
   g_run.lastAmount = amount;
 }
 
-// The courier takes cakes at the showcase and carries them to the buyer; then
-// the looter walks onto the money pile.
+// The courier takes cakes at the showcase and carries them to the buyer; the
+// player comes by the money pile later on its errands.
 void Script(std::ostream& out) {
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value()) return;
@@ -269,13 +269,7 @@ void Script(std::ostream& out) {
       out << Stamp() << "workers: the spawner stands at its top level " << level << "\n";
     }
   }
-  if (!g_run.collectorSent && now - g_run.ready >= kCollectAt) {
-    g_run.collectorSent = true;
-    if (TipCollector* c = g_run.collector.TryGet()) {
-      out << Stamp() << "workers: the player walks onto the buyer's money pile (" << g_run.lastAmount << " Tips)\n";
-      c->Owner().Tf().SetPosition(g_run.moneyAt->Position());
-    }
-  }
+
 }
 
 }  // namespace workers
@@ -385,12 +379,11 @@ void BuildWorkersLevel() {
   auto& till = Point("CakeBuyerTill", {kX + 12.f, 1.f, kZ}, buyer);
   auto* money = Create("CakeBuyerMoney", buyer);
   money->Tf().SetPosition({kX + 12.f, 0.f, kZ + 3.f});
-  money->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 3}); });
+  g_run.moneyArea = &money->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 3}); });
   g_run.money = &money->AddComponent<ModelLootableBatch>([](ModelLootableBatch& b) {
     b.incomeBooster = g_content.tipsBooster;
     b.definition = g_content.tips;
   });
-  g_run.moneyAt = &money->Tf();
   buyer->AddComponent<World::Stacking::ModelStackableBuyer>([&](World::Stacking::ModelStackableBuyer& b) {
     b.config = g_content.prices;
     b.appendSource = &till;
@@ -405,14 +398,6 @@ void BuildWorkersLevel() {
     s.booster = g_content.stackBooster;
   });
 
-  auto* collector = Create("TipCollector");
-  collector->Tf().SetPosition({kX + 20.f, 0.f, kZ + 12.f});
-  auto& vm = collector->AddComponent<TipCollector>();
-  collector->AddComponent<World::Looting::LooterComponent>([](auto& l) { l.property = "ChannelLoot"; });
-  vm.ChannelLoot.AddListener(Core::MVVM::Listener<World::Looting::SignalLoot>(&vm, [](const World::Looting::SignalLoot& s) {
-    g_run.collected += s.Amount;
-  }));
-  g_run.collector = &vm;
   g_corner = nullptr;
 }
 

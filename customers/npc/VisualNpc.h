@@ -477,6 +477,8 @@ class ServiceVisualNpc : public Core::MVVM::AViewModel {
   bool CanPerformRequest(const VisualNpcSpawnRequest& request) const;
   bool TryGetRandomAvailableRequest(VisualNpcSpawnRequest*& request) const;
   int Spawned() const { return _spawned; }
+  // The NPCs alive now, in the order they came.
+  const std::vector<ModelVisualNpc*>& AllNpcs() const { return _allNpcList; }
   void Tick();
 
   float _elapsedTime = 0.f, _randomDelay = 0.f;

@@ -525,6 +525,12 @@ std::vector<JournalEntry> MediationStandIn::Journal() {
   return s.journal;
 }
 
+std::size_t MediationStandIn::JournalSize() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.journal.size();
+}
+
 std::vector<std::string> MediationStandIn::Calls() {
   return CallTexts(Journal());
 }

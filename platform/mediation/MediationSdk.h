@@ -198,6 +198,8 @@ class MediationStandIn {
   static void EmitDisplayed(AdFormat format, const std::string& adUnitId);
 
   static std::vector<JournalEntry> Journal();
+  // Entries in the journal now: cheaper than a copy for a reader that polls every frame.
+  static std::size_t JournalSize();
   // The calls only, "name(arg,arg)".
   static std::vector<std::string> Calls();
   static std::optional<bool> Consent();

@@ -24,7 +24,7 @@ TEST(CafeRun, CustomersVisitTheCafeAndTheSummaryCountsThem) {
         "cafe: the host serves at the counter and tops the goods pile up to ", "cafe: cleaner booster on for 4.00 s",
         "cafe: cleaner booster over; seats cleaned ", "cafe: the host has collected ", "cafe: customers spawned ",
         "cafe: money paid into piles ", "cafe: happiness/cap over time ", "cafe: seats cleaned ",
-        "walkway: the player can ride the walkway at (-58.00, 0.00, 3.50)", "walkway: the player rode it for ",
+        "walkway: the player can ride the walkway at (24.00, 0.00, 3.50)", "walkway: the player rode it for ",
         "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_FALSE(Has(a, "cafe: seats cleaned 0 ")) << a;

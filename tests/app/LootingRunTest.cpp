@@ -14,10 +14,10 @@ using brio::app::RunOptions;
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The money demo: the player takes the bonus pile and the scattered coins on
-// its way to the counter, its first delivery there raises the player level and
-// credits the level's reward, the run buys the till's level as soon as the
+// its way to the counter, a new player's first delivery there raises its level
+// and credits the level's reward, the run buys the till's level as soon as the
 // balance covers it, and a second run starts from the stored balance with the
-// bonus pile gone and the next level's reward.
+// bonus pile gone and no first-delivery level left to take.
 TEST(HeadlessRunLooting, LootedMoneyIsCreditedSpentAndStoredAndTheBonusPileIsTakenOnce) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
@@ -43,12 +43,12 @@ TEST(HeadlessRunLooting, LootedMoneyIsCreditedSpentAndStoredAndTheBonusPileIsTak
 
   for (const char* line :
        {"looting: balance 13 Coins at the start; bonus pile taken before, gone",
-        "player: reaches level 2; level reward 20 Coins", "looting: transaction 1: Get 20 Coins, balance 33",
-        "looting: transaction 2: Get 1 Coins, balance 34", "looting: transaction 9: Get 1 Coins, balance 41",
-        "looting: the till's level 2 costs 60 Coins: balance 41 does not cover it",
-        "money: balance 41 Coins, ", "errors: 0"})
+        "looting: transaction 1: Get 1 Coins, balance 14", "looting: transaction 8: Get 1 Coins, balance 21",
+        "looting: the till's level 2 costs 60 Coins: balance 21 does not cover it",
+        "money: balance 21 Coins, ", "errors: 0"})
     EXPECT_TRUE(Has(b, line)) << line << "\n" << b;
-  EXPECT_FALSE(Has(b, "Get 25")) << b;
+  EXPECT_FALSE(Has(b, "Get 25 Coins")) << b;
+  EXPECT_FALSE(Has(b, "first delivery made")) << b;
 }
 
 }  // namespace

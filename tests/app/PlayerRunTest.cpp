@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -9,13 +10,18 @@
 
 namespace {
 
+using brio::testing::Has;
+
 // The one player takes the joystick and the camera when the level is ready;
 // drags walk it along its route at full speed whatever the deflection, in the
 // stick's direction in the camera's frame, twice as fast under the speed
-// booster, and lifting the finger stops it.
+// booster, and lifting the finger stops it. Its errands take it onto the
+// walkway, which carries it while it stands, to the buyer's money pile and
+// to the cafe's counter, till and tips piles, whose money it loots itself, and
+// it carries cakes from the cafe's back room to its goods pile.
 TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
   brio::testing::TempDir dir;
-  const auto o = brio::testing::QuietRun(dir, 600);
+  const auto o = brio::testing::QuietRun(dir, 1400);
   std::ostringstream out;
   EXPECT_EQ(brio::app::Run(o, out), 0);
   const std::string a = out.str();
@@ -29,10 +35,46 @@ TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
         "player: turns right at (6.10, 0.00, 2.91), joystick (0.37, 0.93), MoveSpeed 1.00",
         "player: steps back at (6.99, 0.00, 4.88), joystick (0.00, -0.80), MoveSpeed 1.00",
         "player: stops at (6.99, 0.00, 1.94), joystick (0.00, 0.00), MoveSpeed 0.00",
-        "player: walked the whole route, at (6.99, 0.00, 1.94), level 1", "errors: 0"})
-    EXPECT_NE(a.find(line), std::string::npos) << line << "\n" << a;
+        "player: walks onto the walkway at (7.26, 0.00, 1.96)",
+        "player: speed booster started for 2 s", "player: walks to the buyer's money pile at (24.",
+        "player: walks to the cafe's counter at (", "player: walks onto the cafe's till money at (",
+        "player: walks along the cafe's tips piles at (",
+        "player: the cafe's back room holds 6 ", "player: walks to the cafe's back room at (",
+        "player: walks to the cafe's goods pile at (",
+        "player: puts ",
+        "player: first delivery made: the player level rises to 1", "player: reaches level 1; level reward 10 Coins",
+        "player: reaches level 2; level reward 25 Gems",
+        "player: walked the whole route, at (113.", "level 2\n", "errors: 0"})
+    EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
+  EXPECT_FALSE(Has(a, "player: skips a walk")) << a;
+  EXPECT_FALSE(Has(a, "player: did not get there")) << a;
   EXPECT_LT(a.find("player: takes the joystick"), a.find("player: walks to the shelf"));
   EXPECT_LT(a.find("player: walks forward"), a.find("player: turns right"));
+  EXPECT_LT(a.find("player: steps back"), a.find("player: walks onto the walkway"));
+  EXPECT_LT(a.find("player: walks to the buyer's money pile"), a.find("workers: the player collected"));
+  // The cafe's money it walks over comes to its inventory.
+  const auto cafe = a.find("player: walks onto the cafe's till money");
+  const auto looted = a.rfind(" CafeMoney, balance ");
+  EXPECT_TRUE(cafe != std::string::npos && looted != std::string::npos && cafe < looted) << a;
+
+  // It leaves the back room with cakes in its hands.
+  const auto line = a.find(" cakes in the cafe's back room");
+  ASSERT_NE(line, std::string::npos) << a;
+  const auto took = a.rfind("player: takes ", line);
+  ASSERT_NE(took, std::string::npos) << a;
+  int cakes = 0;
+  ASSERT_EQ(std::sscanf(a.c_str() + took, "player: takes %d cakes in the cafe's back room", &cakes), 1);
+  EXPECT_GT(cakes, 0);
+
+  // Standing on the walkway, the player is carried along it.
+  const auto at = a.find("walkway: the player rode it for ");
+  ASSERT_NE(at, std::string::npos) << a;
+  float rode = 0, pushed = 0;
+  ASSERT_EQ(std::sscanf(a.c_str() + at, "walkway: the player rode it for %f s of game time, pushed about %f", &rode,
+                        &pushed),
+            2);
+  EXPECT_GE(rode, 1.f);
+  EXPECT_GE(pushed, 1.f);
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ using brio::testing::Has;
 
 // The workers' demo: two workers hired at scene start haul cakes from the oven's
 // tray to the showcase and the bin, a third comes with the spawner's upgrade
-// feedback; the buyer pays for what the courier brings and the player collects
-// it all.
+// feedback; the buyer pays for what the courier brings and the player, on its
+// errands, walks onto the money pile and collects it all.
 TEST(HeadlessRunWorkers, WorkersHaulToTheShowcaseAndTheBinAndTheBuyersMoneyIsCollected) {
   brio::testing::TempDir dir;
   std::ostringstream out;
-  ASSERT_EQ(brio::app::Run(brio::testing::QuietRun(dir, 600), out), 0);
+  ASSERT_EQ(brio::app::Run(brio::testing::QuietRun(dir, 900), out), 0);
   const std::string a = out.str();
   for (const char* line :
        {"workers: the spawner (level 2) hired 2 workers at scene start", "workers: worker 1 loaded 3 Cake at the CakeTray",
