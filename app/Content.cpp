@@ -426,7 +426,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveDrive(out);
   ObserveNpc(out);
   ObserveRating(out);
-  ObserveMetaB(out);
+  ObserveMetaB(report, out);
   ObserveFoodCourt(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;

@@ -1,15 +1,19 @@
 #include "app/MetaBDemo.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
 
 #include "app/Content.h"
 #include "core/progression/ProgressionNode.h"
+#include "core/services/startup/ServiceSceneManager.h"
 #include "core/utils/CameraDrag.h"
 #include "core/utils/JsonDateTime.h"
+#include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Object.h"
+#include "engine/Prefs.h"
 #include "engine/Ref.h"
 #include "engine/Rendering.h"
 #include "engine/Time.h"
@@ -18,6 +22,8 @@
 #include "engine/World.h"
 #include "meta/levelsmap/LevelMapPartPresenter.h"
 #include "meta/levelsmap/LevelsMapModel.h"
+#include "meta/levelsmap/screen/LevelsMapPresenter.h"
+#include "meta/levelsmap/screen/UiNewCafePopupModel.h"
 #include "meta/notifications/ServiceNotificationScheduler.h"
 #include "meta/passiveincome/ModelPassiveIncomeCard.h"
 #include "meta/rechargeable/RechargeableActions.h"
@@ -37,6 +43,15 @@ using Modules::LevelsMap::PlayerCarModel;
 
 constexpr int kVenues = 3;
 constexpr const char* kVenueNames[kVenues] = {"Corner Cafe", "Harbour Diner", "Rooftop Bistro"};
+// Where the last run's wall clock stopped: the next run on the same data starts ten minutes after it.
+constexpr const char* kWallClockKey = "MetaBDemoWallClock";
+constexpr double kBetweenRuns = 600.0;
+// Frames before the run's end at which the next venue is bought: its reveal and popup fit in them.
+constexpr long kPurchaseLead = 100;
+// The map takes the screen, the camera and the joystick while it shows: never before the other
+// demos' scripted walks of the first 600 frames are over.
+constexpr long kPurchaseEarliest = 620;
+constexpr std::int64_t kCollectEarliest = 600;
 
 struct MetaBContent {
   std::array<engine::Ref<Core::Progression::ProgressionNode>, kVenues> nodes;
@@ -44,6 +59,7 @@ struct MetaBContent {
   engine::Ref<World::Looting::LootableDefinition> money;
   engine::Ref<Modules::RechargeableActions::RechargeableActionDefinition> daily;
   engine::Ref<Modules::InAppPurchases::LootReward> dailyReward;
+  engine::Ref<engine::AnimatorController> mapAnimation;
 };
 MetaBContent g_content;
 
@@ -57,6 +73,14 @@ struct MetaBState {
   engine::Ref<Modules::RechargeableActions::RechargeableActionModel> dailyModel;
   engine::Ref<Modules::RechargeableActions::GetMoneyOnRechargeableActionPerformed> dailyGrant;
   bool dailyReported = false;
+  engine::Ref<Modules::LevelsMap::UI::UiNewCafePopupModel> popup;
+  engine::Ref<Modules::LevelsMap::UI::UiNewCafePopupView> popupView;
+  engine::Ref<Modules::LevelsMap::UI::UiNewCafePopupAnimation> popupEntrance;
+  bool bought = false;
+  bool popupReady = false;
+  bool loadRequested = false;
+  engine::Ref<LevelsMapModel> registeredBefore;  // given back its place once the purchase has shown its venue
+  bool purchaseReported = false;
 };
 MetaBState g_state;
 
@@ -77,8 +101,15 @@ std::string FireTime(const platform::LocalNotification& n) {
 
 }  // namespace
 
-std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostream& /*out*/) {
+std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostream& out) {
   g_state = {};
+  if (engine::Prefs::HasKey(kWallClockKey)) {
+    const double last = static_cast<double>(static_cast<std::uint32_t>(engine::Prefs::GetInt(kWallClockKey)));
+    engine::WallClock::SetUtcNow(last + kBetweenRuns);
+    out << "wall clock: ten minutes after the last run, " << Core::Utils::FormatIsoDateTime(
+        static_cast<std::int64_t>(last + kBetweenRuns) * Core::Utils::kTicksPerSecond, engine::WallClock::LocalOffsetSeconds())
+        << "\n";
+  }
   // The venues pay in a money of their own, so the other demos' balances stay as they print them.
   auto* money = world.CreateAsset<World::Looting::LootableDefinition>("Dollars", [](World::Looting::LootableDefinition& d) {
     d.guid = "8a1c3e5f7b9d0a2c4e6f8b0d2a4c6e9f";
@@ -105,6 +136,13 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
       "DailyMoney", [&](Modules::RechargeableActions::RechargeableActionDefinition& d) { d._node = dailyNode; });
   g_content.dailyReward = world.CreateAsset<Modules::InAppPurchases::LootReward>(
       "DailyMoneyReward", [](Modules::InAppPurchases::LootReward& r) { r._rewards = {15, 30, 45}; });
+  // The map's reveal of each venue: short, so a purchase near the run's end fits in it.
+  g_content.mapAnimation = world.CreateAsset<engine::AnimatorController>("LevelsMapAnimation", [](engine::AnimatorController& c) {
+    engine::AnimatorLayerSpec layer;
+    layer.states = {{"Idle", 1.f, true, {}}};
+    for (int i = 0; i < kVenues; ++i) layer.states.push_back({"Reveal" + std::to_string(i), 0.3f, false, {}});
+    c.layers = {layer};
+  });
   auto* notifications = world.CreateTemplate("Notifications");
   notifications->AddComponent<Modules::Notifications::ServiceNotificationScheduler>();
   return {notifications};
@@ -162,6 +200,53 @@ void BuildMetaBLevel() {
   });
   ops._levelsMapModel = &map;
   g_state.map = &map;
+  auto& animator = root->AddComponent<engine::Animator>();
+  animator.SetController(g_content.mapAnimation.TryGet());
+  map._animator = &animator;
+  engine::CreateObject("LevelsMapScreen")->AddComponent<Modules::LevelsMap::UI::LevelsMapPresenter>(
+      [&](Modules::LevelsMap::UI::LevelsMapPresenter& p) {
+        p._inFadeDuration = 0.1f;
+        p._levelsMapModel = &map;
+        p._levelsMapCamera = &camera;
+      });
+  // The new-venue popup, with a quick entrance.
+  auto* popupObject = engine::CreateObject("NewVenuePopup");
+  auto& popup = popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupModel>();
+  auto& backdrop = engine::CreateObject("Backdrop", popupObject)->AddComponent<engine::Image>();
+  auto& icon = engine::CreateObject("Icon", popupObject)->AddComponent<engine::Image>();
+  auto& title = engine::CreateObject("Title", popupObject)->AddComponent<engine::TextLabel>();
+  auto* headerObject = engine::CreateObject("HeaderAndButton", popupObject);
+  auto& header = headerObject->AddComponent<engine::CanvasGroup>();
+  auto& button = headerObject->AddComponent<engine::Button>();
+  auto& popupView = popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupView>(
+      [&](Modules::LevelsMap::UI::UiNewCafePopupView& v) {
+        v._title = &title;
+        v._icon = &icon;
+        v._button = &button;
+      });
+  g_state.popupEntrance = &popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupAnimation>(
+      [&](Modules::LevelsMap::UI::UiNewCafePopupAnimation& a) {
+        a._animationDelay = 0.1f;
+        a._fadeInDuration = 0.1f;
+        a._scaleIconDurationIn = 0.1f;
+        a._scaleIconDurationOut = 0.1f;
+        a._appearingDuration = 0.1f;
+        a._popupModel = &popup;
+        a._fade = &backdrop;
+        a._icon = &icon;
+        a._button = &button;
+        a._buttonAndHeaderGroup = &header;
+      });
+  popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupPresenter>(
+      [&](Modules::LevelsMap::UI::UiNewCafePopupPresenter& p) {
+        p._model = &popup;
+        p._view = &popupView;
+      });
+  g_state.popup = &popup;
+  g_state.popupView = &popupView;
+  g_state.bought = false;
+  g_state.popupReady = false;
+  g_state.loadRequested = false;
   // The daily money action in its window: it pays the venues' own money (a fixed entry here, so the
   // conveyor's map stand-in, which is the registered map, decides nothing).
   auto* daily = engine::CreateObject("DailyMoneyWindow");
@@ -185,7 +270,63 @@ void BuildMetaBLevel() {
   g_state.closed = false;
 }
 
-void ObserveMetaB(std::ostream& out) {
+// The next venue bought near the end of a run on the first venue: the purchase
+// shows the map, reveals the venue and fills the popup, whose button starts
+// the load of the venue's level.
+void ObservePurchase(LevelsMapModel& map, const RunReport& report, std::ostream& out) {
+  const auto frame = static_cast<long>(engine::Time::FrameCount());
+  auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
+  const auto parts = map.LevelModels();
+  if (!g_state.bought) {
+    if (report.travelTo || frame < std::max(report.lastFrame - kPurchaseLead, kPurchaseEarliest) || scenes == nullptr ||
+        !scenes->Ready.Value() || parts.size() < 2 || map.CurrentLevelPart.Value() != parts[0] || parts[1]->IsUnlocked())
+      return;
+    g_state.bought = true;
+    auto* next = parts[1];
+    next->AppearingStarted.AddListener(Core::MVVM::Listener<>(next, [&out, next] {
+      auto* floor = next->RootFloor.Value();
+      out << Stamp() << "levels map: revealing " << next->CafeData()->Name() << " (its floor shown "
+          << (floor != nullptr && floor->Owner().ActiveSelf() ? "yes" : "no") << ")\n";
+    }));
+    next->AppearingFinished.AddListener(Core::MVVM::Listener<>(next, [&out, next] {
+      auto* popup = g_state.popup.TryGet();
+      out << Stamp() << "levels map: " << next->CafeData()->Name() << " revealed; the popup shows "
+          << (popup != nullptr && popup->CurrentData.Value() != nullptr ? popup->CurrentData.Value()->Name() : "nothing")
+          << "\n";
+    }));
+    if (auto* entrance = g_state.popupEntrance.TryGet())
+      entrance->AnimationCompleted.AddListener(Core::MVVM::Listener<>(entrance, [] { g_state.popupReady = true; }));
+    // The purchase shows the venue on the registered map: this one, for the purchase's steps only (the
+    // conveyor's map stand-in, registered after it, keeps deciding the level's money).
+    auto& registry = LevelsMapModel::Container();
+    if (LevelsMapModel* registered = registry.Resolve(true); registered != &map) g_state.registeredBefore = registered;
+    registry.Attach(&map);
+    if (auto* node = g_content.nodes[1].TryGet()) node->Upgrade();
+    return;
+  }
+  if (!g_state.purchaseReported && parts.size() >= 2 && map.LastUnlockedPart.Value() == parts[1]) {
+    g_state.purchaseReported = true;
+    auto& registry = LevelsMapModel::Container();
+    if (auto* before = g_state.registeredBefore.TryGet()) registry.Attach(before);
+    auto* node = g_content.nodes[1].TryGet();
+    out << Stamp() << "levels map: bought " << parts[1]->CafeData()->Name() << " (node level "
+        << (node != nullptr ? node->Progress.Value() : -1) << "); current venue "
+        << map.CurrentLevelPart.Value()->CafeData()->Name() << ", stored level "
+        << (scenes != nullptr ? scenes->Current.Value() : -1) << "; map visible " << (map.Visible.Value() ? "yes" : "no")
+        << ", close button " << (map.CloseButtonActive.Value() ? "on" : "off") << "\n";
+  }
+  if (g_state.popupReady && !g_state.loadRequested) {
+    g_state.loadRequested = true;
+    auto* button = g_state.popupView.TryGet() != nullptr ? g_state.popupView->_button.TryGet() : nullptr;
+    const bool interactable = button != nullptr && button->Interactable();
+    out << Stamp() << "levels map: the popup's button pressed (interactable " << (interactable ? "yes" : "no")
+        << "); loading level " << (scenes != nullptr ? scenes->Current.Value() : -1) << "\n";
+    if (button != nullptr) button->OnClick.Invoke();
+    map.Hide();
+  }
+}
+
+void ObserveMetaB(const RunReport& report, std::ostream& out) {
   auto* map = g_state.map.TryGet();
   if (map == nullptr || map->CurrentLevelPart.Value() == nullptr) return;
   if (!g_state.reported) {
@@ -207,6 +348,10 @@ void ObserveMetaB(std::ostream& out) {
     g_state.card = &card;
     out << Stamp() << "passive income: " << first->CafeData()->Name() << " holds " << card.LabelAccumulations.Value()
         << " (" << card.LabelFillProgress.Value() << ", collectable in " << card.LabelTimeToCollect.Value() << ")\n";
+    if (map->CurrentLevelPart.Value() != first)
+      out << Stamp() << "levels map: continuing at " << map->CurrentLevelPart.Value()->CafeData()->Name()
+          << ", bought in an earlier run; " << first->CafeData()->Name() << " accrued " << card.LabelCurrentAccumulations.Value()
+          << " meanwhile\n";
     map->Show();
     g_state.browseFrame = static_cast<int>(engine::Time::FrameCount());
     out << Stamp() << "levels map: shown for browsing at " << map->CurrentLevelPart.Value()->CafeData()->Name()
@@ -220,7 +365,9 @@ void ObserveMetaB(std::ostream& out) {
     out << Stamp() << "levels map: closed (visible " << (map->Visible.Value() ? "yes" : "no") << ")\n";
   }
   auto* card = g_state.card.TryGet();
-  if (card != nullptr && !g_state.collected && card->CanCollect.Value()) {
+  // Collected at its minimum, and not before the other demos' money of the first 600 frames (a later
+  // run finds it full at once).
+  if (card != nullptr && !g_state.collected && card->CanCollect.Value() && engine::Time::FrameCount() >= kCollectEarliest) {
     g_state.collected = true;
     const std::string held = card->LabelCurrentAccumulations.Value();
     card->BtnCollect.Emit();
@@ -231,6 +378,7 @@ void ObserveMetaB(std::ostream& out) {
         << (inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0) << ", now holds "
         << card->LabelAccumulations.Value() << ")\n";
   }
+  ObservePurchase(*map, report, out);
   auto* dailyModel = g_state.dailyModel.TryGet();
   auto* daily = dailyModel != nullptr ? dailyModel->Definition() : nullptr;
   if (daily != nullptr && g_state.collected && !g_state.dailyReported) {
@@ -254,13 +402,20 @@ void ObserveMetaB(std::ostream& out) {
 
 void SummariseMetaB(std::ostream& out) {
   int owned = 0;
-  for (const auto& n : g_content.nodes)
-    if (auto* node = n.TryGet(); node != nullptr && node->Progress.Value() > 0) ++owned;
-  out << "venues owned: " << owned << " of " << kVenues << "\n";
+  std::string names;
+  for (std::size_t i = 0; i < g_content.nodes.size(); ++i)
+    if (auto* node = g_content.nodes[i].TryGet(); node != nullptr && node->Progress.Value() > 0) {
+      ++owned;
+      names += (names.empty() ? "" : ", ") + std::string(kVenueNames[i]);
+    }
+  const int current = LevelsMapModel::CurrentIndex();
+  out << "venues owned: " << owned << " of " << kVenues << " (" << names << "); current venue "
+      << (current >= 0 && current < kVenues ? kVenueNames[current] : "?") << "\n";
   const auto scheduled = platform::LocalNotifications::Scheduled();
   out << "notifications scheduled: " << scheduled.size();
   for (const auto& n : scheduled) out << "; " << n.title << " at " << FireTime(n);
   out << "\n";
+  engine::Prefs::SetInt(kWallClockKey, static_cast<std::int32_t>(static_cast<std::uint32_t>(engine::WallClock::UtcNowSeconds())));
 }
 
 }  // namespace brio::app
