@@ -49,8 +49,8 @@ constexpr double kBetweenRuns = 600.0;
 // Frames before the run's end at which the next venue is bought: its reveal and popup fit in them.
 constexpr long kPurchaseLead = 100;
 // The map takes the screen, the camera and the joystick while it shows: never before the other
-// demos' scripted walks of the first 600 frames are over.
-constexpr long kPurchaseEarliest = 620;
+// demos' scripted walks and drags of the first 600 frames are over.
+constexpr long kPurchaseEarliest = 552;
 constexpr std::int64_t kCollectEarliest = 600;
 
 struct MetaBContent {
@@ -140,7 +140,7 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
   g_content.mapAnimation = world.CreateAsset<engine::AnimatorController>("LevelsMapAnimation", [](engine::AnimatorController& c) {
     engine::AnimatorLayerSpec layer;
     layer.states = {{"Idle", 1.f, true, {}}};
-    for (int i = 0; i < kVenues; ++i) layer.states.push_back({"Reveal" + std::to_string(i), 0.3f, false, {}});
+    for (int i = 0; i < kVenues; ++i) layer.states.push_back({"Reveal" + std::to_string(i), 0.2f, false, {}});
     c.layers = {layer};
   });
   auto* notifications = world.CreateTemplate("Notifications");
@@ -205,7 +205,7 @@ void BuildMetaBLevel() {
   map._animator = &animator;
   engine::CreateObject("LevelsMapScreen")->AddComponent<Modules::LevelsMap::UI::LevelsMapPresenter>(
       [&](Modules::LevelsMap::UI::LevelsMapPresenter& p) {
-        p._inFadeDuration = 0.1f;
+        p._inFadeDuration = 0.05f;
         p._levelsMapModel = &map;
         p._levelsMapCamera = &camera;
       });
@@ -226,11 +226,11 @@ void BuildMetaBLevel() {
       });
   g_state.popupEntrance = &popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupAnimation>(
       [&](Modules::LevelsMap::UI::UiNewCafePopupAnimation& a) {
-        a._animationDelay = 0.1f;
-        a._fadeInDuration = 0.1f;
-        a._scaleIconDurationIn = 0.1f;
-        a._scaleIconDurationOut = 0.1f;
-        a._appearingDuration = 0.1f;
+        a._animationDelay = 0.05f;
+        a._fadeInDuration = 0.05f;
+        a._scaleIconDurationIn = 0.05f;
+        a._scaleIconDurationOut = 0.05f;
+        a._appearingDuration = 0.05f;
         a._popupModel = &popup;
         a._fade = &backdrop;
         a._icon = &icon;
@@ -278,7 +278,7 @@ void ObservePurchase(LevelsMapModel& map, const RunReport& report, std::ostream&
   auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
   const auto parts = map.LevelModels();
   if (!g_state.bought) {
-    if (report.travelTo || frame < std::max(report.lastFrame - kPurchaseLead, kPurchaseEarliest) || scenes == nullptr ||
+    if (report.travelTo || report.lastFrame < 0 || frame < std::max(report.lastFrame - kPurchaseLead, kPurchaseEarliest) || scenes == nullptr ||
         !scenes->Ready.Value() || parts.size() < 2 || map.CurrentLevelPart.Value() != parts[0] || parts[1]->IsUnlocked())
       return;
     g_state.bought = true;
@@ -315,7 +315,9 @@ void ObservePurchase(LevelsMapModel& map, const RunReport& report, std::ostream&
         << (scenes != nullptr ? scenes->Current.Value() : -1) << "; map visible " << (map.Visible.Value() ? "yes" : "no")
         << ", close button " << (map.CloseButtonActive.Value() ? "on" : "off") << "\n";
   }
-  if (g_state.popupReady && !g_state.loadRequested) {
+  // The popup's button on the run's last frame: the load it starts is the next run's (the other demos'
+  // summaries still read this level).
+  if (g_state.popupReady && !g_state.loadRequested && frame >= report.lastFrame) {
     g_state.loadRequested = true;
     auto* button = g_state.popupView.TryGet() != nullptr ? g_state.popupView->_button.TryGet() : nullptr;
     const bool interactable = button != nullptr && button->Interactable();

@@ -1,10 +1,11 @@
 #pragma once
 // The second meta-game part of the demo: a levels map of two floors and three
 // venues (the first owned) built in each level, browsed once per level, and
-// the reminder scheduler among the global services. Near the end of a run on
-// the first venue the next venue is bought: the map reveals it, its popup's
-// button starts the load of its level, which the next run on the same data
-// continues from, a little later on the wall clock.
+// the reminder scheduler among the global services. Near the end of a run (in
+// frames) on the first venue the next venue is bought: the map reveals it and
+// its popup names it; on the run's last frame the popup's button starts the
+// load of its level, which the next run on the same data continues from, ten
+// minutes later on the wall clock.
 
 #include <iosfwd>
 #include <vector>
