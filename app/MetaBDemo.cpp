@@ -24,6 +24,7 @@
 #include "meta/levelsmap/LevelsMapModel.h"
 #include "meta/levelsmap/screen/LevelsMapPresenter.h"
 #include "meta/levelsmap/screen/UiNewCafePopupModel.h"
+#include "meta/levelsmap/window/CafeWindow.h"
 #include "meta/notifications/ServiceNotificationScheduler.h"
 #include "meta/passiveincome/ModelPassiveIncomeCard.h"
 #include "meta/rechargeable/RechargeableActions.h"
@@ -60,6 +61,7 @@ struct MetaBContent {
   engine::Ref<Modules::RechargeableActions::RechargeableActionDefinition> daily;
   engine::Ref<Modules::InAppPurchases::LootReward> dailyReward;
   engine::Ref<engine::AnimatorController> mapAnimation;
+  engine::Ref<Modules::PassiveIncome::Core::ModelPassiveIncomeCard> cardTemplate;
 };
 MetaBContent g_content;
 
@@ -79,7 +81,12 @@ struct MetaBState {
   bool bought = false;
   bool popupReady = false;
   bool loadRequested = false;
-  engine::Ref<LevelsMapModel> registeredBefore;  // given back its place once the purchase has shown its venue
+  engine::Ref<LevelsMapModel> registeredBefore;
+  engine::Ref<Modules::LevelsMap::UI::UiCafeWindowModel> window;
+  engine::Ref<Modules::LevelsMap::UI::UiCafeWindowPresenter> windowPresenter;
+  engine::Ref<engine::Button> takeIncome;
+  engine::Ref<engine::TextLabel> windowIncome;
+  engine::Ref<engine::TextLabel> windowCapacity;  // given back its place once the purchase has shown its venue
   bool purchaseReported = false;
 };
 MetaBState g_state;
@@ -126,7 +133,7 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
       d._name = kVenueNames[i];
       d._levelIndex = i;
       d._requiredLevel = 1 + 4 * i;
-      d._passiveIncomeLevels = {{money, 0.5f + static_cast<float>(i), 60 * (i + 1), 5}};
+      d._passiveIncomeLevels = {{money, 0.5f + static_cast<float>(i), 60 * (i + 1), 4}};
     });
   }
   g_content.money = money;
@@ -143,6 +150,8 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
     for (int i = 0; i < kVenues; ++i) layer.states.push_back({"Reveal" + std::to_string(i), 0.2f, false, {}});
     c.layers = {layer};
   });
+  g_content.cardTemplate =
+      &world.CreateTemplate("PassiveIncomeCard")->AddComponent<Modules::PassiveIncome::Core::ModelPassiveIncomeCard>();
   auto* notifications = world.CreateTemplate("Notifications");
   notifications->AddComponent<Modules::Notifications::ServiceNotificationScheduler>();
   return {notifications};
@@ -242,6 +251,28 @@ void BuildMetaBLevel() {
         p._model = &popup;
         p._view = &popupView;
       });
+  // The venue window with its passive-income card.
+  auto* windowObject = engine::CreateObject("VenueWindow");
+  auto& window = windowObject->AddComponent<Modules::LevelsMap::UI::UiCafeWindowModel>();
+  auto& income = engine::CreateObject("Income", windowObject)->AddComponent<engine::TextLabel>();
+  auto& capacity = engine::CreateObject("Capacity", windowObject)->AddComponent<engine::TextLabel>();
+  auto& take = engine::CreateObject("TakeIncome", windowObject)->AddComponent<engine::Button>();
+  auto& windowView = windowObject->AddComponent<Modules::LevelsMap::UI::UiCafeWindowView>(
+      [&](Modules::LevelsMap::UI::UiCafeWindowView& v) {
+        v._currentIncomeOutput = &income;
+        v._maxIncomeOutput = &capacity;
+        v._takeIncomeButton = &take;
+      });
+  g_state.windowPresenter = &windowObject->AddComponent<Modules::LevelsMap::UI::UiCafeWindowPresenter>(
+      [&](Modules::LevelsMap::UI::UiCafeWindowPresenter& p) {
+        p._model = &window;
+        p._view = &windowView;
+        p._passiveIncomeCardTemplate = g_content.cardTemplate;
+      });
+  g_state.window = &window;
+  g_state.takeIncome = &take;
+  g_state.windowIncome = &income;
+  g_state.windowCapacity = &capacity;
   g_state.popup = &popup;
   g_state.popupView = &popupView;
   g_state.bought = false;
@@ -270,17 +301,55 @@ void BuildMetaBLevel() {
   g_state.closed = false;
 }
 
+// The first venue's income taken from its venue window. The window's card pays in the money of the
+// registered map's current venue: this map is registered for the while (the conveyor's stand-in,
+// registered after it, keeps deciding the level's money otherwise).
+void CollectFromTheWindow(LevelsMapModel& map, std::ostream& out) {
+  auto* window = g_state.window.TryGet();
+  auto* first = map.LevelModels().empty() ? nullptr : map.LevelModels().front();
+  if (window == nullptr || first == nullptr) return;
+  auto& registry = LevelsMapModel::Container();
+  engine::Ref<LevelsMapModel> registered(registry.Resolve(true));
+  registry.Attach(&map);
+  window->CurrentData.SetValue(first->CafeData());
+  window->Visible.SetValue(true);
+  auto* take = g_state.takeIncome.TryGet();
+  auto* shown = g_state.windowIncome.TryGet();
+  auto* capacity = g_state.windowCapacity.TryGet();
+  auto* windowCard = g_state.windowPresenter.TryGet() != nullptr ? g_state.windowPresenter->Card() : nullptr;
+  out << Stamp() << "venue window: " << first->CafeData()->Name() << " shows " << (shown != nullptr ? shown->GetText() : "?")
+      << (capacity != nullptr ? capacity->GetText() : "?") << " (take button "
+      << (take != nullptr && take->Interactable() ? "on" : "off") << ")\n";
+  auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
+  const auto* currency = windowCard != nullptr ? windowCard->Data.currencyDefinition.TryGet() : nullptr;
+  const int before = inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0;
+  if (take != nullptr) take->OnClick.Invoke();
+  const int after = inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0;
+  out << Stamp() << "passive income: collected " << after - before << " " << (currency != nullptr ? currency->Name() : "?")
+      << " from " << first->CafeData()->Name() << "'s window (balance " << after << ", now holds "
+      << (windowCard != nullptr ? windowCard->LabelAccumulations.Value() : "?") << ")\n";
+  window->CloseButton.Emit();
+  if (auto* before = registered.TryGet(); before != nullptr && before != &map) registry.Attach(before);
+}
+
 // The next venue bought near the end of a run on the first venue: the purchase
 // shows the map, reveals the venue and fills the popup, whose button starts
 // the load of the venue's level.
+bool PurchaseDue(const LevelsMapModel& map, const RunReport& report) {
+  const auto frame = static_cast<long>(engine::Time::FrameCount());
+  auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
+  const auto& parts = map.LevelModels();
+  return !g_state.bought && !report.travelTo && report.lastFrame >= 0 &&
+         frame >= std::max(report.lastFrame - kPurchaseLead, kPurchaseEarliest) && scenes != nullptr &&
+         scenes->Ready.Value() && parts.size() >= 2 && map.CurrentLevelPart.Value() == parts[0] && !parts[1]->IsUnlocked();
+}
+
 void ObservePurchase(LevelsMapModel& map, const RunReport& report, std::ostream& out) {
   const auto frame = static_cast<long>(engine::Time::FrameCount());
   auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
   const auto parts = map.LevelModels();
   if (!g_state.bought) {
-    if (report.travelTo || report.lastFrame < 0 || frame < std::max(report.lastFrame - kPurchaseLead, kPurchaseEarliest) || scenes == nullptr ||
-        !scenes->Ready.Value() || parts.size() < 2 || map.CurrentLevelPart.Value() != parts[0] || parts[1]->IsUnlocked())
-      return;
+    if (!PurchaseDue(map, report)) return;
     g_state.bought = true;
     auto* next = parts[1];
     next->AppearingStarted.AddListener(Core::MVVM::Listener<>(next, [&out, next] {
@@ -368,17 +437,11 @@ void ObserveMetaB(const RunReport& report, std::ostream& out) {
   }
   auto* card = g_state.card.TryGet();
   // Collected at its minimum, and not before the other demos' money of the first 600 frames (a later
-  // run finds it full at once).
-  if (card != nullptr && !g_state.collected && card->CanCollect.Value() && engine::Time::FrameCount() >= kCollectEarliest) {
+  // run finds it full at once), unless the venue is left for the next one first.
+  if (card != nullptr && !g_state.collected && card->CanCollect.Value() &&
+      (engine::Time::FrameCount() >= kCollectEarliest || PurchaseDue(*map, report))) {
     g_state.collected = true;
-    const std::string held = card->LabelCurrentAccumulations.Value();
-    card->BtnCollect.Emit();
-    auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
-    const auto* currency = card->Data.currencyDefinition.TryGet();
-    out << Stamp() << "passive income: collected " << held << " " << (currency != nullptr ? currency->Name() : "?")
-        << " from " << map->LevelModels().front()->CafeData()->Name() << " (balance "
-        << (inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0) << ", now holds "
-        << card->LabelAccumulations.Value() << ")\n";
+    CollectFromTheWindow(*map, out);
   }
   ObservePurchase(*map, report, out);
   auto* dailyModel = g_state.dailyModel.TryGet();

@@ -12,9 +12,9 @@ using brio::testing::Has;
 
 // The levels map of the demo level: three venues on two floors, the first
 // owned and current; it is browsed and closed; the first venue's income is
-// collected once it reaches its minimum; the reminder scheduler holds the next
-// launch 12 hours ahead, the venue's full income and the daily action's
-// recharge; the daily money action pays once. Near the end the next venue is
+// collected from its venue window once it reaches its minimum; the reminder
+// scheduler holds the next launch 12 hours ahead, the venue's full income and
+// the daily action's recharge; the daily money action pays once. Near the end the next venue is
 // bought: the map shows it, reveals it with its floor, the popup names it and
 // its button starts the load of its level. A second run, ten minutes later on
 // the wall clock, continues at that venue with the first venue's income full.
@@ -36,8 +36,9 @@ TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesTheFirstVenuesIncomeIsCollected
         "levels map: Corner Cafe (level 0, requires player level 1): open and current",
         "levels map: Harbour Diner (level 1, requires player level 5): locked",
         "levels map: shown for browsing at Corner Cafe (close button on, camera at (0.00, 20.00, -15.00))",
-        "passive income: Corner Cafe holds 0/60 (0%, collectable in 00:10)",
-        "passive income: collected 5 Dollars from Corner Cafe (balance 5, now holds 0/60)",
+        "passive income: Corner Cafe holds 0/60 (0%, collectable in 00:08)",
+        "venue window: Corner Cafe shows 5/60 (take button on)",
+        "passive income: collected 5 Dollars from Corner Cafe's window (balance 5, now holds 0/60)",
         "levels map: bought Harbour Diner (node level 1); current venue Harbour Diner, stored level 1; map visible "
         "yes, close button off",
         "levels map: revealing Harbour Diner (its floor shown yes)",
@@ -59,7 +60,8 @@ TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesTheFirstVenuesIncomeIsCollected
         "levels map: Harbour Diner (level 1, requires player level 5): open and current",
         "levels map: continuing at Harbour Diner, bought in an earlier run; Corner Cafe accrued 60 meanwhile",
         "levels map: shown for browsing at Harbour Diner", "ready: level 1 (Bakery)",
-        "passive income: collected 60 Dollars from Corner Cafe (balance 80, now holds 0/60)",
+        "venue window: Corner Cafe shows 60/60 (take button on)",
+        "passive income: collected 60 Dollars from Corner Cafe's window (balance 80, now holds 0/60)",
         // The daily action's recharge, ten minutes and the first run's own time nearer.
         "daily action: recharging, 23:49:", "venues owned: 2 of 3 (Corner Cafe, Harbour Diner); current venue Harbour Diner",
         "notifications scheduled: 3; ScheduleNextLaunch at 2026-01-01T12:10:25+00:00; ScheduleDailyOffer at "
