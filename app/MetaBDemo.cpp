@@ -278,6 +278,7 @@ void BuildMetaBLevel() {
   g_state.bought = false;
   g_state.popupReady = false;
   g_state.loadRequested = false;
+  g_state.purchaseReported = false;
   // The daily money action in its window: it pays the venues' own money (a fixed entry here, so the
   // conveyor's map stand-in, which is the registered map, decides nothing).
   auto* daily = engine::CreateObject("DailyMoneyWindow");
