@@ -3,12 +3,12 @@
 // (by default one second short of a day). The last use is stored under
 // "action_time_" + node guid as a quoted JSON date-time with its offset and
 // saved explicitly once the use's reactions (the money, the reminder) have run,
-// at the handler's next late update, so a kill never keeps the use without
-// its money or the money without the use; elapsed time is measured between instants, so a daylight-
-// saving or zone change moves no cooldown. A clock set back never leaves more
-// than one full cooldown to wait; set forward, it shortens the wait. A stored
-// text that is not a date-time is logged and read as no use yet. While the game
-// runs the countdown counts scaled game time.
+// at the handler's next late update, so a kill never keeps the use without its
+// money or the money without the use. Elapsed time is measured between
+// instants, so a daylight-saving or zone change moves no cooldown. A clock set
+// back never leaves more than one full cooldown to wait; set forward, it
+// shortens the wait. A stored text that is not a date-time is logged and read
+// as no use yet. While the game runs the countdown counts scaled game time.
 
 #include <string>
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/Application.h"
