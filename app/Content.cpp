@@ -440,7 +440,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveNpc(out);
   ObserveRating(out);
   ObserveVip(out);
-  ObserveMetaB(out);
+  ObserveMetaB(report, out);
   ObserveFoodCourt(out);
   ObserveShop(out);
   ObserveQuests(out);

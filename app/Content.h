@@ -25,6 +25,8 @@ struct RunReport {
   // Level to travel to once the first level is ready (ChangeLevel).
   std::optional<int> travelTo;
   bool travelled = false;
+  // The run's last frame when it is given in frames (-1 for a run in seconds).
+  long lastFrame = -1;
 
   std::string lastScenes;  // names of the loaded scenes after the last frame
   std::vector<std::string> sceneLog;

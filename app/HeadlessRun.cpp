@@ -257,6 +257,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   RunReport report;
   report.travelTo = options.travel;
+  report.lastFrame = options.frames ? *options.frames : (options.seconds ? -1 : 600);
   out << "brio: headless run, data in " << data.string() << "\n";
   ConfigureAdsDemo(options.dummyAds);  // the dummy providers and their patch, before the SDK's classes
   PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration

@@ -1,15 +1,19 @@
 #include "app/MetaBDemo.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
 
 #include "app/Content.h"
 #include "core/progression/ProgressionNode.h"
+#include "core/services/startup/ServiceSceneManager.h"
 #include "core/utils/CameraDrag.h"
 #include "core/utils/JsonDateTime.h"
+#include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/Object.h"
+#include "engine/Prefs.h"
 #include "engine/Ref.h"
 #include "engine/Rendering.h"
 #include "engine/Time.h"
@@ -18,6 +22,9 @@
 #include "engine/World.h"
 #include "meta/levelsmap/LevelMapPartPresenter.h"
 #include "meta/levelsmap/LevelsMapModel.h"
+#include "meta/levelsmap/screen/LevelsMapPresenter.h"
+#include "meta/levelsmap/screen/UiNewCafePopupModel.h"
+#include "meta/levelsmap/window/CafeWindow.h"
 #include "meta/notifications/ServiceNotificationScheduler.h"
 #include "meta/passiveincome/ModelPassiveIncomeCard.h"
 #include "meta/rechargeable/RechargeableActions.h"
@@ -37,6 +44,15 @@ using Modules::LevelsMap::PlayerCarModel;
 
 constexpr int kVenues = 3;
 constexpr const char* kVenueNames[kVenues] = {"Corner Cafe", "Harbour Diner", "Rooftop Bistro"};
+// Where the last run's wall clock stopped: the next run on the same data starts ten minutes after it.
+constexpr const char* kWallClockKey = "MetaBDemoWallClock";
+constexpr double kBetweenRuns = 600.0;
+// Frames before the run's end at which the next venue is bought: its reveal and popup fit in them.
+constexpr long kPurchaseLead = 100;
+// The map takes the screen, the camera and the joystick while it shows: never before the other
+// demos' scripted walks and drags of the first 600 frames are over.
+constexpr long kPurchaseEarliest = 552;
+constexpr std::int64_t kCollectEarliest = 600;
 
 struct MetaBContent {
   std::array<engine::Ref<Core::Progression::ProgressionNode>, kVenues> nodes;
@@ -44,6 +60,8 @@ struct MetaBContent {
   engine::Ref<World::Looting::LootableDefinition> money;
   engine::Ref<Modules::RechargeableActions::RechargeableActionDefinition> daily;
   engine::Ref<Modules::InAppPurchases::LootReward> dailyReward;
+  engine::Ref<engine::AnimatorController> mapAnimation;
+  engine::Ref<Modules::PassiveIncome::Core::ModelPassiveIncomeCard> cardTemplate;
 };
 MetaBContent g_content;
 
@@ -57,6 +75,19 @@ struct MetaBState {
   engine::Ref<Modules::RechargeableActions::RechargeableActionModel> dailyModel;
   engine::Ref<Modules::RechargeableActions::GetMoneyOnRechargeableActionPerformed> dailyGrant;
   bool dailyReported = false;
+  engine::Ref<Modules::LevelsMap::UI::UiNewCafePopupModel> popup;
+  engine::Ref<Modules::LevelsMap::UI::UiNewCafePopupView> popupView;
+  engine::Ref<Modules::LevelsMap::UI::UiNewCafePopupAnimation> popupEntrance;
+  bool bought = false;
+  bool popupReady = false;
+  bool loadRequested = false;
+  engine::Ref<LevelsMapModel> registeredBefore;
+  engine::Ref<Modules::LevelsMap::UI::UiCafeWindowModel> window;
+  engine::Ref<Modules::LevelsMap::UI::UiCafeWindowPresenter> windowPresenter;
+  engine::Ref<engine::Button> takeIncome;
+  engine::Ref<engine::TextLabel> windowIncome;
+  engine::Ref<engine::TextLabel> windowCapacity;  // given back its place once the purchase has shown its venue
+  bool purchaseReported = false;
 };
 MetaBState g_state;
 
@@ -77,8 +108,15 @@ std::string FireTime(const platform::LocalNotification& n) {
 
 }  // namespace
 
-std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostream& /*out*/) {
+std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostream& out) {
   g_state = {};
+  if (engine::Prefs::HasKey(kWallClockKey)) {
+    const double last = static_cast<double>(static_cast<std::uint32_t>(engine::Prefs::GetInt(kWallClockKey)));
+    engine::WallClock::SetUtcNow(last + kBetweenRuns);
+    out << "wall clock: ten minutes after the last run, " << Core::Utils::FormatIsoDateTime(
+        static_cast<std::int64_t>(last + kBetweenRuns) * Core::Utils::kTicksPerSecond, engine::WallClock::LocalOffsetSeconds())
+        << "\n";
+  }
   // The venues pay in a money of their own, so the other demos' balances stay as they print them.
   auto* money = world.CreateAsset<World::Looting::LootableDefinition>("Dollars", [](World::Looting::LootableDefinition& d) {
     d.guid = "8a1c3e5f7b9d0a2c4e6f8b0d2a4c6e9f";
@@ -95,7 +133,7 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
       d._name = kVenueNames[i];
       d._levelIndex = i;
       d._requiredLevel = 1 + 4 * i;
-      d._passiveIncomeLevels = {{money, 0.5f + static_cast<float>(i), 60 * (i + 1), 5}};
+      d._passiveIncomeLevels = {{money, 0.5f + static_cast<float>(i), 60 * (i + 1), 4}};
     });
   }
   g_content.money = money;
@@ -105,6 +143,15 @@ std::vector<engine::Object*> CreateMetaBContent(engine::World& world, std::ostre
       "DailyMoney", [&](Modules::RechargeableActions::RechargeableActionDefinition& d) { d._node = dailyNode; });
   g_content.dailyReward = world.CreateAsset<Modules::InAppPurchases::LootReward>(
       "DailyMoneyReward", [](Modules::InAppPurchases::LootReward& r) { r._rewards = {15, 30, 45}; });
+  // The map's reveal of each venue: short, so a purchase near the run's end fits in it.
+  g_content.mapAnimation = world.CreateAsset<engine::AnimatorController>("LevelsMapAnimation", [](engine::AnimatorController& c) {
+    engine::AnimatorLayerSpec layer;
+    layer.states = {{"Idle", 1.f, true, {}}};
+    for (int i = 0; i < kVenues; ++i) layer.states.push_back({"Reveal" + std::to_string(i), 0.2f, false, {}});
+    c.layers = {layer};
+  });
+  g_content.cardTemplate =
+      &world.CreateTemplate("PassiveIncomeCard")->AddComponent<Modules::PassiveIncome::Core::ModelPassiveIncomeCard>();
   auto* notifications = world.CreateTemplate("Notifications");
   notifications->AddComponent<Modules::Notifications::ServiceNotificationScheduler>();
   return {notifications};
@@ -162,6 +209,76 @@ void BuildMetaBLevel() {
   });
   ops._levelsMapModel = &map;
   g_state.map = &map;
+  auto& animator = root->AddComponent<engine::Animator>();
+  animator.SetController(g_content.mapAnimation.TryGet());
+  map._animator = &animator;
+  engine::CreateObject("LevelsMapScreen")->AddComponent<Modules::LevelsMap::UI::LevelsMapPresenter>(
+      [&](Modules::LevelsMap::UI::LevelsMapPresenter& p) {
+        p._inFadeDuration = 0.05f;
+        p._levelsMapModel = &map;
+        p._levelsMapCamera = &camera;
+      });
+  // The new-venue popup, with a quick entrance.
+  auto* popupObject = engine::CreateObject("NewVenuePopup");
+  auto& popup = popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupModel>();
+  auto& backdrop = engine::CreateObject("Backdrop", popupObject)->AddComponent<engine::Image>();
+  auto& icon = engine::CreateObject("Icon", popupObject)->AddComponent<engine::Image>();
+  auto& title = engine::CreateObject("Title", popupObject)->AddComponent<engine::TextLabel>();
+  auto* headerObject = engine::CreateObject("HeaderAndButton", popupObject);
+  auto& header = headerObject->AddComponent<engine::CanvasGroup>();
+  auto& button = headerObject->AddComponent<engine::Button>();
+  auto& popupView = popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupView>(
+      [&](Modules::LevelsMap::UI::UiNewCafePopupView& v) {
+        v._title = &title;
+        v._icon = &icon;
+        v._button = &button;
+      });
+  g_state.popupEntrance = &popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupAnimation>(
+      [&](Modules::LevelsMap::UI::UiNewCafePopupAnimation& a) {
+        a._animationDelay = 0.05f;
+        a._fadeInDuration = 0.05f;
+        a._scaleIconDurationIn = 0.05f;
+        a._scaleIconDurationOut = 0.05f;
+        a._appearingDuration = 0.05f;
+        a._popupModel = &popup;
+        a._fade = &backdrop;
+        a._icon = &icon;
+        a._button = &button;
+        a._buttonAndHeaderGroup = &header;
+      });
+  popupObject->AddComponent<Modules::LevelsMap::UI::UiNewCafePopupPresenter>(
+      [&](Modules::LevelsMap::UI::UiNewCafePopupPresenter& p) {
+        p._model = &popup;
+        p._view = &popupView;
+      });
+  // The venue window with its passive-income card.
+  auto* windowObject = engine::CreateObject("VenueWindow");
+  auto& window = windowObject->AddComponent<Modules::LevelsMap::UI::UiCafeWindowModel>();
+  auto& income = engine::CreateObject("Income", windowObject)->AddComponent<engine::TextLabel>();
+  auto& capacity = engine::CreateObject("Capacity", windowObject)->AddComponent<engine::TextLabel>();
+  auto& take = engine::CreateObject("TakeIncome", windowObject)->AddComponent<engine::Button>();
+  auto& windowView = windowObject->AddComponent<Modules::LevelsMap::UI::UiCafeWindowView>(
+      [&](Modules::LevelsMap::UI::UiCafeWindowView& v) {
+        v._currentIncomeOutput = &income;
+        v._maxIncomeOutput = &capacity;
+        v._takeIncomeButton = &take;
+      });
+  g_state.windowPresenter = &windowObject->AddComponent<Modules::LevelsMap::UI::UiCafeWindowPresenter>(
+      [&](Modules::LevelsMap::UI::UiCafeWindowPresenter& p) {
+        p._model = &window;
+        p._view = &windowView;
+        p._passiveIncomeCardTemplate = g_content.cardTemplate;
+      });
+  g_state.window = &window;
+  g_state.takeIncome = &take;
+  g_state.windowIncome = &income;
+  g_state.windowCapacity = &capacity;
+  g_state.popup = &popup;
+  g_state.popupView = &popupView;
+  g_state.bought = false;
+  g_state.popupReady = false;
+  g_state.loadRequested = false;
+  g_state.purchaseReported = false;
   // The daily money action in its window: it pays the venues' own money (a fixed entry here, so the
   // conveyor's map stand-in, which is the registered map, decides nothing).
   auto* daily = engine::CreateObject("DailyMoneyWindow");
@@ -185,7 +302,103 @@ void BuildMetaBLevel() {
   g_state.closed = false;
 }
 
-void ObserveMetaB(std::ostream& out) {
+// The first venue's income taken from its venue window. The window's card pays in the money of the
+// registered map's current venue: this map is registered for the while (the conveyor's stand-in,
+// registered after it, keeps deciding the level's money otherwise).
+void CollectFromTheWindow(LevelsMapModel& map, std::ostream& out) {
+  auto* window = g_state.window.TryGet();
+  auto* first = map.LevelModels().empty() ? nullptr : map.LevelModels().front();
+  if (window == nullptr || first == nullptr) return;
+  auto& registry = LevelsMapModel::Container();
+  engine::Ref<LevelsMapModel> registered(registry.Resolve(true));
+  registry.Attach(&map);
+  window->CurrentData.SetValue(first->CafeData());
+  window->Visible.SetValue(true);
+  auto* take = g_state.takeIncome.TryGet();
+  auto* shown = g_state.windowIncome.TryGet();
+  auto* capacity = g_state.windowCapacity.TryGet();
+  auto* windowCard = g_state.windowPresenter.TryGet() != nullptr ? g_state.windowPresenter->Card() : nullptr;
+  out << Stamp() << "venue window: " << first->CafeData()->Name() << " shows " << (shown != nullptr ? shown->GetText() : "?")
+      << (capacity != nullptr ? capacity->GetText() : "?") << " (take button "
+      << (take != nullptr && take->Interactable() ? "on" : "off") << ")\n";
+  auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
+  const auto* currency = windowCard != nullptr ? windowCard->Data.currencyDefinition.TryGet() : nullptr;
+  const int before = inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0;
+  if (take != nullptr) take->OnClick.Invoke();
+  const int after = inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0;
+  out << Stamp() << "passive income: collected " << after - before << " " << (currency != nullptr ? currency->Name() : "?")
+      << " from " << first->CafeData()->Name() << "'s window (balance " << after << ", now holds "
+      << (windowCard != nullptr ? windowCard->LabelAccumulations.Value() : "?") << ")\n";
+  window->CloseButton.Emit();
+  if (auto* before = registered.TryGet(); before != nullptr && before != &map) registry.Attach(before);
+}
+
+// The next venue bought near the end of a run on the first venue: the purchase
+// shows the map, reveals the venue and fills the popup, whose button starts
+// the load of the venue's level.
+bool PurchaseDue(const LevelsMapModel& map, const RunReport& report) {
+  const auto frame = static_cast<long>(engine::Time::FrameCount());
+  auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
+  const auto& parts = map.LevelModels();
+  return !g_state.bought && !report.travelTo && report.lastFrame >= 0 &&
+         frame >= std::max(report.lastFrame - kPurchaseLead, kPurchaseEarliest) && scenes != nullptr &&
+         scenes->Ready.Value() && parts.size() >= 2 && map.CurrentLevelPart.Value() == parts[0] && !parts[1]->IsUnlocked();
+}
+
+void ObservePurchase(LevelsMapModel& map, const RunReport& report, std::ostream& out) {
+  const auto frame = static_cast<long>(engine::Time::FrameCount());
+  auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
+  const auto parts = map.LevelModels();
+  if (!g_state.bought) {
+    if (!PurchaseDue(map, report)) return;
+    g_state.bought = true;
+    auto* next = parts[1];
+    next->AppearingStarted.AddListener(Core::MVVM::Listener<>(next, [&out, next] {
+      auto* floor = next->RootFloor.Value();
+      out << Stamp() << "levels map: revealing " << next->CafeData()->Name() << " (its floor shown "
+          << (floor != nullptr && floor->Owner().ActiveSelf() ? "yes" : "no") << ")\n";
+    }));
+    next->AppearingFinished.AddListener(Core::MVVM::Listener<>(next, [&out, next] {
+      auto* popup = g_state.popup.TryGet();
+      out << Stamp() << "levels map: " << next->CafeData()->Name() << " revealed; the popup shows "
+          << (popup != nullptr && popup->CurrentData.Value() != nullptr ? popup->CurrentData.Value()->Name() : "nothing")
+          << "\n";
+    }));
+    if (auto* entrance = g_state.popupEntrance.TryGet())
+      entrance->AnimationCompleted.AddListener(Core::MVVM::Listener<>(entrance, [] { g_state.popupReady = true; }));
+    // The purchase shows the venue on the registered map: this one, for the purchase's steps only (the
+    // conveyor's map stand-in, registered after it, keeps deciding the level's money).
+    auto& registry = LevelsMapModel::Container();
+    if (LevelsMapModel* registered = registry.Resolve(true); registered != &map) g_state.registeredBefore = registered;
+    registry.Attach(&map);
+    if (auto* node = g_content.nodes[1].TryGet()) node->Upgrade();
+    return;
+  }
+  if (!g_state.purchaseReported && parts.size() >= 2 && map.LastUnlockedPart.Value() == parts[1]) {
+    g_state.purchaseReported = true;
+    auto& registry = LevelsMapModel::Container();
+    if (auto* before = g_state.registeredBefore.TryGet()) registry.Attach(before);
+    auto* node = g_content.nodes[1].TryGet();
+    out << Stamp() << "levels map: bought " << parts[1]->CafeData()->Name() << " (node level "
+        << (node != nullptr ? node->Progress.Value() : -1) << "); current venue "
+        << map.CurrentLevelPart.Value()->CafeData()->Name() << ", stored level "
+        << (scenes != nullptr ? scenes->Current.Value() : -1) << "; map visible " << (map.Visible.Value() ? "yes" : "no")
+        << ", close button " << (map.CloseButtonActive.Value() ? "on" : "off") << "\n";
+  }
+  // The popup's button on the run's last frame: the load it starts is the next run's (the other demos'
+  // summaries still read this level).
+  if (g_state.popupReady && !g_state.loadRequested && frame >= report.lastFrame) {
+    g_state.loadRequested = true;
+    auto* button = g_state.popupView.TryGet() != nullptr ? g_state.popupView->_button.TryGet() : nullptr;
+    const bool interactable = button != nullptr && button->Interactable();
+    out << Stamp() << "levels map: the popup's button pressed (interactable " << (interactable ? "yes" : "no")
+        << "); loading level " << (scenes != nullptr ? scenes->Current.Value() : -1) << "\n";
+    if (button != nullptr) button->OnClick.Invoke();
+    map.Hide();
+  }
+}
+
+void ObserveMetaB(const RunReport& report, std::ostream& out) {
   auto* map = g_state.map.TryGet();
   if (map == nullptr || map->CurrentLevelPart.Value() == nullptr) return;
   if (!g_state.reported) {
@@ -207,6 +420,10 @@ void ObserveMetaB(std::ostream& out) {
     g_state.card = &card;
     out << Stamp() << "passive income: " << first->CafeData()->Name() << " holds " << card.LabelAccumulations.Value()
         << " (" << card.LabelFillProgress.Value() << ", collectable in " << card.LabelTimeToCollect.Value() << ")\n";
+    if (map->CurrentLevelPart.Value() != first)
+      out << Stamp() << "levels map: continuing at " << map->CurrentLevelPart.Value()->CafeData()->Name()
+          << ", bought in an earlier run; " << first->CafeData()->Name() << " accrued " << card.LabelCurrentAccumulations.Value()
+          << " meanwhile\n";
     map->Show();
     g_state.browseFrame = static_cast<int>(engine::Time::FrameCount());
     out << Stamp() << "levels map: shown for browsing at " << map->CurrentLevelPart.Value()->CafeData()->Name()
@@ -220,17 +437,14 @@ void ObserveMetaB(std::ostream& out) {
     out << Stamp() << "levels map: closed (visible " << (map->Visible.Value() ? "yes" : "no") << ")\n";
   }
   auto* card = g_state.card.TryGet();
-  if (card != nullptr && !g_state.collected && card->CanCollect.Value()) {
+  // Collected at its minimum, and not before the other demos' money of the first 600 frames (a later
+  // run finds it full at once), unless the venue is left for the next one first.
+  if (card != nullptr && !g_state.collected && card->CanCollect.Value() &&
+      (engine::Time::FrameCount() >= kCollectEarliest || PurchaseDue(*map, report))) {
     g_state.collected = true;
-    const std::string held = card->LabelCurrentAccumulations.Value();
-    card->BtnCollect.Emit();
-    auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
-    const auto* currency = card->Data.currencyDefinition.TryGet();
-    out << Stamp() << "passive income: collected " << held << " " << (currency != nullptr ? currency->Name() : "?")
-        << " from " << map->LevelModels().front()->CafeData()->Name() << " (balance "
-        << (inventory != nullptr && currency != nullptr ? inventory->GetAmount(currency) : 0) << ", now holds "
-        << card->LabelAccumulations.Value() << ")\n";
+    CollectFromTheWindow(*map, out);
   }
+  ObservePurchase(*map, report, out);
   auto* dailyModel = g_state.dailyModel.TryGet();
   auto* daily = dailyModel != nullptr ? dailyModel->Definition() : nullptr;
   if (daily != nullptr && g_state.collected && !g_state.dailyReported) {
@@ -254,13 +468,20 @@ void ObserveMetaB(std::ostream& out) {
 
 void SummariseMetaB(std::ostream& out) {
   int owned = 0;
-  for (const auto& n : g_content.nodes)
-    if (auto* node = n.TryGet(); node != nullptr && node->Progress.Value() > 0) ++owned;
-  out << "venues owned: " << owned << " of " << kVenues << "\n";
+  std::string names;
+  for (std::size_t i = 0; i < g_content.nodes.size(); ++i)
+    if (auto* node = g_content.nodes[i].TryGet(); node != nullptr && node->Progress.Value() > 0) {
+      ++owned;
+      names += (names.empty() ? "" : ", ") + std::string(kVenueNames[i]);
+    }
+  const int current = LevelsMapModel::CurrentIndex();
+  out << "venues owned: " << owned << " of " << kVenues << " (" << names << "); current venue "
+      << (current >= 0 && current < kVenues ? kVenueNames[current] : "?") << "\n";
   const auto scheduled = platform::LocalNotifications::Scheduled();
   out << "notifications scheduled: " << scheduled.size();
   for (const auto& n : scheduled) out << "; " << n.title << " at " << FireTime(n);
   out << "\n";
+  engine::Prefs::SetInt(kWallClockKey, static_cast<std::int32_t>(static_cast<std::uint32_t>(engine::WallClock::UtcNowSeconds())));
 }
 
 }  // namespace brio::app

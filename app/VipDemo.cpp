@@ -136,6 +136,8 @@ void OpenLounge() {
     s._node = g_content.open;
     s._customerRotationOnAwait = {0, 180, 0};  // facing the counter's side
     s._settings._spawnDelay = {8.f, 12.f};
+    // One cake: the player's route passes the lounge only briefly before its errands.
+    s._settings._requiredProductsCount = {1, 1};
     s._settings._vipCustomerPrefabs = {g_content.guests[0], g_content.guests[1]};
     s._products = {StackableNodePair{g_content.open, g_content.cake, StackableUpgradeType::Bake2}};
     s._customerArrivalPoints = {g_run.cell};

@@ -49,10 +49,13 @@ std::string ModelPassiveIncomeCard::MinutesSeconds(double seconds) {
 void ModelPassiveIncomeCard::Init(int levelIndex, const PassiveIncomeData& data) {
   Data = data;
   _levelIndex = levelIndex;
+  const bool firstOpening = !engine::Prefs::HasKey(GetPrefsKey(levelIndex));
   ::Core::MVVM::ObservableUtils::ConnectPref(CollectTime, GetPrefsKey(levelIndex), Helper::ComputeIntegerTimestamp());
   BtnCollect.AddListener(MakeListener<&ModelPassiveIncomeCard::OnCollect>(this));
   BtnRewarded.AddListener(MakeListener<&ModelPassiveIncomeCard::OnRewarded>(this));
   ProposeReminder();
+  // A first stamp lost to a kill would restart the venue's income from the next opening.
+  if (firstOpening) engine::Prefs::Save();
   _initialized = true;
 }
 
@@ -144,8 +147,9 @@ void ModelPassiveIncomeCard::CollectAccumulations(int multiplier, std::optional<
   inventory->Receive(Data.currencyDefinition, grant, World::Looting::LootTransactionReason::Rewarded,
                      std::move(reasonReference));
   CollectTime.SetValue(Helper::ComputeIntegerTimestamp());
-  engine::Prefs::Save();
+  // The reminder before the save: a kill after it must not leave the stale one.
   ProposeReminder();
+  engine::Prefs::Save();
   Refresh();
 }
 

@@ -9,7 +9,7 @@
 // and income accrues again at once; a forward jump is capped at capacity. A
 // collection of 0 or less grants nothing. A rate of 0 proposes no reminder and
 // shows no time to collect; a capacity of 0 fills 0. A collection saves the
-// store at once, so the grant and the new stamp persist together.
+// store at once, so the grant, the new stamp and its reminder persist together.
 
 #include <optional>
 #include <string>

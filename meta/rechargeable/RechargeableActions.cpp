@@ -83,12 +83,22 @@ void RechargeableActionHandler::OnEnable() {
 
 void RechargeableActionHandler::OnUpdate() { Tick(static_cast<float>(engine::Time::DeltaTime())); }
 
+void RechargeableActionHandler::OnLateUpdate() { SaveUse(); }
+
+void RechargeableActionHandler::SaveUse() {
+  if (!_useUnsaved) return;
+  _useUnsaved = false;
+  engine::Prefs::Save();
+}
+
 void RechargeableActionHandler::OnDisable() {
   _timer = _tickCooldown;
+  SaveUse();
   Component::OnDisable();
 }
 
 void RechargeableActionHandler::OnDestroy() {
+  SaveUse();
   if (auto* d = Definition()) {
     d->Performed.RemoveListener(MakeListener<&RechargeableActionHandler::OnActionPerformed>(this));
     d->InCooldown.SetValue(false);
@@ -106,7 +116,8 @@ void RechargeableActionHandler::OnActionPerformed() {
   d->CooldownTick.Emit(d->RemainingTime.Value());
   _lastClickTime = LocalDateTime::Now();
   engine::Prefs::SetString(d->PrefKey(), ::Core::Utils::ToJsonDateTime(_lastClickTime));
-  engine::Prefs::Save();
+  // The handler reacts first; the money and the reminder come after it in this emission.
+  _useUnsaved = true;
 }
 
 void RechargeableActionView::OnCreate() {
@@ -239,8 +250,10 @@ void GetMoneyOnRechargeableActionPerformed::OnPerformed() {
 void ScheduleNotificationOnActionRecharged::OnEnable() {
   Component::OnEnable();
   auto* m = _action.TryGet();
-  if (auto* d = m != nullptr ? m->Definition() : nullptr)
-    d->Performed.AddListener(MakeListener<&ScheduleNotificationOnActionRecharged::OnPerformed>(this));
+  auto* d = m != nullptr ? m->Definition() : nullptr;
+  if (d == nullptr) return;
+  d->Performed.AddListener(MakeListener<&ScheduleNotificationOnActionRecharged::OnPerformed>(this));
+  if (d->InCooldown.Value()) Propose();
 }
 
 void ScheduleNotificationOnActionRecharged::OnDisable() {
@@ -250,7 +263,9 @@ void ScheduleNotificationOnActionRecharged::OnDisable() {
   Component::OnDisable();
 }
 
-void ScheduleNotificationOnActionRecharged::OnPerformed() {
+void ScheduleNotificationOnActionRecharged::OnPerformed() { Propose(); }
+
+void ScheduleNotificationOnActionRecharged::Propose() const {
   auto* m = _action.TryGet();
   auto* d = m != nullptr ? m->Definition() : nullptr;
   auto* scheduler = Notifications::ServiceNotificationScheduler::Container().Resolve(true);

@@ -2,11 +2,13 @@
 // Daily rechargeable actions: something the player may do once per cooldown
 // (by default one second short of a day). The last use is stored under
 // "action_time_" + node guid as a quoted JSON date-time with its offset and
-// saved at once; elapsed time is measured between instants, so a daylight-
-// saving or zone change moves no cooldown. A clock set back never leaves more
-// than one full cooldown to wait; set forward, it shortens the wait. A stored
-// text that is not a date-time is logged and read as no use yet. While the game
-// runs the countdown counts scaled game time.
+// saved explicitly once the use's reactions (the money, the reminder) have run,
+// at the handler's next late update, so a kill never keeps the use without its
+// money or the money without the use. Elapsed time is measured between
+// instants, so a daylight-saving or zone change moves no cooldown. A clock set
+// back never leaves more than one full cooldown to wait; set forward, it
+// shortens the wait. A stored text that is not a date-time is logged and read
+// as no use yet. While the game runs the countdown counts scaled game time.
 
 #include <string>
 
@@ -60,14 +62,17 @@ class RechargeableActionHandler : public engine::Component {
   void OnCreate() override;
   void OnEnable() override;
   void OnUpdate() override;
+  void OnLateUpdate() override;
   void OnDisable() override;
   void OnDestroy() override;
 
  private:
   void Load();
   void OnActionPerformed();
+  void SaveUse();
   ::Core::Utils::LocalDateTime _lastClickTime;
   float _timer = 0.f;
+  bool _useUnsaved = false;
 };
 
 class RechargeableActionModel : public ::Core::MVVM::AViewModel {
@@ -148,6 +153,9 @@ class GetMoneyOnRechargeableActionPerformed : public engine::Component,
   ::Core::MVVM::ObservableCommand<World::Looting::LootableDefinition*> _moneyReceived;
 };
 
+// Proposes the recharge reminder at each use, and again when enabled during a
+// cooldown, so a reminder stored before a clock or zone change follows the
+// cooldown the handler read at start.
 class ScheduleNotificationOnActionRecharged : public engine::Component {
   BRIO_COMPONENT(ScheduleNotificationOnActionRecharged, engine::Component)
 
@@ -161,6 +169,7 @@ class ScheduleNotificationOnActionRecharged : public engine::Component {
 
  private:
   void OnPerformed();
+  void Propose() const;
 };
 
 // Keeps an offer button's countdown looping: each recharge starts it again.

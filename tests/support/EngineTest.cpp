@@ -1,10 +1,16 @@
 #include "tests/support/EngineTest.h"
 
 #include <atomic>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/Application.h"
+#include "engine/PreferenceStore.h"
 
 namespace brio::testing {
 
@@ -37,6 +43,36 @@ void EngineTest::TearDown() {
 
 void EngineTest::RestartWorld() {
   world_.reset();
+  world_ = std::make_unique<engine::World>(WorldOptionsForTest());
+}
+
+void EngineTest::KillAndRestartWorld() {
+  namespace fs = std::filesystem;
+  engine::PreferenceStore* prefs = world_->Preferences();
+  std::vector<std::pair<fs::path, std::optional<std::string>>> files;
+  if (prefs != nullptr && !prefs->IsInMemory()) {
+    prefs->WaitForAutosave();
+    for (const fs::path& p : {prefs->FilePath(), prefs->BackupPath()}) {
+      std::optional<std::string> text;
+      if (std::ifstream in{p, std::ios::binary}) {
+        std::ostringstream s;
+        s << in.rdbuf();
+        text = s.str();
+      }
+      files.emplace_back(p, std::move(text));
+    }
+  }
+  // The world's end saves; what it wrote is put back as the kill left it.
+  world_.reset();
+  for (const auto& [path, text] : files) {
+    std::error_code ec;
+    if (!text) {
+      fs::remove(path, ec);
+      continue;
+    }
+    std::ofstream out{path, std::ios::binary | std::ios::trunc};
+    out << *text;
+  }
   world_ = std::make_unique<engine::World>(WorldOptionsForTest());
 }
 

@@ -35,6 +35,9 @@ class EngineTest : public ::testing::Test {
   // Ends the current world (quit sequence) and starts a new one on the same
   // folders, as a restart of the process would.
   void RestartWorld();
+  // The same, but as a kill: the next world reads only what had been saved
+  // (an autosave already handed to the writer lands first).
+  void KillAndRestartWorld();
 
   engine::World& World() { return *world_; }
   const std::filesystem::path& Folder() const { return temp_->Path(); }

@@ -1,19 +1,26 @@
 // A venue's passive income: amounts and labels, both collections, the
-// reminder it proposes, and the wall clock moved either way.
+// reminder it proposes, kills at each step of a collection, and the wall clock
+// moved either way under the income, a daily action and their reminders.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/analytics/AAnalyticsProvider.h"
 #include "core/analytics/EventPassiveIncomeCollected.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
+#include "core/progression/ProgressionNode.h"
 #include "engine/Prefs.h"
 #include "engine/Time.h"
 #include "meta/notifications/ServiceNotificationScheduler.h"
 #include "meta/passiveincome/ModelPassiveIncomeCard.h"
+#include "meta/rechargeable/RechargeableActions.h"
+#include "platform/Notifications.h"
 #include "tests/support/EngineTest.h"
 #include "world/looting/LootableDefinition.h"
 #include "world/looting/ServiceInventory.h"
@@ -42,9 +49,9 @@ class PassiveIncomeCardTest : public brio::testing::EngineTest {
     EngineTest::SetUp();
     Services();
   }
-  void Services() {
-    engine::WallClock::SetUtcNow(kUtc);
-    engine::WallClock::SetLocalOffsetSeconds(0);
+  void Services(double utc = kUtc, std::int64_t offset = 0) {
+    engine::WallClock::SetUtcNow(utc);
+    engine::WallClock::SetLocalOffsetSeconds(offset);
     auto* o = World().CreateObject("Services");
     o->AddComponent<Core::Analytics::ServiceBrioAnalytics>();
     provider = &o->AddComponent<RecordingProvider>();
@@ -61,6 +68,23 @@ class PassiveIncomeCardTest : public brio::testing::EngineTest {
     card->Init(level, PassiveIncomeData{coins, rate, capacity, minGet});
     card->Refresh();
     return card;
+  }
+  // A daily action with its recharge reminder, as a scene builds it (the handler first).
+  Modules::RechargeableActions::RechargeableActionDefinition* DailyAction() {
+    using namespace Modules::RechargeableActions;
+    auto* node = World().CreateAsset<::Core::Progression::ProgressionNode>("DailyNode", [](auto& p) { p.guid = "daily"; });
+    auto* definition = World().CreateAsset<RechargeableActionDefinition>("Daily", [&](auto& d) { d._node = node; });
+    auto* o = World().CreateObject("Daily");
+    o->AddComponent<RechargeableActionHandler>([&](RechargeableActionHandler& h) { h._definition = definition; });
+    auto* model = &o->AddComponent<RechargeableActionModel>([&](RechargeableActionModel& m) { m._definition = definition; });
+    o->AddComponent<ScheduleNotificationOnActionRecharged>([&](auto& r) { r._action = model; });
+    World().Frames(1, 0.0);
+    return definition;
+  }
+  static std::vector<std::string> ScheduledTitles() {
+    std::vector<std::string> out;
+    for (const auto& n : platform::LocalNotifications::Scheduled()) out.push_back(n.title);
+    return out;
   }
   static void Advance(double seconds) { engine::WallClock::SetUtcNow(engine::WallClock::UtcNowSeconds() + seconds); }
   int Balance() { return inventory->GetAmount(coins); }
@@ -129,38 +153,65 @@ TEST_F(PassiveIncomeCardTest, BothCollectionsPayStampAndProposeTheirReminder) {
   EXPECT_EQ(Balance(), 300);
 }
 
+// One table over the wall clock's users: at `start` (offset 0) a venue's card
+// is opened and a daily action used; 100 s later the clock jumps (and the zone
+// may change), and the game restarts. The income counts local readings; the
+// cooldown counts between instants; each reminder follows its own source.
 TEST_F(PassiveIncomeCardTest, WallClockJumpsNeverPayNegativeOrTwice) {
   struct Case {
     const char* name;
     double utcJump;
     std::int64_t offsetChange;
-    int amount;  // shown right after the jump, 100 s of income (rate 1, capacity 1000) before it
+    int amount;       // shown right after the jump, 100 s of income (rate 1, capacity 1000) before it
+    float dailyLeft;  // of the action's 86399 s cooldown
+    double start = kUtc;
   };
   const std::vector<Case> cases{
-      {"a minute forward", 60, 0, 160},
-      {"a day forward", 86400, 0, 1000},
-      {"a year forward", 365 * 86400.0, 0, 1000},
-      {"a minute back", -60, 0, 40},
-      {"a day back", -86400, 0, 0},
-      {"a year back", -365 * 86400.0, 0, 0},
-      {"daylight saving, an hour forward", 0, 3600, 1000},
-      {"daylight saving, an hour back", 0, -3600, 0},
-      {"a zone nine hours east", 0, 9 * 3600, 1000},
+      {"a minute forward", 60, 0, 160, 86239.f},
+      {"a day forward", 86400, 0, 1000, 0.f},
+      {"a year forward", 365 * 86400.0, 0, 1000, 0.f},
+      {"a minute back", -60, 0, 40, 86359.f},
+      {"a day back", -86400, 0, 0, 86399.f},  // never more than one cooldown to wait
+      {"a year back", -365 * 86400.0, 0, 0, 86399.f},
+      {"daylight saving, an hour forward", 0, 3600, 1000, 86299.f},
+      {"daylight saving, an hour back", 0, -3600, 0, 86299.f},
+      {"a zone nine hours east", 0, 9 * 3600, 1000, 86299.f},
+      {"a zone five hours west", 0, -5 * 3600, 0, 86299.f},
+      // The daily reminder lies past 2038: it saturates instead of wrapping into the past.
+      {"a minute forward near the 32-bit limit", 60, 0, 160, 86239.f, static_cast<double>(INT_MAX) - 2000},
   };
-  int level = 0;
   for (const auto& c : cases) {
-    engine::WallClock::SetUtcNow(kUtc);
-    engine::WallClock::SetLocalOffsetSeconds(0);
-    const int before = Balance();
-    auto* card = Card(level++, 1.f, 1000, 1);
-    Advance(100);
-    engine::WallClock::SetUtcNow(engine::WallClock::UtcNowSeconds() + c.utcJump);
-    engine::WallClock::SetLocalOffsetSeconds(c.offsetChange);
-    card->Refresh();
+    RestartWorld();
+    engine::Prefs::DeleteAll();
+    engine::Prefs::Save();
+    Services(c.start, 0);
+    auto* card = Card(0, 1.f, 1000, 1);
+    DailyAction()->Performed.Emit();
+    World().Frames(1, 0.0);
+    const double utc = engine::WallClock::UtcNowSeconds() + 100 + c.utcJump;
+    RestartWorld();
+    Services(utc, c.offsetChange);
+    card = Card(0, 1.f, 1000, 1);
+    auto* daily = DailyAction();
     EXPECT_EQ(card->LabelCurrentAccumulations.Value(), std::to_string(c.amount)) << c.name;
     EXPECT_GE(card->FillProgress.Value(), 0.f) << c.name;
+    EXPECT_EQ(daily->InCooldown.Value(), c.dailyLeft > 0.f) << c.name;
+    EXPECT_NEAR(daily->RemainingTime.Value(), c.dailyLeft, 0.05f) << c.name;
+
+    const auto localNow = static_cast<std::int64_t>(std::floor(engine::WallClock::LocalNowSeconds()));
+    const auto at = [&](double in) { return static_cast<int>(std::min<std::int64_t>(localNow + static_cast<std::int64_t>(in), INT_MAX)); };
+    EXPECT_EQ(scheduler->PassiveIncomeReadyTimestamp.Value(), at(1000)) << c.name;
+    if (c.dailyLeft > 0.f) {
+      EXPECT_EQ(scheduler->DailyOfferReadyTimestamp.Value(), at(c.dailyLeft)) << c.name;
+    }
+    std::vector<std::string> titles{"ScheduleNextLaunch"};
+    if (c.dailyLeft > 0.f) titles.push_back("ScheduleDailyOffer");
+    titles.push_back("SchedulePassiveIncome");
+    EXPECT_EQ(ScheduledTitles(), titles) << c.name;
+
     card->BtnCollect.Emit();
-    EXPECT_EQ(Balance() - before, c.amount) << c.name;
+    EXPECT_EQ(Balance(), c.amount) << c.name;
+    EXPECT_EQ(scheduler->PassiveIncomeReadyTimestamp.Value(), at(1000)) << c.name;
     // After a set-back the stamp is now, so income accrues again at once.
     Advance(5);
     card->Refresh();
@@ -194,6 +245,37 @@ TEST_F(PassiveIncomeCardTest, ARestartAfterACollectionKeepsTheStampAndPaysNothin
   EXPECT_EQ(Balance(), 100);
   card->BtnCollect.Emit();
   EXPECT_EQ(Balance(), 100);
+}
+
+// A kill at each step of a collection: with the window open, right after the
+// press (no frame has run since), and a frame later. Across both runs the
+// income is paid once, and the venue's stamp and reminder are never lost.
+TEST_F(PassiveIncomeCardTest, AKillAtEachStepOfACollectionPaysOnceAndKeepsItsStamps) {
+  enum class Step { WindowOpen, RightAfterThePress, AFrameLater };
+  for (Step step : {Step::WindowOpen, Step::RightAfterThePress, Step::AFrameLater}) {
+    RestartWorld();
+    engine::Prefs::DeleteAll();
+    engine::Prefs::Save();
+    Services();
+    auto* card = Card(3, 1.f, 1000, 1);
+    Advance(100);
+    card->Refresh();
+    const bool collected = step != Step::WindowOpen;
+    if (collected) card->BtnCollect.Emit();
+    if (step == Step::AFrameLater) World().Frames(1, 0.0);
+    const double utc = engine::WallClock::UtcNowSeconds();
+    KillAndRestartWorld();
+    Services(utc);
+    const int stamp = static_cast<int>(kUtc) + (collected ? 100 : 0);
+    const int name = static_cast<int>(step);
+    EXPECT_EQ(Balance(), collected ? 100 : 0) << name;
+    EXPECT_EQ(engine::Prefs::GetInt("CollectTime3"), stamp) << name;
+    EXPECT_EQ(scheduler->PassiveIncomeReadyTimestamp.Value(), stamp + 1000) << name;
+    card = Card(3, 1.f, 1000, 1);
+    EXPECT_EQ(card->LabelCurrentAccumulations.Value(), collected ? "0" : "100") << name;
+    card->BtnCollect.Emit();
+    EXPECT_EQ(Balance(), 100) << "paid once over both runs, step " << name;
+  }
 }
 
 }  // namespace

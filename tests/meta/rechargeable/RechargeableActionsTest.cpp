@@ -192,4 +192,55 @@ TEST_F(RechargeableTest, TheFakeTimerRestartsTheCountdownWheneverItEnds) {
   EXPECT_TRUE(definition->InCooldown.Value()) << "the recharge starts the next cycle";
 }
 
+// A kill at each step of a daily use: before it, right after the press (no
+// frame has run since), and a frame later. The use, its money and its reminder
+// are kept together or not at all, and each use pays once.
+TEST_F(RechargeableTest, AKillAtEachStepOfAUseKeepsTheUseItsMoneyAndItsReminderTogether) {
+  enum class Step { BeforeTheUse, RightAfterThePress, AFrameLater };
+  struct Case {
+    Step step;
+    bool kept;  // the use survives the kill
+  };
+  for (const auto& c : std::vector<Case>{{Step::BeforeTheUse, false}, {Step::RightAfterThePress, false},
+                                         {Step::AFrameLater, true}}) {
+    const int name = static_cast<int>(c.step);
+    World::Looting::ServiceInventory* inventory = nullptr;
+    Modules::Notifications::ServiceNotificationScheduler* scheduler = nullptr;
+    World::Looting::LootableDefinition* gems = nullptr;
+    const auto start = [&] {
+      auto* services = World().CreateObject("Services");
+      inventory = &services->AddComponent<World::Looting::ServiceInventory>();
+      scheduler = &services->AddComponent<Modules::Notifications::ServiceNotificationScheduler>();
+      gems = World().CreateAsset<World::Looting::LootableDefinition>("Gems", [](auto& d) { d.guid = "gems"; });
+      Scene();
+      auto* reactions = World().CreateObject("Reactions");
+      reactions->AddComponent<GetMoneyOnRechargeableActionPerformed>([&](auto& g) {
+        g._isHardCurrency = true;
+        g._hardLootEntry = World::Looting::LootEntry(gems, 7);
+        g._rechargeableActionModel = model;
+      });
+      reactions->AddComponent<ScheduleNotificationOnActionRecharged>([&](auto& r) { r._action = model; });
+      World().Frames(1, 0.0);
+    };
+    RestartWorld();
+    engine::Prefs::DeleteAll();
+    engine::Prefs::Save();
+    Clock(kUtc, 3600);
+    start();
+    if (c.step != Step::BeforeTheUse) button->OnClick.Invoke();
+    ASSERT_EQ(inventory->GetAmount(gems), c.step == Step::BeforeTheUse ? 0 : 7) << name;
+    if (c.step == Step::AFrameLater) World().Frames(1, 0.0);
+    KillAndRestartWorld();
+    Clock(kUtc + 60, 3600);
+    start();
+    EXPECT_EQ(definition->InCooldown.Value(), c.kept) << name;
+    EXPECT_EQ(inventory->GetAmount(gems), c.kept ? 7 : 0) << name;
+    EXPECT_EQ(scheduler->DailyOfferReadyTimestamp.Value(), c.kept ? static_cast<int>(kUtc) + 3600 + 86399 : 0) << name;
+    EXPECT_EQ(button->Owner().ActiveSelf(), !c.kept) << name;
+    if (!c.kept) button->OnClick.Invoke();
+    EXPECT_EQ(inventory->GetAmount(gems), 7) << "one use, one payment, step " << name;
+    EXPECT_TRUE(definition->InCooldown.Value()) << name;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The level-up celebration on its real-time timeline: the collect press is the
 // only way to the level rise, which pays the new level's reward; clamped
-// per-level settings; the card's reward lines.
+// per-level settings; the card's reward lines; where each visual step leaves
+// what it moves; the player's trigger and effect once it is over.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "core/progression/ProgressionNode.h"
+#include "engine/Animator.h"
 #include "engine/Console.h"
+#include "engine/EngineMath.h"
+#include "engine/Particles.h"
 #include "engine/Object.h"
 #include "engine/UI.h"
 #include "engine/World.h"
@@ -176,6 +180,139 @@ TEST_F(CelebrationTest, TwoThresholdsCelebrateTwiceAndShortSettingsUseTheirLastE
   EXPECT_FALSE(celebration->IsInProgress());
   EXPECT_EQ(finished, 2);
   ExpectNoErrors();
+}
+
+// Every reference the celebration moves, each checked where its step leaves it
+// at the end of the first half (about 8.8 s) and after the collect half.
+TEST_F(CelebrationTest, EachVisualStepLeavesItsPieceWhereItsSettingsSayAndTheCollectTakesThemBack) {
+  World().Destroy(&celebration->Owner());
+  World().Frame();
+  auto* root = World().CreateObject("FullCelebration");
+  auto& rootGroup = root->AddComponent<engine::CanvasGroup>();
+  auto* cardObject = World().CreateObject("Card", root);
+  cardObject->Tf().SetPosition({0, -100, 0});
+  auto& cardGroup = cardObject->AddComponent<engine::CanvasGroup>();
+  auto* front = World().CreateObject("Front", cardObject);
+  auto* back = World().CreateObject("Back", cardObject);
+  auto& fullCard = cardObject->AddComponent<UiLevelRewardsCardModel>([&](UiLevelRewardsCardModel& c) {
+    c._cardTransform = &cardObject->Tf();
+    c._frontSide = front;
+    c._backSide = back;
+    c._canvasGroup = &cardGroup;
+  });
+  auto* fly = World().CreateObject("FlyPoint", root);
+  fly->Tf().SetPosition({0, 50, 0});
+  auto* star = World().CreateObject("Star", root);
+  auto* badge = World().CreateObject("Badge", root);
+  badge->Tf().SetPosition({-200, 300, 0});
+  badge->Tf().SetLocalScale({0.5f, 0.5f, 0.5f});
+  auto* nextBadge = World().CreateObject("NextBadge", root);
+  auto& levelText = World().CreateObject("Level", root)->AddComponent<engine::TextLabel>();
+  auto& header = World().CreateObject("Header", root)->AddComponent<engine::TextLabel>();
+  auto* barObject = World().CreateObject("CelebrationBar", root);
+  auto& barGroup = barObject->AddComponent<engine::CanvasGroup>();
+  auto& barRect = barObject->AddComponent<engine::RectTransform>();
+  auto& fill = World().CreateObject("Fill", barObject)->AddComponent<engine::Image>();
+  fill.SetFillAmount(0.25f);
+  auto* buttonObject = World().CreateObject("FullCollect", root);
+  auto& buttonRect = buttonObject->AddComponent<engine::RectTransform>();
+  auto& fullButton = buttonObject->AddComponent<UiCollectButton>([&](UiCollectButton& b) { b._rectTransform = &buttonRect; });
+  auto& fullBlur = World().CreateObject("FullBlur", root)->AddComponent<engine::Image>();
+  auto& full = root->AddComponent<UiNewLevelAnimation>([&](UiNewLevelAnimation& u) {
+    auto& r = u._references;
+    r._blur = &fullBlur;
+    r._canvasGroupRoot = &rootGroup;
+    r._headerOutput = &header;
+    r._levelOutput = &levelText;
+    r._animatedStar = &star->Tf();
+    r._currentLevelStar = &badge->Tf();
+    r._nextLevelStar = nextBadge;
+    r._progressBar = &barGroup;
+    r._progressFill = &fill;
+    r._card = &fullCard;
+    r._cardFlyPoint = &fly->Tf();
+    r._collectButton = &fullButton;
+    u._settings._defaultButtonPosition = {0, 100};
+    u._settings._hiddenButtonPosition = {0, -300};
+    u._settings._defaultProgressBarPosition = {0, 500};
+    u._settings._hiddenProgressBarPosition = {0, 800};
+    u._levels = {{"Zero", {}}, {"One", {}}};
+  });
+  // After it: the player's trigger and one pooled effect at the player's point.
+  auto* controller = World().CreateAsset<engine::AnimatorController>("PlayerAnimation", [](engine::AnimatorController& c) {
+    c.parameters = {{"OnLevel", engine::AnimatorParameterType::Trigger}};
+    engine::AnimatorLayerSpec layer;
+    layer.states = {{"Idle", 1.f, true, {}}};
+    c.layers = {layer};
+  });
+  auto& animator = World().CreateObject("PlayerBody")->AddComponent<engine::Animator>();
+  animator.SetController(controller);
+  auto& effect = World().CreateTemplate("LevelUpEffect")->AddComponent<engine::ParticleSystem>();
+  effect.SetDuration(1.f);
+  auto* point = World().CreateObject("EffectPoint");
+  point->Tf().SetPosition({3, 0, 4});
+  World().CreateObject("PlayerReaction")->AddComponent<Modules::NewLevelUI::StartNewLevelAnimationOnPlayerLevel>([&](auto& a) {
+    a._animator = &animator;
+    a._upgradeEffect = &effect;
+    a._upgradeEffectPoint = &point->Tf();
+  });
+  World().CreateObject("FullPresenter")->AddComponent<UiNewLevelAnimationPresenter>();
+  World().Frame();
+  const auto same = [](const engine::Quaternion& a, const engine::Quaternion& b) { return std::abs(glm::dot(a, b)) > 0.9999f; };
+  const auto near = [](const engine::Vector3& a, const engine::Vector3& b) { return glm::length(a - b) < 1e-3f; };
+  const auto played = [&] {
+    int n = 0;
+    for (auto* p : engine::FindObjectsOfType<engine::ParticleSystem>(false))
+      if (p != &effect && p->IsPlaying() && glm::length(p->GetTransform().Position() - engine::Vector3(3, 0, 4)) < 1e-3f) ++n;
+    return n;
+  };
+
+  experience->SetProgress(10);
+  World().Frame();
+  ASSERT_TRUE(full.IsInProgress());
+  EXPECT_EQ(levelText.GetText(), "1");
+  EXPECT_FLOAT_EQ(levelText.GetColor().a, 0.f);
+  EXPECT_FLOAT_EQ(cardGroup.Alpha(), 0.f);
+  EXPECT_FALSE(header.Owner().ActiveSelf());
+  EXPECT_EQ(buttonRect.AnchoredPosition(), engine::Vector2(0, -300));
+  Seconds(1);
+  EXPECT_NEAR(fullBlur.GetColor().a, 0.5f, 0.02f) << "the blur's fade";
+  EXPECT_TRUE(star->ActiveSelf()) << "the star spins";
+  Seconds(7.9);
+  EXPECT_FALSE(star->ActiveSelf()) << "flown into the badge";
+  EXPECT_TRUE(near(badge->Tf().LocalScale(), {0.5f, 0.5f, 0.5f})) << "the badge's bounce ends where it began";
+  EXPECT_TRUE(nextBadge->ActiveSelf());
+  EXPECT_EQ(levelText.GetText(), "2");
+  EXPECT_FLOAT_EQ(levelText.GetColor().a, 1.f);
+  EXPECT_FLOAT_EQ(cardGroup.Alpha(), 1.f);
+  EXPECT_FLOAT_EQ(barGroup.Alpha(), 1.f);
+  EXPECT_NEAR(fill.FillAmount(), 0.75f, 1e-4f);
+  EXPECT_TRUE(header.Owner().ActiveSelf());
+  EXPECT_TRUE(near(cardObject->Tf().Position(), {0, 50, 0})) << "moved to its fly point";
+  EXPECT_TRUE(near(cardObject->Tf().LocalScale(), {2, 2, 2}));
+  EXPECT_TRUE(same(cardObject->Tf().Rotation(), engine::Rotations::FromEuler(0, 180, 0))) << "turned round";
+  EXPECT_TRUE(fullCard.FrontShown());
+  EXPECT_TRUE(front->ActiveSelf());
+  EXPECT_FALSE(back->ActiveSelf());
+  EXPECT_EQ(buttonRect.AnchoredPosition(), engine::Vector2(0, 100));
+  EXPECT_TRUE(fullButton.Interactable.Value());
+  EXPECT_FALSE(animator.IsTriggerSet("OnLevel")) << "the player's reaction waits for the end";
+
+  fullButton.Clicked.Emit();
+  Seconds(1.2);
+  EXPECT_EQ(buttonRect.AnchoredPosition(), engine::Vector2(0, -300)) << "the button slides away";
+  EXPECT_EQ(barRect.AnchoredPosition(), engine::Vector2(0, 800));
+  EXPECT_TRUE(same(cardObject->Tf().Rotation(), engine::Quaternion(1, 0, 0, 0))) << "turned back";
+  EXPECT_FALSE(fullCard.FrontShown());
+  Seconds(1.4);
+  EXPECT_TRUE(near(cardObject->Tf().Position(), {0, -100, 0}));
+  EXPECT_TRUE(near(cardObject->Tf().LocalScale(), {1, 1, 1}));
+  EXPECT_FLOAT_EQ(rootGroup.Alpha(), 0.f);
+  EXPECT_FALSE(full.IsInProgress());
+  EXPECT_FALSE(root->ActiveSelf());
+  EXPECT_TRUE(animator.IsTriggerSet("OnLevel"));
+  EXPECT_EQ(played(), 1) << "one effect at the player's point";
+  EXPECT_EQ(level->Progress.Value(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The look chooser with its remote switch off and on, the rewarded rare look,
-// previews, and the level bar's block.
+// previews, the level bar's block, and the chosen look of a bake station
+// across a restart.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "monetisation/ads/EventRewardedSuggested.h"
 #include "monetisation/ads/ServiceRewarded.h"
 #include "tests/support/EngineTest.h"
+#include "world/conveyor/StackableUpgrader.h"
 #include "world/triggers/TriggerInvoker.h"
 
 namespace {
@@ -169,6 +171,64 @@ TEST_F(SkinChoiceTest, ALateRewardForAMachineThatWentGrantsNothingAndTwoWindowsB
   videos->callbacks.back()("impression");  // must not touch the destroyed machine
   EXPECT_FALSE(bar->IsBlocked.Value());
   ExpectNoErrors();
+}
+
+// A bake station's chosen look is kept under its node: a second process shows
+// it at once, counts it in the rating, and a preview shown at the end is not kept.
+TEST_F(SkinChoiceTest, ABakeStationsChosenLookSurvivesARestart) {
+  struct Case {
+    const char* name;
+    int buy;           // the look bought in the chooser
+    bool rewarded;     // the video's reward arrives
+    int previewAfter;  // a preview left open at the end of the first run
+    int kept;
+    int rating;
+  };
+  const std::vector<Case> cases{
+      {"a plain look", 2, false, 0, 2, 3},
+      {"the rare look after its video", 3, true, 0, 3, 5},
+      {"the rare look without its reward", 3, false, 0, 0, 3},
+      {"a plain look with another previewed", 1, false, 2, 1, 3},
+  };
+  for (const auto& c : cases) {
+    const auto build = [&] {
+      videos = &World().CreateObject("Videos")->AddComponent<Videos>();
+      World().CreateObject("Bar")->AddComponent<ModelLevelProgressBar>();
+      node = World().CreateAsset<ProgressionNode>("station", [](ProgressionNode& n) {
+        n.guid = "station";
+        n.analyticsName = "Station";
+      });
+      auto* m = World().CreateObject("Station");
+      auto* station = &m->AddComponent<World::Conveyor::StackableUpgrader>([&](auto& s) { s.node = node; });
+      chooser = &World().CreateObject("Chooser", m)->AddComponent<ModelSkinSelectionTrigger>([&](ModelSkinSelectionTrigger& t) {
+        t.unlockCondition = {node, {1, 3, false}};
+        t.visualChoiceEnabled = {"", true};
+      });
+      World().Frame();
+      return station;
+    };
+    RestartWorld();
+    engine::Prefs::DeleteAll();
+    auto* station = build();
+    if (node->Progress.Value() < 1) node->SetProgress(1);
+    World().Frame();
+    ASSERT_TRUE(chooser->UpgradeWindowVisible.Value()) << c.name;
+    chooser->BtnBuy.Emit(c.buy);
+    if (c.rewarded) {
+      ASSERT_FALSE(videos->callbacks.empty()) << c.name;
+      videos->callbacks.back()("impression");
+    }
+    if (c.previewAfter > 0) station->BtnPreview.Emit(c.previewAfter);
+    World().Frame();
+    EXPECT_EQ(station->SkinDisplay.Value(), c.previewAfter > 0 ? c.previewAfter : c.kept) << c.name;
+
+    RestartWorld();
+    station = build();
+    EXPECT_EQ(station->SkinId.Value(), c.kept) << c.name;
+    EXPECT_EQ(station->SkinDisplay.Value(), c.kept) << c.name;
+    EXPECT_EQ(station->SkinPreview.Value(), 0) << c.name;
+    EXPECT_EQ(station->RatingScore(), c.rating) << c.name;
+  }
 }
 
 }  // namespace
