@@ -55,6 +55,7 @@ std::string g_lastSummary = "quests completed: 0 of 4";
 // What the run saw last, so each change is printed once.
 struct Seen {
   engine::Ref<AQuest> current;
+  engine::Ref<ServiceQuestArrowLine> lines;  // kept: a search of the scene every frame is costly
   int step = -1;
   std::size_t arrows = 0;
   bool arrowsChanged = false;
@@ -134,7 +135,7 @@ void CreateQuestsContent(engine::World& world, std::ostream& out) {
 void BuildQuestsLevel() {
   if (auto* player = engine::FindObjectOfType<World::Player::ModelPlayer>(true)) {
     player->Owner().AddComponent<ArrowAnchor>();
-    engine::CreateObject("QuestArrows")->AddComponent<ServiceQuestArrowLine>([](ServiceQuestArrowLine& s) {
+    g_seen.lines = &engine::CreateObject("QuestArrows")->AddComponent<ServiceQuestArrowLine>([](ServiceQuestArrowLine& s) {
       s.arrowPrefab = g_content.line;
       s.vOffset = 0.5f;
     });
@@ -204,7 +205,7 @@ void ObserveQuests(std::ostream& out) {
       out << Stamp() << "quests: " << (g_seen.hint ? "hint shown: the upgrade is not affordable yet" : "hint gone")
           << "\n";
     }
-    if (auto* lines = engine::FindObjectOfType<ServiceQuestArrowLine>(false)) {
+    if (auto* lines = g_seen.lines.TryGet(); lines != nullptr && lines->Owner().ActiveInHierarchy()) {
       // Printed a frame after the change: the lines are drawn in the next per-frame pass.
       if (g_seen.arrowsChanged) {
         g_seen.arrowsChanged = false;
