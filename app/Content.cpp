@@ -24,6 +24,7 @@
 #include "app/MetaBDemo.h"
 #include "app/MediationDemo.h"
 #include "app/MachinesDemo.h"
+#include "app/ShopWindowDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -318,6 +319,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateNpcContent(world, out);
   CreateRatingContent(world, out);
   CreateFoodCourtContent(world, out);
+  CreateShopWindowContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -349,6 +351,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildNpcLevel();
                         BuildRatingLevel();
                         BuildFoodCourtLevel(level.scene);
+                        BuildShopWindowLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -428,6 +431,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveRating(out);
   ObserveMetaB(out);
   ObserveFoodCourt(out);
+  ObserveShopWindow(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -441,6 +445,9 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   }
   zones::Observe(out);
 }
+
+// The quest demo's line for the closing summary ("" while there is none); to be wired to it.
+std::string QuestSummaryLine() { return {}; }
 
 void Summarise(engine::World& world, const RunReport& report, std::ostream& out) {
   out << "scene changes: " << report.sceneLog.size() << ", prewarms: " << report.prewarms
@@ -472,8 +479,10 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseRating(out);
   SummariseMetaB(out);
   SummariseFoodCourt(out);
+  SummariseShopWindow(out);
   zones::Summarise(out);
   SummariseAds(out);
+  SummariseDemoRun(out, QuestSummaryLine());
 }
 
 }  // namespace brio::app

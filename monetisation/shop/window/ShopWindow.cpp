@@ -498,9 +498,18 @@ void SetActiveByDailyRewardAvailability::UpdateActive() {
 }
 
 void SetActiveByShopTabCompletedStatus::OnEnable() {
-  if (!_uiShopWindow) _uiShopWindow = engine::Ref<UiShopWindow>(UiShopWindow::Container().Resolve());
-  _uiShopWindow->TabSetInitiated.AddListener(MakeListener<&SetActiveByShopTabCompletedStatus::UpdateActive>(this));
+  // Enabled in the same batch as a window not created yet: its start tries again.
+  if (!_uiShopWindow) _uiShopWindow = engine::Ref<UiShopWindow>(UiShopWindow::Container().Resolve(true));
+  auto* window = _uiShopWindow.TryGet();
+  if (window == nullptr) return;
+  window->TabSetInitiated.AddListener(MakeListener<&SetActiveByShopTabCompletedStatus::UpdateActive>(this));
   UpdateActive();
+}
+
+void SetActiveByShopTabCompletedStatus::OnStart() {
+  if (_uiShopWindow) return;
+  _uiShopWindow = engine::Ref<UiShopWindow>(UiShopWindow::Container().Resolve());
+  OnEnable();
 }
 
 void SetActiveByShopTabCompletedStatus::OnDisable() {

@@ -413,6 +413,7 @@ class SetActiveByShopTabCompletedStatus : public engine::Component {
 
  protected:
   void OnEnable() override;
+  void OnStart() override;
   void OnDisable() override;
 
  private:
