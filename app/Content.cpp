@@ -24,6 +24,7 @@
 #include "app/MetaBDemo.h"
 #include "app/MediationDemo.h"
 #include "app/MachinesDemo.h"
+#include "app/ShopDemo.h"
 #include "app/ShopWindowDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
@@ -291,6 +292,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   const auto looting = CreateLootingContent(world, out);
   const auto ads = CreateAdServicesContent(world, out);
   const auto metaB = CreateMetaBContent(world, out);
+  const auto shop = CreateShopContent(world, out);
   auto* core = world.CreateTemplate("SceneManager");
   core->AddComponent<ServiceSceneManager>([](ServiceSceneManager& s) {
     s.loaderIndex = kLoaderIndex;
@@ -303,6 +305,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
         g.global.insert(g.global.end(), looting.begin(), looting.end());
         g.global.insert(g.global.end(), ads.begin(), ads.end());
         g.global.insert(g.global.end(), metaB.begin(), metaB.end());
+        g.global.insert(g.global.end(), shop.begin(), shop.end());
         g.core = core;
       });
 
@@ -351,6 +354,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildNpcLevel();
                         BuildRatingLevel();
                         BuildFoodCourtLevel(level.scene);
+                        BuildShopLevel();
                         BuildShopWindowLevel();
                       }});
   }
@@ -431,6 +435,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveRating(out);
   ObserveMetaB(out);
   ObserveFoodCourt(out);
+  ObserveShop(out);
   ObserveShopWindow(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
@@ -482,6 +487,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseShopWindow(out);
   zones::Summarise(out);
   SummariseAds(out);
+  SummariseShop(out);
   SummariseDemoRun(out, QuestSummaryLine());
 }
 

@@ -110,7 +110,6 @@ Content g_content;
 
 struct Run {
   bool scripted = false;
-  int step = 0;
   long readyFrames = 0;
   int opened = 0;
   int switched = 0;
@@ -361,23 +360,32 @@ void ObserveShopWindow(std::ostream& out) {
   auto* shopButton = UiShopButton::Container().Resolve(true);
   if (window == nullptr || shopButton == nullptr || shopButton->Button() == nullptr) return;
   auto* view = window->Owner().GetComponent<UiShopWindowView>();
-  if (++g_run.readyFrames < 60 || view == nullptr) return;
+  ++g_run.readyFrames;
+  if (view == nullptr) return;
   auto indicator = [&](const char* name) {
     for (auto* c : shopButton->Owner().Children())
       if (c->Name() == name) return c->ActiveSelf() ? "on" : "off";
     return "missing";
   };
-  switch (g_run.step++) {
-    case 0:
-      out << Stamp() << "shop: the shop button (daily gift indicator " << indicator("DailyGiftIndicator")
-          << ", level deals indicator " << indicator("LevelDealsIndicator") << ") is clicked\n";
-      shopButton->Button()->OnClick.Invoke();
-      ++g_run.opened;
-      out << Stamp() << "shop: window " << (window->Visible.Value() ? "open" : "closed") << ", shop button "
-          << (shopButton->Owner().ActiveSelf() ? "shown" : "hidden") << "; tab buttons: " << TabButtons(*view) << "\n";
-      PrintCards(out, *window);
-      break;
-    case 1:
+  auto open = [&] {
+    out << Stamp() << "shop: the shop button (daily gift indicator " << indicator("DailyGiftIndicator")
+        << ", level deals indicator " << indicator("LevelDealsIndicator") << ") is clicked\n";
+    shopButton->Button()->OnClick.Invoke();
+    ++g_run.opened;
+    out << Stamp() << "shop: window " << (window->Visible.Value() ? "open" : "closed") << ", shop button "
+        << (shopButton->Owner().ActiveSelf() ? "shown" : "hidden") << "; tab buttons: " << TabButtons(*view) << "\n";
+    PrintCards(out, *window);
+  };
+  auto close = [&] {
+    window->CloseButton.Emit();
+    out << Stamp() << "shop: closed with its close button; shop button "
+        << (shopButton->Owner().ActiveSelf() ? "shown" : "hidden") << "\n";
+  };
+  // A second after ready: open, switch, close; again once the shop demo's
+  // purchases are in (it takes its products 4 s and 4.5 s after ready).
+  switch (g_run.readyFrames) {
+    case 60: open(); break;
+    case 61:
       for (const auto& b : view->InstantiatedTabButtons()) {
         if (!b || b->GetShopTab() != g_content.deals) continue;
         out << Stamp() << "shop: the \"Level deals\" tab button is clicked\n";
@@ -387,12 +395,13 @@ void ObserveShopWindow(std::ostream& out) {
       }
       PrintCards(out, *window);
       break;
-    default:
-      window->CloseButton.Emit();
-      out << Stamp() << "shop: closed with its close button; shop button "
-          << (shopButton->Owner().ActiveSelf() ? "shown" : "hidden") << "\n";
+    case 62: close(); break;
+    case 330: open(); break;
+    case 331:
+      close();
       g_run.scripted = true;
       break;
+    default: break;
   }
 }
 

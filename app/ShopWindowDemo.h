@@ -5,7 +5,9 @@
 // cards and an exchange card (Coins for the current venue's money); the shop
 // button with its two indicators. Once the level has been ready a second, the
 // run's script clicks the shop button, prints the tabs and cards, switches to
-// the level's tab, prints again and closes the window. The products are the
+// the level's tab, prints again and closes the window; it opens it once more
+// after the shop demo's purchases, whose cards then show what is owned. The
+// products are the
 // shop demo's when its catalogue exists; otherwise a small catalogue of its
 // own (a coins pack and a bundle of it) with its own shop service.
 //

@@ -74,8 +74,6 @@ void ZephyrInAppPurchasesService::InitiatePurchase(PurchaseDefinition* definitio
     engine::Console::LogError("ZephyrInAppPurchasesService: no product to grant");
     return;
   }
-  // The asset outlives this call; the service may not (a listener can end its scene).
-  engine::Ref<PurchaseDefinition> keep(definition);
   PurchaseProduct(*definition);
   FinishProduct(*definition);
 }

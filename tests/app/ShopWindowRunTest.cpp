@@ -11,8 +11,9 @@ namespace {
 using brio::testing::Has;
 
 // The shop window of the demo level: the shop button opens it on the common
-// tab, the level's tab is chosen, the window closes; the run ends with the
-// demo's whole summary, one line per thing the demos show.
+// tab, the level's tab is chosen, the window closes; opened again after the
+// shop demo's purchases, it shows the bundle its member hides as owned. The run
+// ends with the demo's whole summary, one line per thing the demos show.
 TEST(HeadlessRunShopWindow, TheShopOpensSwitchesTabsAndTheRunEndsWithTheDemoSummary) {
   brio::testing::TempDir dir;
   std::ostringstream run;
@@ -26,7 +27,8 @@ TEST(HeadlessRunShopWindow, TheShopOpensSwitchesTabsAndTheRunEndsWithTheDemoSumm
            "shop: tab \"Level deals\" (grid): ",
            "exchange <sprite name=coin> 5 for 20 ",
            "shop: closed with its close button; shop button shown",
-           "shop window: opened 1, tabs switched 1",
+           "shop window: opened 2, tabs switched 1",
+           "shop: tab \"Level deals\" (grid): starter_bundle owned (hidden), exchange",
            "Demo summary\n  upgrade bought: frame ",
            "upgrades: the oven's node rises to level 1",
            "\n  level-up: ",

@@ -213,12 +213,14 @@ class ShopFixture : public brio::testing::EngineTest {
       g._boosterDefinition = booster;
     });
   }
-  // The game's grants: venue coins, gems, the no-ads node and the endless booster.
+  // The game's grants: venue coins, gems, the no-ads node and the endless
+  // booster, kept across restarts by its infinite node.
   void StandardGrants() {
     VenueMoney(coinsPack);
     HardMoney(gemsPack, 30);
     NodeGrant(noAds, noAdsNode);
     BoosterGrant(endless);
+    NodeGrant(endless, infiniteNode);
   }
 
   static bool Stored(const PurchaseDefinition* d) { return engine::Prefs::GetInt(d->ActivePrefKey(), 0) == 1; }

@@ -13,7 +13,7 @@ namespace {
 
 using ShopServiceTest = ShopFixture;
 
-TEST_F(ShopServiceTest, StartUpRegistersSetsUpTypesAndRunsTheSequenceInOrder) {
+TEST_F(ShopServiceTest, StartUpRegistersBindsAndSetsUpTheProductsAndShowsTheShopButton) {
   Content();
   Services();
   EXPECT_EQ(InAppPurchaseService::Container().Resolve(true), shop);
