@@ -16,9 +16,8 @@
 #include "engine/UI.h"
 #include "engine/World.h"
 #include "meta/rechargeable/RechargeableActions.h"
-#include "monetisation/shop/ProductGrants.h"
 #include "monetisation/shop/ProductsCatalog.h"
-#include "monetisation/shop/ZephyrInAppPurchasesService.h"
+#include "monetisation/shop/InAppPurchaseService.h"
 #include "monetisation/shop/window/ShopCards.h"
 #include "monetisation/shop/window/ShopWindow.h"
 
@@ -100,8 +99,6 @@ class RunLines : public std::streambuf {
 struct Content {
   ShopTab* shop = nullptr;
   ShopTab* deals = nullptr;
-  ProductsCatalog* ownCatalog = nullptr;  // only when the shop demo has none
-  PurchaseDefinition* ownCoinsPack = nullptr;
   ProgressionNode* gate = nullptr;
   engine::Object* tabTemplate = nullptr;
   std::vector<engine::Ref<ShopCardModel>> dealsCards;
@@ -254,25 +251,9 @@ void CreateShopWindowContent(engine::World& world, std::ostream& out) {
       "ShopGate", [](ProgressionNode& n) { n.guid = "2f4a6c8e0b2d4f6a8c0e2b4d6f8a0c2e"; });
   auto catalogs = world.FindAssets<ProductsCatalog>();
   ProductsCatalog* catalog = catalogs.empty() ? nullptr : catalogs.front();
-  if (catalog == nullptr) {
-    // No shop demo: a coins pack and a bundle of it, paid in the demo's coins.
-    auto product = [&](const std::string& id, ProductType type) {
-      return world.CreateAsset<PurchaseDefinition>(id, [&](PurchaseDefinition& d) {
-        d.guid = "shopwindow_" + id;
-        d._id = id;
-        d._productType = type;
-        d._progressionNode = g_content.gate;
-      });
-    };
-    g_content.ownCoinsPack = product("coins_pack", ProductType::Consumable);
-    auto* bundle = product("coins_bundle", ProductType::NonConsumable);
-    bundle->_isBundle = true;
-    bundle->_bundleDefinitions = {g_content.ownCoinsPack};
-    catalog = g_content.ownCatalog = world.CreateAsset<ProductsCatalog>(
-        "ShopWindowCatalog", [&](ProductsCatalog& c) { c._purchaseAllDefinitions = {g_content.ownCoinsPack, bundle}; });
-  }
   std::vector<engine::Ref<ShopCardModel>> shopCards;
-  for (const auto& p : catalog->_purchaseAllDefinitions) {
+  for (const auto& p : catalog != nullptr ? catalog->_purchaseAllDefinitions
+                                          : std::vector<engine::Ref<PurchaseDefinition>>{}) {
     auto* d = p.TryGet();
     if (d == nullptr) continue;
     auto* card = ProductCard(world, d)->GetComponent<PurchaseProductCard>();
@@ -292,25 +273,10 @@ void CreateShopWindowContent(engine::World& world, std::ostream& out) {
   });
   TabTemplate(world);
   out << "shop window: common tab \"Shop\" with " << shopCards.size() << " cards, level tab \"Level deals\" with "
-      << g_content.dealsCards.size() << " cards; products from "
-      << (g_content.ownCatalog != nullptr ? "its own catalogue" : "the shop's catalogue") << "\n";
+      << g_content.dealsCards.size() << " cards\n";
 }
 
 void BuildShopWindowLevel() {
-  engine::Object* canvasParent = nullptr;
-  if (g_content.ownCatalog != nullptr) {
-    auto* service = engine::CreateObject("ShopService");
-    canvasParent = service;
-    auto* grant = engine::CreateObject("CoinsPackGrant", service);
-    grant->AddComponent<GetMoneyOnPurchaseCompleted>([](GetMoneyOnPurchaseCompleted& g) {
-      g._purchaseDefinition = g_content.ownCoinsPack;
-      g._isHardCurrency = true;
-      g._hardLootEntry = World::Looting::LootEntry(DemoCoins(), 10);
-    });
-    service->AddComponent<ZephyrInAppPurchasesService>(
-        [](ZephyrInAppPurchasesService& s) { s._catalog = g_content.ownCatalog; });
-  }
-
   auto* windowObject = engine::CreateObject("ShopWindow");
   auto& list = engine::CreateObject("Cards", windowObject)->AddComponent<engine::RectTransform>();
   auto& grid = engine::CreateObject("CardGrid", windowObject)->AddComponent<engine::RectTransform>();
@@ -334,9 +300,7 @@ void BuildShopWindowLevel() {
     c._localShopContent = {std::make_shared<ShopContentData>(g_content.deals, g_content.dealsCards)};
   });
 
-  // The holder starts inactive under the shop's own service, which shows it at start.
-  auto* canvas = engine::CreateObject("ShopButtonCanvas", canvasParent);
-  if (canvasParent != nullptr) canvas->SetActive(false);
+  auto* canvas = engine::CreateObject("ShopButtonCanvas");
   auto* buttonObject = engine::CreateObject("ShopButton", canvas);
   auto& button = buttonObject->AddComponent<engine::Button>();
   auto* shopButton = &buttonObject->AddComponent<UiShopButton>([&](UiShopButton& b) {

@@ -7,9 +7,7 @@
 // run's script clicks the shop button, prints the tabs and cards, switches to
 // the level's tab, prints again and closes the window; it opens it once more
 // after the shop demo's purchases, whose cards then show what is owned. The
-// products are the
-// shop demo's when its catalogue exists; otherwise a small catalogue of its
-// own (a coins pack and a bundle of it) with its own shop service.
+// products are those of the shop demo's catalogue (app/ShopDemo.h).
 //
 // It also writes the run's closing "Demo summary": one line each for what the
 // other demos report (upgrade bought, level-up, travel on the map, quest

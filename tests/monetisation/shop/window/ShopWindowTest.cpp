@@ -114,6 +114,15 @@ TEST_F(ShopWindowTest, OneTabLayoutShowsEveryCardAndRebuildsOnEverySetTab) {
   shopWindow->SetTab(shopWindow->CurrentTab());
   EXPECT_NE(ShownCard(coinsPack), before);
   EXPECT_EQ(Shown().size(), 4u);
+
+  // Taking a product from an open window rebuilds every card, the clicked one
+  // included, from inside its own click.
+  shopWindow->Visible.SetValue(true);
+  Click(ShownCard(coinsPack));
+  EXPECT_EQ(inventory->GetAmount(coins), 250);
+  EXPECT_EQ(Shown().size(), 4u);
+  World().Frames(2);
+  ExpectNoErrors();
 }
 
 TEST_F(ShopWindowTest, TakingTheLastUsableCardOfTheTabMovesToAnotherFromInsideTheCardsClick) {
