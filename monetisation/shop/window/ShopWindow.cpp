@@ -215,7 +215,8 @@ bool UiShopWindow::HasDailyReward() const {
 }
 
 void UiShopWindow::RemoveLocalContentData() {
-  for (const auto& content : _localContentData) {
+  const std::vector<ShopContentDataPtr> local = _localContentData;  // a card's end may reach back here
+  for (const auto& content : local) {
     std::vector<ShopContentCell> gone;
     for (auto it = _instantiatedContent.begin(); it != _instantiatedContent.end();) {
       if (it->RootData == content) {
