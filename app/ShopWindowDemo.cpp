@@ -1,6 +1,7 @@
 #include "app/ShopWindowDemo.h"
 
 #include <array>
+#include <cstring>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -29,25 +30,41 @@ using Core::Progression::ProgressionNode;
 using Modules::RechargeableActions::RechargeableActionDefinition;
 using Modules::RechargeableActions::RechargeableActionModel;
 
-// Passes the run's output through and keeps, for each thing the closing
-// summary names, the last line that reported it.
+// Passes the run's output through and counts, for each thing the closing
+// summary names, the lines that reported it, keeping the frame of the last
+// and what followed its pattern. The summary never repeats a line as printed:
+// other readers of the output count those.
 class RunLines : public std::streambuf {
  public:
   struct Item {
     const char* label;
     const char* pattern;
+    const char* detail;  // written before what followed the pattern; none: nothing of it
     const char* none;
-    std::string last;
+    int count = 0;
+    std::string frame, rest;
   };
 
   std::array<Item, 5> items{{
-      {"upgrade bought", "upgrades: the oven's node rises to level", "none in this run", {}},
-      {"level-up", "player level: rises to", "none in this run (./run --frames 1200 shows one)", {}},
-      {"travel on the map", "travel: ChangeLevel(", "none in this run (./run --travel 1 shows one)", {}},
+      {"upgrade bought", "upgrades: the oven's node rises to level ", "the oven's node to level ",
+       "none in this run", 0, {}, {}},
+      {"level-up", "player level: rises to ", "player level ", "none in this run (./run --frames 1200 shows one)", 0,
+       {}, {}},
+      {"travel on the map", "travel: ChangeLevel(", "to level ", "none in this run (./run --travel 1 shows one)", 0,
+       {}, {}},
       // The game's ad services, over the mediation stand-in unless --dummy-ads.
-      {"interstitial shown", "ads: interstitial shown under", "none in this run (./run --frames 1500 shows one)", {}},
-      {"rewarded video shown", "ads: rewarded callback with impression id", "none in this run", {}},
+      {"interstitial shown", "ads: interstitial shown under", nullptr,
+       "none in this run (./run --frames 1500 shows one)", 0, {}, {}},
+      {"rewarded video shown", "ads: rewarded callback with impression id", nullptr, "none in this run", 0, {}, {}},
   }};
+
+  // "N in this run, the last at frame F[, detail]", or the item's `none`.
+  static std::string Text(const Item& i) {
+    if (i.count == 0) return i.none;
+    std::string s = std::to_string(i.count) + " in this run, the last at " + (i.frame.empty() ? "?" : i.frame);
+    if (i.detail != nullptr) s += ", " + std::string(i.detail) + i.rest;
+    return s;
+  }
 
   ~RunLines() override { Detach(); }
 
@@ -56,7 +73,11 @@ class RunLines : public std::streambuf {
   void Attach(std::ostream& out) {
     Detach();
     if (quitListener_ == 0) quitListener_ = engine::Application::AddQuitListener([this] { Detach(); });
-    for (auto& i : items) i.last.clear();
+    for (auto& i : items) {
+      i.count = 0;
+      i.frame.clear();
+      i.rest.clear();
+    }
     line_.clear();
     stream_ = &out;
     target_ = out.rdbuf(this);
@@ -85,8 +106,16 @@ class RunLines : public std::streambuf {
       if (line_.size() < kLongestLine) line_ += c;
       return;
     }
-    for (auto& i : items)
-      if (line_.find(i.pattern) != std::string::npos) i.last = line_;
+    for (auto& i : items) {
+      const std::size_t at = line_.find(i.pattern);
+      if (at == std::string::npos) continue;
+      ++i.count;
+      // "frame N (real S s): ..." is the head of every timed line.
+      const std::size_t head = line_.find(" (real ");
+      i.frame = line_.rfind("frame ", 0) == 0 && head != std::string::npos ? line_.substr(0, head) : std::string();
+      i.rest = line_.substr(at + std::strlen(i.pattern));
+      if (!i.rest.empty() && i.rest.back() == ')' && i.rest.find('(') == std::string::npos) i.rest.pop_back();
+    }
     line_.clear();
   }
 
@@ -379,13 +408,9 @@ void SummariseDemoRun(std::ostream& out, const std::string& questLine) {
   g_lines.Detach();
   out << "Demo summary\n";
   auto line = [&out](const std::string& label, const std::string& text) { out << "  " << label << ": " << text << "\n"; };
-  for (int i = 0; i < 3; ++i) {
-    const auto& item = g_lines.items[static_cast<std::size_t>(i)];
-    line(item.label, item.last.empty() ? item.none : item.last);
-  }
+  for (std::size_t i = 0; i < 3; ++i) line(g_lines.items[i].label, RunLines::Text(g_lines.items[i]));
   line("quest completed", questLine.empty() ? "no quest in this demo yet" : questLine);
-  for (std::size_t i = 3; i < g_lines.items.size(); ++i)
-    line(g_lines.items[i].label, g_lines.items[i].last.empty() ? g_lines.items[i].none : g_lines.items[i].last);
+  for (std::size_t i = 3; i < g_lines.items.size(); ++i) line(g_lines.items[i].label, RunLines::Text(g_lines.items[i]));
   line("shop purchase granted", g_run.purchases == 0 ? std::string("none in this run")
                                                      : std::to_string(g_run.purchases) + ", the last \"" +
                                                            g_run.lastPurchase + "\"");
