@@ -1,7 +1,5 @@
 #include "monetisation/shop/ZephyrInAppPurchasesService.h"
 
-#include <unordered_set>
-
 #include "core/mvvm/ObservableUtils.h"
 #include "engine/Console.h"
 #include "engine/Object.h"
@@ -11,8 +9,8 @@ namespace Modules::InAppPurchases {
 using ::Core::MVVM::ObservableUtils;
 
 namespace {
-// Each distinct product once, in catalogue order; the same asset listed twice
-// must not get a second preference writer.
+// The products the catalogue accepted, in authored order: an entry it left out
+// (a repeated id, the same asset listed twice) gets no second preference writer.
 template <class F>
 void ForEachProduct(const ProductsCatalog* catalog, F&& f) {
   if (catalog == nullptr) return;

@@ -165,7 +165,7 @@ class ShopFixture : public brio::testing::EngineTest {
       w.CreateObject("LevelsMap")->AddComponent<Modules::LevelsMap::LevelsMapModel>().CurrentLevelPart.SetValue(&part);
     }
     if (window) this->window = &w.CreateObject("ShopWindow")->AddComponent<StubShopWindow>();
-    // The grant components come before the service, as authored in a scene.
+    // Tests add the grant components under this object.
     grants = w.CreateObject("Grants");
     Shop(buttonHolder);
   }
