@@ -146,6 +146,7 @@ struct Run {
 };
 Run g_run;
 RunLines g_lines;
+std::ostream* g_out = nullptr;
 
 engine::Object* ProductCard(engine::World& world, PurchaseDefinition* product) {
   auto* t = world.CreateTemplate("Card " + product->_id);
@@ -276,6 +277,7 @@ void CreateShopWindowContent(engine::World& world, std::ostream& out) {
   g_content = {};
   g_run = {};
   g_lines.Attach(out);
+  g_out = &out;
   g_content.gate = world.CreateAsset<ProgressionNode>(
       "ShopGate", [](ProgressionNode& n) { n.guid = "2f4a6c8e0b2d4f6a8c0e2b4d6f8a0c2e"; });
   auto catalogs = world.FindAssets<ProductsCatalog>();
@@ -396,6 +398,48 @@ void ObserveShopWindow(std::ostream& out) {
       break;
     default: break;
   }
+}
+
+bool TakeThroughShopCard(const std::string& guid) {
+  auto* window = UiShopWindow::Container().Resolve(true);
+  auto* shopButton = UiShopButton::Container().Resolve(true);
+  if (window == nullptr || shopButton == nullptr || shopButton->Button() == nullptr || g_out == nullptr) return false;
+  ShopTab* tab = nullptr;
+  for (const auto& content : window->AllContentData())
+    for (const auto& c : content->Contents())
+      if (auto* card = dynamic_cast<PurchaseProductCard*>(c.TryGet());
+          card != nullptr && card->Definition() != nullptr && card->Definition()->guid == guid)
+        tab = content->Tab();
+  if (tab == nullptr || !window->IsTabUnlocked(tab)) return false;
+  std::ostream& out = *g_out;
+  if (!window->Visible.Value()) {
+    shopButton->Button()->OnClick.Invoke();
+    ++g_run.opened;
+  }
+  window->SetTab(tab);
+  engine::Button* button = nullptr;
+  std::string id;
+  for (const auto& cell : window->InstantiatedContent())
+    if (auto* card = dynamic_cast<PurchaseProductCard*>(cell.Model.TryGet());
+        card != nullptr && card->Definition() != nullptr && card->Definition()->guid == guid &&
+        card->Owner().ActiveSelf()) {
+      button = card->Owner().GetComponent<engine::Button>();
+      id = card->Definition()->_id;
+    }
+  if (button == nullptr || !button->IsInteractable()) {
+    window->CloseWindow();
+    return false;
+  }
+  out << Stamp() << "shop: the \"" << id << "\" card is clicked in the open window (tab \"" << tab->_title << "\")\n";
+  // The grant may close the window (a coin burst does) and rebuilds the card.
+  button->OnClick.Invoke();
+  if (window->Visible.Value()) {
+    window->CloseButton.Emit();
+    out << Stamp() << "shop: closed after \"" << id << "\" with its close button\n";
+  } else {
+    out << Stamp() << "shop: the window closed itself after \"" << id << "\"\n";
+  }
+  return true;
 }
 
 void SummariseShopWindow(std::ostream& out) {

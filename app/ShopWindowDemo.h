@@ -28,6 +28,10 @@ namespace brio::app {
 void CreateShopWindowContent(engine::World& world, std::ostream& out);
 // Inside a level's build function.
 void BuildShopWindowLevel();
+// Takes the product with this guid the way a player does: opens the window,
+// chooses the card's tab, clicks the card, closes the window if the grant left
+// it open. False (nothing done) when no shown card of it can be clicked.
+bool TakeThroughShopCard(const std::string& guid);
 // After each frame: runs the script once per run and prints what it shows.
 void ObserveShopWindow(std::ostream& out);
 // At the end: what the window did.

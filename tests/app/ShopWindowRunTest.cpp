@@ -11,9 +11,10 @@ namespace {
 using brio::testing::Has;
 
 // The shop window of the demo level: the shop button opens it on the common
-// tab, the level's tab is chosen, the window closes; opened again after the
-// shop demo's purchases, it shows the bundle its member hides as owned. The run
-// ends with the demo's whole summary, one line per thing the demos show.
+// tab, the level's tab is chosen, the window closes; the shop demo's purchases
+// go through the cards' clicks (the coin burst closes the window itself);
+// opened again, it shows what is owned. The run ends with the demo's whole
+// summary, one line per thing the demos show.
 TEST(HeadlessRunShopWindow, TheShopOpensSwitchesTabsAndTheRunEndsWithTheDemoSummary) {
   brio::testing::TempDir dir;
   std::ostringstream run;
@@ -27,8 +28,12 @@ TEST(HeadlessRunShopWindow, TheShopOpensSwitchesTabsAndTheRunEndsWithTheDemoSumm
            "shop: tab \"Level deals\" (grid): ",
            "exchange <sprite name=coin> 5 for 20 ",
            "shop: closed with its close button; shop button shown",
-           "shop window: opened 2, tabs switched 1",
-           "shop: tab \"Level deals\" (grid): starter_bundle owned (hidden), exchange",
+           "shop: the \"gold_pack\" card is clicked in the open window (tab \"Shop\")",
+           "shop: the window closed itself after \"gold_pack\"",
+           "shop: the \"endless_turbo\" card is clicked in the open window (tab \"Shop\")",
+           "shop: closed after \"endless_turbo\" with its close button",
+           "shop: tab \"Shop\" (list): gold_pack, no_ads, endless_turbo owned (hidden), daily gift (ready)",
+           "shop window: opened 4, tabs switched 1",
            "Demo summary\n  upgrade bought: 1 in this run, the last at frame ",
            ", the oven's node to level 1 (price 40 Gems)\n",
            "\n  level-up: ",
