@@ -203,11 +203,16 @@ TEST_F(ShopWindowTest, LocalContentJoinsAfterTheCommonAndLeavesWithItsScene) {
   });
   World().Frames(1);
   EXPECT_TRUE(shopWindow->IsTabUnlocked(only));
+  EXPECT_EQ(TabButtons(), (Strings{"Goods", "Offers", "LevelOnly"})) << "content added redraws the tab buttons";
   engine::DestroyNow(level);
   engine::DestroyNow(level2);
   EXPECT_EQ(Shown(), (Strings{"coins_pack", "no_ads", "endless_speed"}));
   EXPECT_FALSE(shopWindow->IsTabUnlocked(only));
   EXPECT_TRUE(shopWindow->LocalContentData().empty());
+  // Removal announces nothing: the buttons are redrawn at the next opening.
+  EXPECT_EQ(TabButtons(), (Strings{"Goods", "Offers", "LevelOnly"}));
+  shopWindow->Visible.SetValue(true);
+  EXPECT_EQ(TabButtons(), (Strings{"Goods", "Offers"}));
 }
 
 TEST_F(ShopWindowTest, DailyActionsOnCardsAndInGroupsLightTheIndicator) {
