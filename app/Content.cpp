@@ -28,6 +28,7 @@
 #include "app/MachinesDemo.h"
 #include "app/OffersDemo.h"
 #include "app/ShopDemo.h"
+#include "app/ShopWindowDemo.h"
 #include "app/StackingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
@@ -327,6 +328,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateFoodCourtContent(world, out);
   CreateQuestsContent(world, out);
   CreateOffersContent(world, out);
+  CreateShopWindowContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -362,6 +364,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildShopLevel();
                         BuildQuestsLevel();
                         BuildOffersLevel();
+                        BuildShopWindowLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -445,6 +448,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveShop(out);
   ObserveQuests(out);
   ObserveOffers(out);
+  ObserveShopWindow(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -492,9 +496,11 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseFoodCourt(out);
   SummariseQuests(out);
   SummariseOffers(out);
+  SummariseShopWindow(out);
   zones::Summarise(out);
   SummariseAds(out);
   SummariseShop(out);
+  SummariseDemoRun(out, QuestSummaryLine());
 }
 
 }  // namespace brio::app

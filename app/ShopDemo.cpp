@@ -1,4 +1,5 @@
 #include "app/ShopDemo.h"
+#include "app/ShopWindowDemo.h"
 
 #include <ostream>
 #include <string>
@@ -260,6 +261,7 @@ void BuildShopLevel() {
 }
 
 bool PurchaseFromDemo(const std::string& guid) {
+  if (TakeThroughShopCard(guid)) return true;  // through the shop window's card, as a player would
   auto* shop = InAppPurchaseService::Container().Resolve(true);
   auto* catalog = shop != nullptr ? shop->Catalog() : nullptr;
   if (catalog == nullptr) return false;
