@@ -25,6 +25,7 @@
 #include "app/MediationDemo.h"
 #include "app/MachinesDemo.h"
 #include "app/StackingDemo.h"
+#include "app/StockingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
@@ -318,6 +319,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateNpcContent(world, out);
   CreateRatingContent(world, out);
   CreateFoodCourtContent(world, out);
+  CreateStockingContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -349,6 +351,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildNpcLevel();
                         BuildRatingLevel();
                         BuildFoodCourtLevel(level.scene);
+                        BuildStockingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -428,6 +431,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveRating(out);
   ObserveMetaB(out);
   ObserveFoodCourt(out);
+  ObserveStocking(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -472,6 +476,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseRating(out);
   SummariseMetaB(out);
   SummariseFoodCourt(out);
+  SummariseStocking(out);
   zones::Summarise(out);
   SummariseAds(out);
 }

@@ -1,13 +1,19 @@
 #pragma once
 // The drive-through lane of the demo level (off to the side at x = 160): an
 // entry road along +x to the window, an exit road on from it, two car
-// templates, a hired cashier and a window pile that a feeder tops up with
-// baked cakes (a stand-in for the workers).
+// templates, a hired cashier and a window pile that the workers stock from
+// the bake line (app/StockingDemo.h).
 
 #include <iosfwd>
 
 namespace engine {
 class World;
+}
+namespace Customers::Common {
+class GoodsDefinition;
+}
+namespace World::Stacking {
+class ModelStackableBatch;
 }
 
 namespace brio::app {
@@ -16,5 +22,8 @@ void CreateDriveContent(engine::World& world, std::ostream& out);
 void BuildDriveLevel();
 void ObserveDrive(std::ostream& out);
 void SummariseDrive(std::ostream& out);
+// What the workers stock the window with, and its pile (none outside a level).
+Customers::Common::GoodsDefinition* DriveGoods();
+World::Stacking::ModelStackableBatch* DriveWindowPile();
 
 }  // namespace brio::app

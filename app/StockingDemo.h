@@ -1,0 +1,27 @@
+#pragma once
+// Stocking the venues: a mixer machine makes dough into the raw pile of a bake
+// line beside the cafe, whose two branches bake the cafe's cakes and the
+// drive-through's cakes into their result piles; hired workers carry them from
+// there to the cafe's goods pile and to the drive-through window's pile. Money
+// stays in the venues' piles for the player. The line and its workers come up
+// when the prewarm begins, like the workers' corner. The run prints the
+// workers' first deliveries and a summary per venue.
+
+#include <iosfwd>
+
+namespace engine {
+class World;
+}
+
+namespace brio::app {
+
+// The dough and the worker templates, the nodes.
+void CreateStockingContent(engine::World& world, std::ostream& out);
+// Inside a level's build function, after the cafe's and the drive-through's.
+void BuildStockingLevel();
+// After each frame: the workers' deliveries.
+void ObserveStocking(std::ostream& out);
+// At the end of the run.
+void SummariseStocking(std::ostream& out);
+
+}  // namespace brio::app
