@@ -7,6 +7,7 @@
 #include "app/CafeDemo.h"
 #include "app/Content.h"
 #include "app/DriveDemo.h"
+#include "app/FoodCourtDemo.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
@@ -47,10 +48,11 @@ using World::Workers::ModelWorkerSpawner;
 
 constexpr int kPrintedDeliveries = 3;  // per venue
 
-// One venue the workers stock: its pile, and the line's branch that feeds it.
+// One kind of goods the workers stock: the venue's piles of it, and the
+// line's branch that bakes it.
 struct Venue {
-  const char* name;
-  engine::Ref<ModelStackableBatch> pile;
+  std::string name;
+  std::vector<engine::Ref<ModelStackableBatch>> piles;
   engine::Ref<ModelStackableBatch> result;
   engine::Ref<ModelWorkerSpawner> spawner;
   int trips = 0, items = 0;
@@ -62,8 +64,9 @@ struct Content {
                   *oven = nullptr, *mixer = nullptr, *mixerChannel = nullptr, *workerSpeed = nullptr,
                   *workerCapacity = nullptr;
   Modules::Boosters::Core::BoosterDefinition* stackBooster = nullptr;
-  ProgressionNode* crews[2] = {nullptr, nullptr};
-  ModelStackWorker* workers[2] = {nullptr, nullptr};  // per venue: loads only that venue's goods
+  ProgressionNode* crew = nullptr;
+  // Per kind of goods: workers who load only that kind.
+  std::vector<std::pair<StackableDefinition*, ModelStackWorker*>> workers;
 };
 Content g_content;
 
@@ -246,10 +249,17 @@ void CreateStockingContent(engine::World& world, std::ostream& /*out*/) {
   g_content.workerCapacity = Node(world, "LineWorkerCapacity", "3af2b4c6981e3a5b7d9f1b3c5e7a93a4", 0);
   g_content.stackBooster = world.CreateAsset<Modules::Boosters::Core::BoosterDefinition>(
       "LineWorkerStackBooster", [](auto& b) { b.guid = "6d25e7f9cb416d8e0a2c4e6f8b0dc6d7"; });
-  g_content.crews[0] = Node(world, "CafeCrew", "4b03c5d7a92f4b6c8e0a2c4d6f8ba4b5", 1);
-  g_content.crews[1] = Node(world, "DriveCrew", "5c14d6e8ba305c7d9f1b3d5e7a9cb5c6", 1);
-  g_content.workers[0] = WorkerTemplate(world, "CafeWorker", CafeGoods());
-  g_content.workers[1] = WorkerTemplate(world, "DriveWorker", DriveGoods());
+  g_content.crew = Node(world, "StockingCrew", "4b03c5d7a92f4b6c8e0a2c4d6f8ba4b5", 1);
+  std::vector<StackableDefinition*> kinds{CafeGoods(), DriveGoods()};
+  for (auto* kind : FoodCourtGoods()) kinds.push_back(kind);
+  for (StackableDefinition* kind : kinds)
+    if (kind != nullptr) g_content.workers.emplace_back(kind, WorkerTemplate(world, (kind->Name() + "Worker").c_str(), kind));
+}
+
+ModelStackWorker* WorkerFor(const StackableDefinition* kind) {
+  for (const auto& [k, w] : g_content.workers)
+    if (k == kind) return w;
+  return nullptr;
 }
 
 void BuildStockingLevel() {
@@ -257,32 +267,57 @@ void BuildStockingLevel() {
   ModelStackableBatch* cafe = CafeGoodsPile();
   ModelStackableBatch* drive = DriveWindowPile();
   if (cafe == nullptr || drive == nullptr || CafeGoods() == nullptr || DriveGoods() == nullptr) return;
+  // What each branch bakes and where its goods go: the cafe, the window, and
+  // in the court's level the shelf, the counter and the belt's piles.
+  struct Route {
+    std::string name;
+    StackableDefinition* kind;
+    std::vector<ModelStackableBatch*> piles;
+  };
+  std::vector<Route> routes{{"cafe's goods pile", CafeGoods(), {cafe}},
+                            {"drive-through window's pile", DriveGoods(), {drive}}};
+  for (const auto& [pile, kind] : FoodCourtShelves()) {
+    Route* route = nullptr;
+    for (Route& r : routes)
+      if (r.kind == kind) route = &r;
+    if (route == nullptr) {
+      routes.push_back({"food court's " + kind->Name() + " piles", kind, {}});
+      route = &routes.back();
+    }
+    route->piles.push_back(pile);
+  }
+  const bool court = routes.size() > 2;
+
   g_root = engine::CreateObject("BakeLineCorner");
   g_root->SetActive(false);
   engine::CreateObject("BakeLineSwitch")->AddComponent<LineSwitch>([](LineSwitch& s) { s.root = g_root; });
 
   // The mixer makes dough into the line's raw pile.
   const Vector3 cafeAt = cafe->Owner().Tf().Position();
-  const Vector3 driveAt = drive->Owner().Tf().Position();
   auto& dough = Pile("LineDoughPile", g_content.dough, cafeAt + Vector3(-10.f, 0.f, -10.f));
   auto* mixer = engine::CreateObject("DoughMixer", g_root);
   mixer->Tf().SetPosition(dough.Owner().Tf().Position() + Vector3(-2.f, 0.f, 0.f));
   g_run.mixer = &mixer->AddComponent<World::Stacking::ModelStackableSource>([&](auto& s) {
     s.node = g_content.mixer;
-    s.channel = {g_content.mixerChannel, {{12, 0.4f}}};
+    s.channel = {g_content.mixerChannel, {{12, court ? 0.15f : 0.4f}}};
     s.spawnPoint = &mixer->Tf();
     s.batch = &dough;
     s.initialCount = 6;
   });
 
   std::vector<ConveyorBranch> branches;
-  branches.push_back(Branch("CafeLine", CafeGoods(), cafeAt + Vector3(-6.f, 0.f, -6.f)));
-  branches.push_back(Branch("DriveLine", DriveGoods(), driveAt + Vector3(-6.f, 0.f, -6.f)));
-  g_run.venues.push_back({"cafe's goods pile", cafe, branches[0].resultBatch, {}});
-  g_run.venues.push_back({"drive-through window's pile", drive, branches[1].resultBatch, {}});
+  for (const Route& r : routes) {
+    const Vector3 at = r.piles.front()->Owner().Tf().Position() + Vector3(-6.f, 0.f, -6.f);
+    branches.push_back(Branch(r.kind->Name() + "Line", r.kind, at));
+    Venue v;
+    v.name = r.name;
+    for (ModelStackableBatch* p : r.piles) v.piles.emplace_back(p);
+    v.result = branches.back().resultBatch;
+    g_run.venues.push_back(std::move(v));
+  }
   auto& line = engine::CreateObject("BakeLine", g_root)->AddComponent<ModelConveyor>([&](ModelConveyor& c) {
     c.node = g_content.line;
-    c.spawnCooldown = 0.5f;
+    c.spawnCooldown = court ? 0.2f : 0.5f;
     c.branches = std::move(branches);
     c.src = &dough;
     c.speed = {g_content.lineSpeed, {4.f}};
@@ -291,12 +326,11 @@ void BuildStockingLevel() {
   g_run.line = &line;
   line.EntryFinished.AddListener(Core::MVVM::Listener<>(&line, [] { ++g_run.baked; }));
 
-  Stock(*cafe, Vector3(-1.5f, 0.f, -1.5f));
-  Stock(*drive, Vector3(-1.5f, 0.f, -1.5f));
-  for (std::size_t k = 0; k < g_run.venues.size(); ++k) {
+  for (std::size_t k = 0; k < routes.size(); ++k) {
+    for (ModelStackableBatch* p : routes[k].piles) Stock(*p, Vector3(-1.5f, 0.f, -1.5f));
     const Vector3 at = g_run.venues[k].result->Owner().Tf().Position() + Vector3(0.f, 0.f, -4.f);
-    g_run.venues[k].spawner = Crew(k == 0 ? "CafeCrew" : "DriveCrew", g_content.crews[k], g_content.workers[k],
-                                   k == 0 ? CafeGoods() : DriveGoods(), at);
+    g_run.venues[k].spawner =
+        Crew(routes[k].kind->Name() + "Crew", g_content.crew, WorkerFor(routes[k].kind), routes[k].kind, at);
   }
   g_root = nullptr;
 }
@@ -321,9 +355,12 @@ void ObserveStocking(std::ostream& out) {
         if (held == 0) {
           ++v->trips;
           if (v->trips <= kPrintedDeliveries) {
-            const ModelStackableBatch* pile = v->pile.TryGet();
+            int holds = 0;
+            for (const auto& ref : v->piles)
+              if (const ModelStackableBatch* pile = ref.TryGet()) holds += pile->Amount.Value();
             out << Stamp() << "stocking: a worker stocked the " << v->name << " (trip " << v->trips << ", "
-                << v->items << " items so far; it holds " << (pile != nullptr ? pile->Amount.Value() : 0) << ")\n";
+                << v->items << " items so far; " << (v->piles.size() > 1 ? "they hold " : "it holds ") << holds
+                << ")\n";
           }
         }
       }

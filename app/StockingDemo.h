@@ -1,11 +1,12 @@
 #pragma once
 // Stocking the venues: a mixer machine makes dough into the raw pile of a bake
-// line beside the cafe, whose two branches bake the cafe's cakes and the
-// drive-through's cakes into their result piles; hired workers carry them from
-// there to the cafe's goods pile and to the drive-through window's pile. Money
-// stays in the venues' piles for the player. The line and its workers come up
-// when the prewarm begins, like the workers' corner. The run prints the
-// workers' first deliveries and a summary per venue.
+// line beside the cafe, whose branches bake the cafe's cakes, the
+// drive-through's cakes and, in the food court's level, the store's milk, the
+// eatery's buns and the belt's sushi, each into a result pile beside the
+// venue; hired workers, a crew per kind, carry them from there to the venues'
+// piles. Money stays in the venues' piles for the player. The line and its
+// workers come up when the prewarm begins, like the workers' corner. The run
+// prints the workers' first deliveries to each venue and a summary.
 
 #include <iosfwd>
 
