@@ -79,7 +79,10 @@ void ModelCustomerStack::OnDestroy() {
     f->queue->Clear();
     if (!f->busy) continue;
     f->busy = false;
-    if (ModelStackable* it = f->item.TryGet(); it != nullptr && it->SameUse(f->use)) it->Remove();
+    ModelStackable* it = f->item.TryGet();
+    // Items going with the scene (the level's end) are not handed back.
+    if (it == nullptr || !it->SameUse(f->use) || it->IsPendingDestroy() || it->Owner().IsPendingDestroy()) continue;
+    it->Remove();
   }
   _flightRecords.clear();
   AViewModel::OnDestroy();

@@ -181,8 +181,17 @@ TEST_F(CommonTest, TowerDestroyedMidFlightSendsItsItemsBack) {
   engine::Destroy(&stack->Owner());
   World().Frames(6, 0.1);
   EXPECT_FALSE(item->Owner().ActiveSelf());
+
   ExpectNoErrors();
   EXPECT_TRUE(Logged(engine::LogType::Warning).empty());
+
+  // The world's end takes the item with the tower: nothing is handed back to
+  // a pool that is going too.
+  Stack()->Append(cake->Spawn());
+  World().Frame(0.1);
+  world_.reset();
+  EXPECT_TRUE(Logged(engine::LogType::Warning).empty());
+  RestartWorld();
 }
 
 // Later flights reuse the records of landed ones: each still takes its full
