@@ -9,7 +9,6 @@
 
 #include "app/Content.h"
 #include "app/DemoRoute.h"
-#include "app/GoodsFeeder.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -32,17 +31,13 @@
 #include "engine/UI.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
-#include "world/looting/ComponentLootInventory.h"
-#include "world/looting/ILooter.h"
 #include "world/looting/LootableDefinition.h"
-#include "world/looting/LooterComponent.h"
 #include "world/looting/ModelLootable.h"
 #include "world/looting/ModelLootableBatch.h"
 #include "world/player/ModelPlayer.h"
 #include "world/stacking/ModelStackableBatch.h"
 #include "world/stacking/ModelStackableUpgradeable.h"
 #include "world/triggers/TriggerArea.h"
-#include "world/triggers/TriggerInvoker.h"
 #include "world/units/Walkways.h"
 
 namespace brio::app {
@@ -65,22 +60,10 @@ constexpr float kX = 100.f;  // clear of the other demos' areas
 // On the player's route, where it stands still and lets the walkway carry it.
 constexpr Vector3 kPlayerWalkwayAt{route::kWalkwayX, 0.f, route::kWalkwayZ};
 constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, route::kWalkwayPushZ};
-constexpr double kHostStart = 0.5;   // real seconds after the level is ready
 constexpr double kBoostAt = 1.0;     // the cleaner's booster starts then ...
 constexpr float kBoostSeconds = 4.f;  // ... and runs this long (game time)
 constexpr int kPrintedVisits = 3;    // customers whose whole visit is printed
 constexpr int kSamples = 30;         // happiness samples kept for the summary, one every 2 s
-// The host collects only after the money demo's purchase (4 s after ready),
-// so the loot transactions that demo numbers come first.
-constexpr double kCollectAt = 4.5;
-
-// The host: a stand-in for the player with a looter and a zone invoker.
-class CafeHost : public Core::MVVM::AViewModel, public World::Looting::ILooter {
-  BRIO_COMPONENT(CafeHost, Core::MVVM::AViewModel)
-
- public:
-  CafeHost() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
-};
 
 struct Content {
   GoodsDefinition* cake = nullptr;
@@ -91,7 +74,6 @@ struct Content {
   ProgressionNode* open = nullptr;
   ProgressionNode* cashier = nullptr;
   ProgressionNode* cashierUpgrade = nullptr;
-  ProgressionNode* hostIncome = nullptr;
   ModelCustomerCaffe* customer = nullptr;
 };
 Content g_content;
@@ -102,22 +84,19 @@ struct Visit {
 };
 
 struct Run {
-  engine::Ref<CafeHost> host;
   engine::Ref<ModelCashboxCaffe> cashbox;
+  engine::Ref<ModelStackableBatch> goods;
   engine::Ref<ServiceCustomerCaffeSpawner> spawner;
   engine::Ref<ModelCaffeCleaner> cleaner;
-  engine::Ref<GoodsFeeder> oven;
   engine::Ref<ServiceCustomersHappiness> happiness;
   engine::Ref<World::Units::ConveyorNMAgentComponent> playerRider;
   std::vector<engine::Ref<World::Looting::ModelLootableBatch>> piles;
   std::vector<int> pileAmounts;
   std::unordered_map<std::uint64_t, Visit> visits;
   double ready = -1;
-  int step = 0;
   bool boosted = false, boostReported = false;
   int spawned = 0, served = 0, seated = 0, gone = 0, sold = 0;
   long paid = 0, collected = 0;
-  int toppedUp = 0;
   engine::Ref<engine::Collider> playerWalkway;
   float playerRode = 0.f;
   double nextSample = 0;
@@ -208,10 +187,6 @@ void TrackMoney() {
   }
 }
 
-void MoveHost(CafeHost& host, Vector3 to) {
-  if (auto* agent = host.Owner().GetComponent<engine::NavAgent>()) agent->SetDestination(to);
-}
-
 }  // namespace
 
 void CreateCafeContent(engine::World& world, std::ostream& /*out*/) {
@@ -247,7 +222,6 @@ void CreateCafeContent(engine::World& world, std::ostream& /*out*/) {
   g_content.open = node("CafeOpen", "0a2c4e6b8d0f2a4c6e8b0d2f4a6c8e0a");
   g_content.cashier = node("CafeCashier", "1b3d5f7c9e1a3b5d7f9c1e3a5b7d9f1b");
   g_content.cashierUpgrade = node("CafeCashierUpgrade", "2c4e6a8d0f2b4c6e8a0d2f4b6c8e0a2c");
-  g_content.hostIncome = node("CafeHostIncome", "3d5f7b9e1a3c5d7f9b1e3a5c7d9f1b3d");
 
   auto* t = world.CreateTemplate("CafeCustomer");
   t->AddComponent<engine::NavAgent>([](engine::NavAgent& a) {
@@ -287,6 +261,7 @@ void BuildCafeLevel() {
   g_content.open->SetProgress(1);
   g_content.cashier->SetProgress(1);  // a hired cashier
   auto* goods = GoodsPile("CafeGoods", g_content.cake, {kX - 2.f, 0.f, 0.f});
+  g_run.goods = goods;
   auto* money = MoneyPile("CafeMoney", {kX + 2.f, 0.f, -1.f});
   g_run.piles.emplace_back(money);
   auto* queue = engine::CreateObject("CafeQueue");
@@ -312,11 +287,6 @@ void BuildCafeLevel() {
   serve->Tf().SetPosition({kX, 0.f, -3.f});
   serve->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
   serve->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerServe"; });
-  // One baked cake a second while the pile has room: a stand-in for the workers hauling from the conveyor.
-  g_run.oven = &engine::CreateObject("CafeOven")->AddComponent<GoodsFeeder>([&](GoodsFeeder& o) {
-    o.pile = goods;
-    o.kind = g_content.cake;
-  });
 
   for (int i = 0; i < 4; ++i) {
     const std::string n = "CafeSeat" + std::to_string(i);
@@ -361,20 +331,8 @@ void BuildCafeLevel() {
   });
 
   engine::CreateObject("WalkwayRunner")->AddComponent<World::Units::ServiceNMAgentConveyorRunner>();
-  Walkway("HostWalkway", {kX + 4.f, 0.f, -3.f}, {0.f, 0.f, 2.f});
   g_run.playerWalkway = Walkway("PlayerWalkway", kPlayerWalkwayAt, kPlayerWalkwayPush)->GetComponent<engine::BoxCollider>();
 
-  auto* host = engine::CreateObject("CafeHost");
-  host->Tf().SetPosition({kX - 4.f, 0.f, -6.f});
-  g_run.host = &host->AddComponent<CafeHost>();
-  host->AddComponent<engine::NavAgent>([](engine::NavAgent& a) { a.SetSpeed(5.f); });
-  host->AddComponent<World::Triggers::TriggerInvoker>();
-  host->AddComponent<World::Units::ConveyorNMAgentComponent>();
-  host->AddComponent<World::Looting::LooterComponent>([](auto& l) { l.property = "ChannelLoot"; });
-  host->AddComponent<World::Looting::ComponentLootInventory>([](World::Looting::ComponentLootInventory& c) {
-    c.channelIncome.node = g_content.hostIncome;
-    c.channelIncome.levels = {1.f};
-  });
 }
 
 void ObserveCafe(std::ostream& out) {
@@ -417,51 +375,12 @@ void ObserveCafe(std::ostream& out) {
     out << Stamp() << "cafe: cleaner booster over; seats cleaned "
         << (g_run.cleaner ? g_run.cleaner->SeatsCleaned() : 0) << "\n";
   }
-  CafeHost* host = g_run.host.TryGet();
-  if (host == nullptr) return;
-  const Vector3 at = host->Tf().Position();
-  if (g_run.step == 0 && t >= kHostStart) {
-    MoveHost(*host, {kX, 0.f, -3.f});  // into the serve area
-    out << Stamp() << "cafe: the host walks to the counter\n";
-    ++g_run.step;
-  } else if (g_run.step == 1 && g_run.cashbox->IsVisit()) {
-    // Tops the goods pile up from its hands.
-    auto* goods = g_run.cashbox->batch.TryGet();
-    for (int i = 0; i < 3 && goods != nullptr; ++i) {
-      auto* item = g_content.cake->Spawn();
-      if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
-        u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
-      item->Tf().SetPosition(at);
-      goods->Push(item, false);
-      ++g_run.toppedUp;
-    }
-    out << Stamp() << "cafe: the host serves at the counter and tops the goods pile up to "
-        << (goods != nullptr ? goods->Amount.Value() : 0) << "\n";
-    ++g_run.step;
-  } else if (g_run.step == 2 && t >= kCollectAt) {
-    MoveHost(*host, {kX + 2.f, 0.f, -1.f});  // over the till's money pile, by the walkway
-    ++g_run.step;
-  } else if (g_run.step == 3 && t >= kCollectAt + 0.5) {
-    MoveHost(*host, {kX + 6.f, 0.f, 2.f});
-    ++g_run.step;
-  } else if (g_run.step >= 4 && g_run.step < 8 && t >= kCollectAt + 0.5 + 0.5 * (g_run.step - 3)) {
-    const int seat = g_run.step - 4;
-    MoveHost(*host, {kX + 6.f + 2.5f * static_cast<float>(seat), 0.f, 2.f});  // along the tips piles
-    ++g_run.step;
-  } else if (g_run.step == 8 && t >= kCollectAt + 2.8) {
-    out << Stamp() << "cafe: the host has collected " << g_run.collected << " from the money piles, now at "
-        << Vec(at) << "\n";
-    ++g_run.step;
-  }
 }
 
 void SummariseCafe(std::ostream& out) {
   out << "cafe: customers spawned " << g_run.spawned << ", served " << g_run.served << ", seated " << g_run.seated
       << ", gone " << g_run.gone << "; items sold " << g_run.sold << "\n";
-  out << "cafe: money paid into piles " << g_run.paid << ", collected " << g_run.collected << "; goods topped up by hand "
-      << g_run.toppedUp;
-  if (auto* oven = g_run.oven.TryGet()) out << ", baked by the oven " << oven->Made();
-  out << "\n";
+  out << "cafe: money paid into piles " << g_run.paid << ", collected " << g_run.collected << "\n";
   out << "cafe: happiness/cap over time " << (g_run.samples.empty() ? "(none)" : g_run.samples);
   if (auto* h = g_run.happiness.TryGet()) out << "; global happiness now " << Fixed(h->Value());
   out << "\n";
@@ -473,5 +392,8 @@ void SummariseCafe(std::ostream& out) {
   else
     out << "walkway: the player did not appear in this run\n";
 }
+
+GoodsDefinition* CafeGoods() { return g_content.cake; }
+ModelStackableBatch* CafeGoodsPile() { return g_run.goods.TryGet(); }
 
 }  // namespace brio::app

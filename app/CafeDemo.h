@@ -1,17 +1,22 @@
 #pragma once
 // The cafe of the demo level (off to the side at x = 100): a cashbox whose
-// goods pile a small oven tops up and the host tops up by hand, a queue along
-// +z, four seats with their garbage and tips piles, two spawn points, a hired
-// cashier, the happiness service and bar, and the cleaner bot with its
-// booster started for part of the run. The host, a stand-in for the player,
-// serves at the counter, rides a walkway and collects the money piles. A
-// walkway also lies on the player's route (app/DemoRoute.h), which the player
-// rides once the player demo has built it.
+// goods pile the workers stock from the bake line (app/StockingDemo.h), a
+// queue along +z, four seats with their garbage and tips piles, two spawn
+// points, a hired cashier, the happiness service and bar, and the cleaner bot
+// with its booster started for part of the run. The money stays in its piles
+// for the player. A walkway lies on the player's route (app/DemoRoute.h),
+// which the player rides once the player demo has built it.
 
 #include <iosfwd>
 
 namespace engine {
 class World;
+}
+namespace Customers::Common {
+class GoodsDefinition;
+}
+namespace World::Stacking {
+class ModelStackableBatch;
 }
 
 namespace brio::app {
@@ -20,9 +25,12 @@ namespace brio::app {
 void CreateCafeContent(engine::World& world, std::ostream& out);
 // Inside a level's build function.
 void BuildCafeLevel();
-// After each frame: the host's script and the customers' visits.
+// After each frame: the customers' visits and the booster.
 void ObserveCafe(std::ostream& out);
 // At the end of the run.
 void SummariseCafe(std::ostream& out);
+// What the workers stock the cafe with, and its goods pile (none outside a level).
+Customers::Common::GoodsDefinition* CafeGoods();
+World::Stacking::ModelStackableBatch* CafeGoodsPile();
 
 }  // namespace brio::app

@@ -30,6 +30,7 @@
 #include "app/ShopDemo.h"
 #include "app/ShopWindowDemo.h"
 #include "app/StackingDemo.h"
+#include "app/StockingDemo.h"
 #include "app/WorkersDemo.h"
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/bindings/BindActive.h"
@@ -329,6 +330,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
   CreateQuestsContent(world, out);
   CreateOffersContent(world, out);
   CreateShopWindowContent(world, out);
+  CreateStockingContent(world, out);
 
   std::vector<engine::SceneDefinition> scenes{
       {"Start",
@@ -365,6 +367,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out) {
                         BuildQuestsLevel();
                         BuildOffersLevel();
                         BuildShopWindowLevel();
+                        BuildStockingLevel();
                       }});
   }
   engine::SceneManager::SetBuildList(std::move(scenes));
@@ -449,6 +452,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveQuests(out);
   ObserveOffers(out);
   ObserveShopWindow(out);
+  ObserveStocking(out);
   if (ready && report.travelTo && !report.travelled) {
     report.travelled = true;
     // The curtain comes down over the level first; the load starts once it is dark.
@@ -497,6 +501,7 @@ void Summarise(engine::World& world, const RunReport& report, std::ostream& out)
   SummariseQuests(out);
   SummariseOffers(out);
   SummariseShopWindow(out);
+  SummariseStocking(out);
   zones::Summarise(out);
   SummariseAds(out);
   SummariseShop(out);

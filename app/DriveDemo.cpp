@@ -58,7 +58,7 @@ struct Run {
   engine::Ref<ServiceCustomerDriveSpawner> spawner;
   engine::Ref<ModelCashboxDrive> window;
   engine::Ref<World::Looting::ModelLootableBatch> money;
-  engine::Ref<GoodsFeeder> feeder;
+  engine::Ref<World::Stacking::ModelStackableBatch> pile;
   std::unordered_map<std::uint64_t, Visit> visits;
   int arrived = 0, served = 0, gone = 0, items = 0;
   int lastMoney = 0;
@@ -295,14 +295,7 @@ void BuildDriveLevel() {
     c.nodeCashierUpgrade.node = g_content.upgrade;
     c.nodeCashierUpgrade.levels = {Customers::Common::CashboxLevel{1.5f}, Customers::Common::CashboxLevel{1.f}};
   });
-  auto* feederObject = engine::CreateObject("DriveFeeder");
-  feederObject->Tf().SetPosition({kX, 0, -6});
-  // A baked cake every half second tops the window's pile up.
-  g_run.feeder = &feederObject->AddComponent<GoodsFeeder>([&](GoodsFeeder& f) {
-    f.seconds = 0.5f;
-    f.pile = pile;
-    f.kind = g_content.cake;
-  });
+  g_run.pile = pile;
   auto* enter = Road("DriveEntry", {kX - 30, 0, 0}, {kX, 0, 0});
   auto* leave = Road("DriveExit", {kX, 0, 0}, {kX + 25, 0, 0});
   g_run.spawner = &engine::CreateObject("DriveSpawner")->AddComponent<ServiceCustomerDriveSpawner>(
@@ -362,9 +355,11 @@ void ObserveDrive(std::ostream& out) {
 
 void SummariseDrive(std::ostream& out) {
   out << "drive: vehicles came " << g_run.arrived << ", served " << g_run.served << ", gone " << g_run.gone
-      << "; items handed over " << g_run.items << "; money paid into the window's pile " << g_run.paid
-      << "; cakes made by the feeder " << (g_run.feeder ? g_run.feeder->Made() : 0) << "\n";
+      << "; items handed over " << g_run.items << "; money paid into the window's pile " << g_run.paid << "\n";
   SummariseCourier(out);
 }
+
+GoodsDefinition* DriveGoods() { return g_content.cake; }
+World::Stacking::ModelStackableBatch* DriveWindowPile() { return g_run.pile.TryGet(); }
 
 }  // namespace brio::app

@@ -79,9 +79,11 @@ class CourtUnlocks : public Core::MVVM::AViewModel {
   CourtUnlocks() { BRIO_EXPOSE(Count); }
 };
 
-// Stand-in for the hired workers: every `seconds` of game time it tops each
-// pile up by one baked item, carries one ordered item to each table still
-// waiting for food, and empties the dish bot's tower at its drop point.
+// Stand-in for the hired workers where they have no route yet: every
+// `seconds` of game time it carries one ordered item to each table still
+// waiting for food and empties the dish bot's tower at its drop point (and
+// tops up any pile in `feeds`; the shelves, the counter and the belt's piles
+// are stocked by the workers of app/StockingDemo.h).
 class CourtWorkers : public engine::Component {
   BRIO_COMPONENT(CourtWorkers, engine::Component)
 
@@ -193,6 +195,7 @@ struct Run {
   long collected = 0;
   engine::Ref<CourtHost> host;
   engine::Ref<CourtWorkers> workers;
+  std::vector<std::pair<engine::Ref<ModelStackableBatch>, GoodsDefinition*>> shelves;
   engine::Ref<Restaurant::ModelRestaurantCleaner> dishBot;
   engine::Ref<Belt::ModelFoodConveyor> conveyor;
   int hostStep = 0;
@@ -440,6 +443,7 @@ void BuildFoodCourtLevel(const char* scene) {
   engine::CreateObject("StoreShowcase")->AddComponent<World::Stacking::ModelShowcase>([&](auto& s) {
     s.node = g_content.on;
     s.batch = shelfPile;
+    s.capacity = 8;  // room the workers fill
   });
   SpawnPoint<Store::CustomerStoreSpawnPoint>("StoreSpawn", {kX - 6.f, 0.f, 16.f});
   engine::CreateObject("StoreSpawner")->AddComponent<Store::ServiceCustomerStoreSpawner>([](auto& s) {
@@ -595,8 +599,8 @@ void BuildFoodCourtLevel(const char* scene) {
     c.unstackPoint = &drop->Tf();
   });
 
+  for (const CourtWorkers::Feed& f : feeds) g_run.shelves.emplace_back(f.pile, f.kind.Get());
   g_run.workers = &engine::CreateObject("CourtWorkers")->AddComponent<CourtWorkers>([&](CourtWorkers& w) {
-    w.feeds = feeds;
     w.botTower = tower;
     w.drop = &drop->Tf();
   });
@@ -657,10 +661,20 @@ void SummariseFoodCourt(std::ostream& out) {
         << v->paid << "\n";
   const auto* bot = g_run.dishBot.TryGet();
   const auto* w = g_run.workers.TryGet();
-  out << "food court: dish bot carried " << (bot != nullptr ? bot->DishesTaken() : 0) << " dishes; workers stocked "
-      << (w != nullptr ? w->Carried() : 0) << " items and served " << (w != nullptr ? w->Served() : 0)
-      << " to tables\n";
+  out << "food court: dish bot carried " << (bot != nullptr ? bot->DishesTaken() : 0) << " dishes; "
+      << (w != nullptr ? w->Served() : 0) << " items carried to tables\n";
   out << "food court: the player collected " << g_run.collected << "\n";
+}
+
+std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods() {
+  return {g_content.milk, g_content.bun, g_content.sushi};
+}
+
+std::vector<std::pair<World::Stacking::ModelStackableBatch*, Customers::Common::GoodsDefinition*>> FoodCourtShelves() {
+  std::vector<std::pair<ModelStackableBatch*, GoodsDefinition*>> out;
+  for (const auto& [pile, kind] : g_run.shelves)
+    if (auto* p = pile.TryGet()) out.emplace_back(p, kind);
+  return out;
 }
 
 }  // namespace brio::app

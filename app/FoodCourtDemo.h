@@ -3,15 +3,23 @@
 // store shelf with wait points, an eatery counter with cafe seats, one vending
 // machine of each family, a food belt with seats and a restaurant with tables
 // and its dish bot. The store, the eatery and the belt pay at one generic
-// cashbox with a hired cashier; the machines have hired operators. Stand-ins
-// for the workers keep the shelves, the counter, the belt's piles and the
-// tables fed and empty the dish bot at its drop point; a host, a stand-in for
-// the player, walks over the money piles to collect them.
+// cashbox with a hired cashier; the machines have hired operators. Workers
+// stock the shelf, the counter and the belt's piles (app/StockingDemo.h); a
+// stand-in keeps the tables fed and empties the dish bot at its drop point; a
+// host, a stand-in for the player, walks over the money piles to collect them.
 
 #include <iosfwd>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class World;
+}
+namespace Customers::Common {
+class GoodsDefinition;
+}
+namespace World::Stacking {
+class ModelStackableBatch;
 }
 
 namespace brio::app {
@@ -24,5 +32,9 @@ void BuildFoodCourtLevel(const char* scene);
 void ObserveFoodCourt(std::ostream& out);
 // At the end of the run.
 void SummariseFoodCourt(std::ostream& out);
+// The kinds the workers stock the court with, and the piles they stock with
+// each (none outside the court's level).
+std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods();
+std::vector<std::pair<World::Stacking::ModelStackableBatch*, Customers::Common::GoodsDefinition*>> FoodCourtShelves();
 
 }  // namespace brio::app

@@ -33,7 +33,10 @@ namespace {
 constexpr double kMaxSeconds = 1e6;  // of game time
 constexpr double kMaxStep = 60.0;    // seconds of real time per frame
 
-constexpr long kEarlyFrame = 600;  // the memory's "early" reading, after the default run's length
+// The default run: long enough for the player's whole route with its errands
+// and the first interstitial.
+constexpr long kDefaultFrames = 1500;
+constexpr long kEarlyFrame = 600;  // the memory's "early" reading
 
 // The process's resident memory now, in MiB (0 where /proc cannot tell).
 double ResidentMiB() {
@@ -95,7 +98,7 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
          [&o](const std::string& v) {
            o.frames = ParseWhole<long>("--frames", v, 0, kMaxFrames, "a whole number of frames");
          },
-         "run N frames (default: 600)")
+         "run N frames (default: 1500)")
       ->type_name("N");
   app.add_option_function<std::string>(
          "--seconds",
@@ -257,14 +260,14 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   RunReport report;
   report.travelTo = options.travel;
-  report.lastFrame = options.frames ? *options.frames : (options.seconds ? -1 : 600);
+  report.lastFrame = options.frames ? *options.frames : (options.seconds ? -1 : kDefaultFrames);
   out << "brio: headless run, data in " << data.string() << "\n";
   ConfigureAdsDemo(options.dummyAds);  // the dummy providers and their patch, before the SDK's classes
   PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration
   Boot(world, report, report_out);
   StartSdk(world, options.liveops, report_out);  // the SDK's two start-up phases
 
-  const long maxFrames = options.frames ? *options.frames : (options.seconds ? -1 : 600);
+  const long maxFrames = options.frames ? *options.frames : (options.seconds ? -1 : kDefaultFrames);
   long frames = 0;
   // Memory over the run: after the boot, early on and at the end, so that a long run shows whether it stays flat.
   const double bootMiB = ResidentMiB();

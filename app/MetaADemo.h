@@ -7,7 +7,7 @@
 // once the oven has risen, a look chooser on a bake station with the venue
 // rating, and the roulette window. Its gems come after the money demo's
 // purchase, so its transactions come last; the celebration plays whole within
-// the default 600 frames.
+// the first 600 frames.
 
 #include <iosfwd>
 

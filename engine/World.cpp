@@ -15,6 +15,39 @@
 namespace engine {
 namespace {
 
+// Lists lent to one pass (an activation, a deactivation, a start pass) and
+// taken back at its end: a pass may start nested passes (an OnEnable that
+// activates another object), so each takes a list of its own. Once the
+// deepest nesting has been seen, passes allocate nothing (pooled items are
+// switched on and off every frame).
+template <class T>
+class ScratchList {
+ public:
+  ScratchList() {
+    auto& free = FreeLists();
+    if (free.empty()) {
+      list_ = std::make_unique<std::vector<T*>>();
+    } else {
+      list_ = std::move(free.back());
+      free.pop_back();
+    }
+  }
+  ~ScratchList() {
+    list_->clear();
+    FreeLists().push_back(std::move(list_));
+  }
+  ScratchList(const ScratchList&) = delete;
+  ScratchList& operator=(const ScratchList&) = delete;
+  std::vector<T*>& operator*() { return *list_; }
+
+ private:
+  static std::vector<std::unique_ptr<std::vector<T*>>>& FreeLists() {
+    thread_local std::vector<std::unique_ptr<std::vector<T*>>> free;
+    return free;
+  }
+  std::unique_ptr<std::vector<T*>> list_;
+};
+
 World* g_current = nullptr;
 
 
@@ -339,7 +372,9 @@ Object* World::CreateObject(std::string name, Object* parent) {
   if (constructionDepth_ > 0) {
     RecordForBatch(o);
   } else if (o->ActiveInHierarchy()) {
-    ActivateTrees({o});
+    ScratchList<Object> roots;
+    (*roots).push_back(o);
+    ActivateTrees(*roots);
   }
   return o;
 }
@@ -446,7 +481,8 @@ void World::CollectPreOrder(Object* root, std::vector<Object*>& out, bool onlyAc
 }
 
 void World::ActivateTrees(const std::vector<Object*>& roots) {
-  std::vector<Object*> order;
+  ScratchList<Object> list;
+  std::vector<Object*>& order = *list;
   for (Object* r : roots)
     if (!r->destroyed_ && !r->pendingDestroy_ && !r->isTemplate_ && r->ActiveInHierarchy())
       CollectPreOrder(r, order, true);
@@ -523,9 +559,12 @@ void World::OnSetActive(Object* o, bool was) {
       RecordForBatch(o);
       return;
     }
-    ActivateTrees({o});
+    ScratchList<Object> roots;
+    (*roots).push_back(o);
+    ActivateTrees(*roots);
   } else {
-    std::vector<Object*> order;
+    ScratchList<Object> list;
+    std::vector<Object*>& order = *list;
     CollectPreOrder(o, order, true);
     for (Object* x : order)
       for (std::size_t i = 0; i < x->components_.size(); ++i) {
@@ -592,8 +631,10 @@ CancelToken World::OwnerToken(const Instance* owner) {
 
 void World::RunStartPass() {
   while (!pendingStart_.empty()) {
-    std::vector<Component*> list = std::move(pendingStart_);
-    pendingStart_.clear();
+    // Swapped with a lent list, so that both keep their capacity.
+    ScratchList<Component> lent;
+    std::vector<Component*>& list = *lent;
+    list.swap(pendingStart_);
     for (Component* c : list) {
       c->startQueued_ = false;
       if (c->destroyed_ || c->pendingDestroy_ || c->started_ || !c->enableCalled_) continue;

@@ -23,38 +23,69 @@ bool ModelCustomerStack::Append(ModelStackable* item) {
     item->Remove();
     return false;
   }
+  Flight* f = nullptr;
+  for (auto& record : _flightRecords)
+    if (!record->busy) {
+      f = record.get();
+      break;
+    }
+  if (f == nullptr) {
+    _flightRecords.push_back(std::make_unique<Flight>());
+    f = _flightRecords.back().get();
+    f->stack = this;
+    f->queue = Core::Tween::EZ::Spawn();
+  }
+  // A record freed by its landing is still on its queue's last step until the
+  // tick moves on: appending there would time the flight from the old one's end.
+  if (f->queue->IsRunning()) f->queue = Core::Tween::EZ::Spawn();
   auto& tf = item->Tf();
-  const Vector3 from = tf.Position();
-  const Quaternion fromRotation = tf.Rotation();
+  f->busy = true;
+  f->item = item;
+  f->use = item->PoolUse();
+  f->visit = _visit;
+  f->from = tf.Position();
+  f->fromRotation = tf.Rotation();
   ++_flights;
-  engine::Ref<ModelCustomerStack> self(this);
-  engine::Ref<ModelStackable> ref(item);
-  const std::uint32_t use = item->PoolUse();
-  const std::uint32_t visit = _visit;
-  Core::Tween::EZ::Spawn()
-      ->Tween(kFlightSeconds,
-              [self, ref, use, from, fromRotation](const Core::Tween::EZData& d) {
-                ModelCustomerStack* stack = self.TryGet();
-                ModelStackable* it = ref.TryGet();
-                if (stack == nullptr || it == nullptr || !it->SameUse(use)) return;
-                const engine::Transform* a = stack->anchor.TryGet();
-                const Quaternion to = a != nullptr ? a->Rotation() : fromRotation;
-                auto& t = it->Tf();
-                t.SetPositionAndRotation(
-                    Core::Utils::Helper::LerpParabolic(from, stack->TopPoint(it->height), d.QuadOutIn(), kArcHeight),
-                    engine::Rotations::Nlerp(fromRotation, to, d.Linear));
-                t.SetLocalScale(Vector3(1.f) * d.BackOut());
-              })
-      .Call([self, ref, use, visit] {
-        ModelStackable* it = ref.TryGet();
-        ModelCustomerStack* stack = self.TryGet();
-        if (stack != nullptr) {
-          stack->Land(it, use, visit);
-        } else if (it != nullptr && it->SameUse(use)) {
-          it->Remove();  // its customer is gone: never left loose in the world
-        }
-      });
+  // The actions hold only the record: small enough to be stored in place.
+  f->queue->Tween(kFlightSeconds, [f](const Core::Tween::EZData& d) { Fly(*f, d); })
+      .Call([f](const Core::Tween::EZData&) { Arrive(*f); });
   return true;
+}
+
+void ModelCustomerStack::Fly(const Flight& f, const Core::Tween::EZData& d) {
+  ModelStackable* it = f.item.TryGet();
+  if (it == nullptr || !it->SameUse(f.use)) return;
+  const engine::Transform* a = f.stack->anchor.TryGet();
+  const Quaternion to = a != nullptr ? a->Rotation() : f.fromRotation;
+  auto& t = it->Tf();
+  t.SetPositionAndRotation(
+      Core::Utils::Helper::LerpParabolic(f.from, f.stack->TopPoint(it->height), d.QuadOutIn(), kArcHeight),
+      engine::Rotations::Nlerp(f.fromRotation, to, d.Linear));
+  t.SetLocalScale(Vector3(1.f) * d.BackOut());
+}
+
+void ModelCustomerStack::Arrive(Flight& f) {
+  ModelStackable* it = f.item.TryGet();
+  f.item.Reset();
+  f.stack->Land(it, f.use, f.visit);
+  // Free only now: a flight appended from inside the landing takes a record
+  // whose queue is not in the middle of its own step.
+  f.busy = false;
+}
+
+void ModelCustomerStack::OnDestroy() {
+  // Its customer is gone: nothing in flight is left loose in the world.
+  for (auto& f : _flightRecords) {
+    f->queue->Clear();
+    if (!f->busy) continue;
+    f->busy = false;
+    ModelStackable* it = f->item.TryGet();
+    // Items going with the scene (the level's end) are not handed back.
+    if (it == nullptr || !it->SameUse(f->use) || it->IsPendingDestroy() || it->Owner().IsPendingDestroy()) continue;
+    it->Remove();
+  }
+  _flightRecords.clear();
+  AViewModel::OnDestroy();
 }
 
 void ModelCustomerStack::Land(ModelStackable* item, std::uint32_t use, std::uint32_t visit) {

@@ -10,9 +10,15 @@
 //  - Clear (the customer's unload) also voids the flights still running: an
 //    item that lands afterwards goes back to its pool instead of landing on
 //    the pooled customer's next visit.
+//  - A stack destroyed with flights running sends their items back to their
+//    pool at once.
+// Each flight is a record of the stack's own with a tween queue of its own,
+// both reused by later flights, so that a steady flow of goods allocates
+// nothing.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/mvvm/AViewModel.h"
@@ -21,6 +27,11 @@
 #include "engine/Ref.h"
 #include "engine/Transform.h"
 #include "world/stacking/ModelStackable.h"
+
+namespace Core::Tween {
+class EZQueue;
+struct EZData;
+}  // namespace Core::Tween
 
 namespace Customers::Common {
 
@@ -60,9 +71,24 @@ class ModelCustomerStack : public Core::MVVM::AViewModel {
 
  protected:
   void OnLateUpdate() override;
+  void OnDestroy() override;
 
  private:
+  struct Flight {
+    ModelCustomerStack* stack = nullptr;  // the owner: its queue is cleared before the owner goes
+    engine::Ref<World::Stacking::ModelStackable> item;
+    std::uint32_t use = 0;
+    std::uint32_t visit = 0;
+    engine::Vector3 from{};
+    engine::Quaternion fromRotation{};
+    std::shared_ptr<Core::Tween::EZQueue> queue;
+    bool busy = false;
+  };
+  static void Fly(const Flight& f, const Core::Tween::EZData& d);
+  static void Arrive(Flight& f);
   void Land(World::Stacking::ModelStackable* item, std::uint32_t use, std::uint32_t visit);
+
+  std::vector<std::unique_ptr<Flight>> _flightRecords;
 
   std::array<engine::Vector3, kPositions> _itemPositions{};
   int _flights = 0;

@@ -446,6 +446,11 @@ class SpawnerVending : public Core::MVVM::BrioBehaviour {
   }
 
   int CurrentCustomers() const { return Customers().Count(); }
+  // The venue counter's maximum: the cap of the machine's level, 0 until it is bought.
+  int MaxCustomersForView() const {
+    const auto* node = spawnAfterBuy.TryGet();
+    return node != nullptr && node->Progress.Value() > 0 ? LevelOf(maxAmount) : 0;
+  }
   int Spawned() const { return _spawned; }
 
   void Tick() {

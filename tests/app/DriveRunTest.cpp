@@ -10,7 +10,7 @@
 namespace {
 
 // The drive-through lane: cars come along the entry road, wait at the window
-// until the feeder's cakes fill their order, are handed it, pay and drive off.
+// until the cakes the workers bring fill their order, are handed it, pay and drive off.
 TEST(DriveRun, VehiclesAreServedAtTheWindowAndTheSummaryCountsThem) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
@@ -23,7 +23,7 @@ TEST(DriveRun, VehiclesAreServedAtTheWindowAndTheSummaryCountsThem) {
                            "drive: vehicle 2 enters the lane", "drive: vehicles came ", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_FALSE(Has(a, "drive: vehicles came 0")) << a;
-  EXPECT_FALSE(Has(a, "money paid into the window's pile 0;")) << a;
+  EXPECT_FALSE(Has(a, "money paid into the window's pile 0\n")) << a;
   EXPECT_LT(a.find("drive: vehicle 1 is handed its order"), a.find("drive: vehicle 1 drove off"));
 }
 

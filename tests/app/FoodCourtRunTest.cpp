@@ -9,8 +9,9 @@
 
 namespace {
 
-// Level 1 is a food court: every venue serves customers who pay, the dish bot
-// carries dishes, and the host collects the money piles.
+// Level 1 is a food court: every venue serves customers who pay, workers
+// stock the shelf, the counter and the belt's piles from the bake line, the
+// dish bot carries dishes, and the host collects the money piles.
 TEST(FoodCourtRun, EveryVenueServesAndPaysAndTheHostCollects) {
   brio::testing::TempDir dir;
   auto o = brio::testing::QuietRun(dir, 1000);
@@ -34,7 +35,10 @@ TEST(FoodCourtRun, EveryVenueServesAndPaysAndTheHostCollects) {
   }
   for (const char* line : {"food court: open after the prewarm; customers so far: ",
                            "food court: dish bot booster on for 30.00 s", "food court: the host has collected ",
-                           "food court: dish bot carried ", "food court: the player collected ", "errors: 0"})
+                           "food court: dish bot carried ", "food court: the player collected ",
+                           "stocking: a worker stocked the food court's Milk piles (trip 1, ",
+                           "stocking: a worker stocked the food court's Bun piles (trip 1, ",
+                           "stocking: a worker stocked the food court's Sushi piles (trip 1, ", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_FALSE(Has(a, "food court: the player collected 0\n")) << a;
   EXPECT_FALSE(Has(a, "food court: dish bot carried 0 ")) << a;

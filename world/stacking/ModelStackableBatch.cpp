@@ -148,6 +148,13 @@ void ModelStackableBatch::Clear() {
   content_.clear();
   for (auto it = items.rbegin(); it != items.rend(); ++it)
     if (ModelStackable* item = it->TryGet()) item->Remove();
+  // The buffer goes back for the next pushes (a pile emptied and refilled all
+  // the time, as the seats' garbage, would otherwise allocate on every refill),
+  // unless a removal's callback has pushed meanwhile.
+  if (content_.empty()) {
+    items.clear();
+    content_.swap(items);
+  }
   Amount.SetValue(0);
 }
 

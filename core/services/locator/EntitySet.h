@@ -17,6 +17,7 @@
 // the outer one: never enumerate a set inside a loop over itself.
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +25,77 @@
 #include "core/services/locator/LocatorErrors.h"
 
 namespace Core::DependencyManagement {
+
+namespace detail {
+
+// Membership of an entity set: open addressing over pointers, so that pooled
+// entities joining and leaving every frame allocate nothing once the table
+// has grown to the set's peak (a node-based set allocates on every insert).
+class PointerSet {
+ public:
+  bool contains(const void* p) const {
+    if (size_ == 0) return false;
+    for (std::size_t i = Home(p);; i = Next(i)) {
+      if (slots_[i] == p) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+  // False when already a member.
+  bool insert(const void* p) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    std::size_t i = Home(p);
+    for (; slots_[i] != nullptr; i = Next(i))
+      if (slots_[i] == p) return false;
+    slots_[i] = p;
+    ++size_;
+    return true;
+  }
+  std::size_t erase(const void* p) {
+    if (size_ == 0) return 0;
+    std::size_t i = Home(p);
+    for (; slots_[i] != p; i = Next(i))
+      if (slots_[i] == nullptr) return 0;
+    slots_[i] = nullptr;
+    --size_;
+    // Shift the members of the run behind the hole back, so that every
+    // lookup still meets its member before an empty slot.
+    for (std::size_t j = Next(i); slots_[j] != nullptr; j = Next(j)) {
+      const std::size_t home = Home(slots_[j]);
+      const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (between) continue;
+      slots_[i] = slots_[j];
+      slots_[j] = nullptr;
+      i = j;
+    }
+    return 1;
+  }
+  void clear() {
+    for (auto& slot : slots_) slot = nullptr;
+    size_ = 0;
+  }
+
+ private:
+  std::size_t Home(const void* p) const {
+    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x) & (slots_.size() - 1);
+  }
+  std::size_t Next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  void Grow() {
+    std::vector<const void*> old(slots_.empty() ? 16 : slots_.size() * 2, nullptr);
+    old.swap(slots_);
+    size_ = 0;
+    for (const void* p : old)
+      if (p != nullptr) insert(p);
+  }
+
+  std::vector<const void*> slots_;  // a power of two long, at most half full
+  std::size_t size_ = 0;
+};
+
+}  // namespace detail
 
 template <class T>
 class EntitySet {
@@ -42,7 +114,7 @@ class EntitySet {
   const Members& Items() const { return list_; }
 
   void Add(T* item) {
-    if (!data_.insert(item).second) return;
+    if (!data_.insert(item)) return;
     list_.push_back(item);
     Notify();
   }
@@ -120,7 +192,7 @@ class EntitySet {
     listeners_.RunUncaught(*snapshot, members);
   }
 
-  std::unordered_set<T*> data_;
+  detail::PointerSet data_;
   Members list_;
   Core::MVVM::ListenerList<Members> listeners_;
   std::ptrdiff_t cursor_ = 0;

@@ -8,7 +8,12 @@
 #include "core/services/locator/BrioLocator.h"
 #include "customers/cafe/ServiceCustomerCaffeSpawner.h"
 #include "customers/drive/ServiceCustomerDriveSpawner.h"
+#include "customers/eatery/ServiceCustomerEaterySpawner.h"
+#include "customers/foodconveyor/ModelCustomerFoodConveyor.h"
 #include "customers/npc/VisualNpc.h"
+#include "customers/restaurant/ModelSeatRestaurant.h"
+#include "customers/store/ServiceCustomerStoreSpawner.h"
+#include "customers/vending/Vending.h"
 #include "engine/Time.h"
 
 namespace Customers::Happiness::Rating {
@@ -21,14 +26,26 @@ std::string IntText(int v) {
   const int n = std::snprintf(buffer, sizeof buffer, "%d", v);
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
+
+// A venue spawner that is present adds its live customers and its shown maximum.
+template <class Spawner>
+void AddVenue(CustomerCounterUtil::Counts& c) {
+  if (const Spawner* s = Spawner::Container().Resolve(true)) {
+    c.current += s->CurrentCustomers();
+    c.max += s->MaxCustomersForView();
+  }
+}
 }  // namespace
 
 CustomerCounterUtil::Counts CustomerCounterUtil::Count() {
   Counts c;
-  if (auto* cafe = Customers::Cafe::ServiceCustomerCaffeSpawner::Container().Resolve(true)) {
-    c.current += cafe->CurrentCustomers();
-    c.max += cafe->MaxCustomersForView();
-  }
+  AddVenue<Customers::Cafe::ServiceCustomerCaffeSpawner>(c);
+  AddVenue<Customers::Eatery::ServiceCustomerEaterySpawner>(c);
+  AddVenue<Customers::Restaurant::ServiceCustomerRestaurantSpawner>(c);
+  AddVenue<Customers::Store::ServiceCustomerStoreSpawner>(c);
+  AddVenue<Customers::FoodConveyor::ServiceCustomerFoodConveyorSpawner>(c);
+  AddVenue<Modules::Customers::Vending::ServiceCustomerVendingSpawner>(c);
+  AddVenue<Modules::Customers::VendingAlt::ServiceCustomerVendingAltSpawner>(c);
   // Vehicles count as the lane's customers, up to its length.
   if (auto* drive = Modules::Customers::Drive::ServiceCustomerDriveSpawner::Container().Resolve(true)) {
     c.current += drive->Customers().Count();

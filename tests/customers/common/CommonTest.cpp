@@ -172,6 +172,48 @@ TEST_F(CommonTest, ClearedTowerSendsLateLandingsBackToTheirPool) {
   EXPECT_EQ(stack->Flights(), 0);
 }
 
+TEST_F(CommonTest, TowerDestroyedMidFlightSendsItsItemsBack) {
+  auto* cake = Goods("Cake");
+  ModelCustomerStack* stack = Stack();
+  auto* item = cake->Spawn();
+  stack->Append(item);
+  World().Frame(0.1);
+  engine::Destroy(&stack->Owner());
+  World().Frames(6, 0.1);
+  EXPECT_FALSE(item->Owner().ActiveSelf());
+
+  ExpectNoErrors();
+  EXPECT_TRUE(Logged(engine::LogType::Warning).empty());
+
+  // The world's end takes the item with the tower: nothing is handed back to
+  // a pool that is going too.
+  Stack()->Append(cake->Spawn());
+  World().Frame(0.1);
+  world_.reset();
+  EXPECT_TRUE(Logged(engine::LogType::Warning).empty());
+  RestartWorld();
+}
+
+// Later flights reuse the records of landed ones: each still takes its full
+// flight and lands once, on top of the ones before.
+TEST_F(CommonTest, FlightsAfterLandingsTakeTheirFullTimeAndLandOnce) {
+  auto* cake = Goods("Cake");
+  ModelCustomerStack* stack = Stack();
+  for (int wave = 1; wave <= 3; ++wave) {
+    SCOPED_TRACE(wave);
+    stack->Append(cake->Spawn());
+    World().Frames(5, 0.05);
+    EXPECT_EQ(stack->Items.size(), static_cast<std::size_t>(wave - 1));
+    World().Frames(4, 0.05);
+    EXPECT_EQ(stack->Items.size(), static_cast<std::size_t>(wave));
+    EXPECT_EQ(stack->Flights(), 0);
+  }
+  stack->Append(cake->Spawn());  // landing and appending in the same frame as the one before
+  stack->Append(cake->Spawn());
+  World().Frames(9, 0.05);
+  EXPECT_EQ(stack->Items.size(), 5u);
+}
+
 TEST_F(CommonTest, TowerRefusesItemsBeyondItsPositions) {
   auto* cake = Goods("Cake");
   ModelCustomerStack* stack = Stack();

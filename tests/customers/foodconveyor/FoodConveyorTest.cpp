@@ -25,6 +25,7 @@ struct BeltOptions {
   float speed = 1.f;
   float side = 4.f;
   int seats = 1;
+  float seatSpacing = 1.5f;  // pick-up boxes are 1.2 wide: below that neighbours overlap
   std::vector<engine::Vector2Int> amount = {{2, 3}};
   float eatSeconds = 0.5f;
   float orderDelay = 0.5f;
@@ -41,7 +42,7 @@ class FoodConveyorTest : public selfservice_test::SelfServiceTest {
     BuildFloor();
     sushi = Goods("Sushi", 0, 4, !o.bakeable);
     std::vector<engine::Ref<World::Stacking::ModelStackableBatch>> piles;
-    auto* full = Pile("Feed", sushi, {-2, 0, 10});
+    auto* full = feed = Pile("Feed", sushi, {-2, 0, 10});
     for (int i = 0; i < o.dishes; ++i) full->Push(o.bakeable ? Baked(sushi) : sushi->Spawn(), false);
     piles.emplace_back(full);
     for (int i = 0; i < o.emptyPiles; ++i) piles.emplace_back(Pile("Empty" + std::to_string(i), sushi, {-2, 0, 12}));
@@ -59,7 +60,7 @@ class FoodConveyorTest : public selfservice_test::SelfServiceTest {
       b.batches = piles;
     });
     for (int i = 0; i < o.seats; ++i) {
-      const float x = 0.5f + 1.5f * static_cast<float>(i);
+      const float x = 0.5f + o.seatSpacing * static_cast<float>(i);
       auto* s = World().CreateObject("Seat" + std::to_string(i));
       s->Tf().SetPosition({x, 0, 9});
       auto* food = World().CreateObject("Food" + std::to_string(i), s);
@@ -104,6 +105,7 @@ class FoodConveyorTest : public selfservice_test::SelfServiceTest {
 
   GoodsDefinition* sushi = nullptr;
   ModelFoodConveyor* belt = nullptr;
+  World::Stacking::ModelStackableBatch* feed = nullptr;
   std::vector<ModelFoodConveyorSeat*> seats;
   ServiceCustomerFoodConveyorSpawner* spawner = nullptr;
 };
@@ -235,6 +237,30 @@ TEST_F(FoodConveyorTest, AFastEatenDishEndsItsFlightAndASeatedCustomerNeverOvers
   World().Frame(kDt);
   engine::Time::SetTimeScale(1.f);
   EXPECT_NEAR(glm::length(c->Tf().Position() - seats[0]->SeatAnchor().Position()), 0.f, 1e-4f);
+}
+
+TEST_F(FoodConveyorTest, SeatsWhosePickUpBoxesOverlapNeverShareADish) {
+  // Boxes over x in [-0.1, 1.1] and [0.5, 1.7]: every dish passes through both.
+  Build({.speed = 2.f, .seats = 2, .seatSpacing = 0.6f, .eatSeconds = 100.f});
+  spawner->SetEnabled(false);
+  for (ModelFoodConveyorSeat* seat : seats) seat->IsBusy.SetValue(true);
+  auto onBelt = [&](const World::Stacking::ModelStackable* dish) {
+    for (const auto& slot : belt->Content())
+      if (slot.TryGet() == dish) return true;
+    return false;
+  };
+  for (int f = 0; f < 80 && !(seats[0]->IsEating() && seats[1]->IsEating()); ++f) {
+    World().Frame(kDt);
+    for (ModelFoodConveyorSeat* seat : seats) {
+      if (seat->IsEating()) {
+        EXPECT_FALSE(onBelt(seat->Dish.Get())) << "frame " << f;
+      }
+    }
+  }
+  ASSERT_TRUE(seats[0]->IsEating() && seats[1]->IsEating());
+  EXPECT_NE(seats[0]->Dish.Get(), seats[1]->Dish.Get());
+  // Nothing lost or doubled: the pile, the belt and the two seats hold the ten dishes.
+  EXPECT_EQ(feed->Amount.Value() + belt->Occupied() + 2, 10);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -198,6 +199,44 @@ TEST_F(EntitySetTest, CopyToIsNotSupported) {
   Entity* out[1] = {};
   EXPECT_THROW(set.CopyTo(out, 0), NotImplementedError);
   EXPECT_FALSE(set.IsReadOnly());
+}
+
+// Membership through many joins and leaves in a scrambled order (pooled
+// entities come and go every frame): a member removed from the middle of a
+// run of collisions must leave every other member findable, and sizes past
+// the table's growth must keep their members.
+TEST(EntitySetMembership, ManyJoinsAndLeavesKeepContainsExact) {
+  std::vector<Entity> many(300);
+  EntitySet<Entity> set;
+  std::vector<bool> in(many.size(), false);
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::size_t k = next() % many.size();
+    if (in[k]) {
+      EXPECT_TRUE(set.Remove(&many[k]));
+    } else {
+      set.Add(&many[k]);
+    }
+    in[k] = !in[k];
+    if (step % 997 == 0 || step > 19900) {
+      int count = 0;
+      for (std::size_t i = 0; i < many.size(); ++i) {
+        ASSERT_EQ(set.Contains(&many[i]), static_cast<bool>(in[i])) << "entity " << i << " at step " << step;
+        count += in[i] ? 1 : 0;
+      }
+      ASSERT_EQ(set.Count(), count);
+    }
+  }
+  EXPECT_FALSE(set.Remove(&many[0]) && set.Remove(&many[0]));  // a second removal finds nothing
+  set.Clear();
+  for (auto& e : many) EXPECT_FALSE(set.Contains(&e));
+  set.Add(&many[7]);
+  EXPECT_TRUE(set.Contains(&many[7]));
+  EXPECT_EQ(set.Count(), 1);
 }
 
 }  // namespace

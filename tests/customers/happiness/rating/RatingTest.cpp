@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "customers/cafe/ServiceCustomerCaffeSpawner.h"
 #include "customers/drive/ServiceCustomerDriveSpawner.h"
+#include "customers/eatery/ServiceCustomerEaterySpawner.h"
+#include "customers/foodconveyor/ModelCustomerFoodConveyor.h"
 #include "customers/happiness/rating/ServiceRestaurantRating.h"
 #include "customers/npc/VisualNpc.h"
+#include "customers/restaurant/ModelSeatRestaurant.h"
+#include "customers/store/ServiceCustomerStoreSpawner.h"
+#include "customers/vending/Vending.h"
 #include "engine/Object.h"
 #include "tests/support/EngineTest.h"
 
@@ -104,6 +112,143 @@ TEST_F(RatingTest, TheCounterSumsTheVenuesThatArePresent) {
   EXPECT_EQ(CustomerCounterUtil::BuildCounterString(), "0 / 9");
   World().Frame(kDt);
   EXPECT_EQ(rating->CustomerCounter.Value(), "0 / 9");
+}
+
+// Each venue alone: its spawner set up to a known shown maximum and one live
+// customer; the NPC service and both vehicle lanes too. The venues' customers
+// are bare models that never run a frame: the counter only reads the sets.
+struct VenueCase {
+  const char* name;
+  std::function<void(engine::World&, Core::Progression::ProgressionNode* open)> add;
+  int max;
+};
+
+template <class Customer>
+void AddCustomer(engine::World& world) {
+  world.CreateObject("Customer")->AddComponent<Customer>();
+}
+
+template <class Spawner, class Customer>
+VenueCase VendingCase(const char* name) {
+  return {name,
+          [name](engine::World& w, Core::Progression::ProgressionNode* open) {
+            w.CreateObject(name)->AddComponent<Spawner>([&](Spawner& s) {
+              s.spawnAfterBuy = open;
+              s.maxAmount.node = open;
+              s.maxAmount.levels = {0, 5};
+            });
+            AddCustomer<Customer>(w);
+          },
+          5};
+}
+
+std::vector<VenueCase> Venues() {
+  using namespace Customers;
+  return {
+      {"cafe",
+       [](engine::World& w, Core::Progression::ProgressionNode* open) {
+         w.CreateObject("Cafe")->AddComponent<Cafe::ServiceCustomerCaffeSpawner>([&](auto& s) {
+           s.spawnAfterBuy = open;
+           s.minCustomers = 3;
+         });
+         AddCustomer<Cafe::ModelCustomerCaffe>(w);
+       },
+       3},
+      {"eatery",
+       [](engine::World& w, Core::Progression::ProgressionNode* open) {
+         w.CreateObject("Eatery")->AddComponent<Eatery::ServiceCustomerEaterySpawner>([&](auto& s) {
+           s.cashbox = open;
+           s.minCustomers = 4;
+         });
+         AddCustomer<Eatery::ModelCustomerEatery>(w);
+       },
+       4},
+      {"store",
+       [](engine::World& w, Core::Progression::ProgressionNode* open) {
+         w.CreateObject("Store")->AddComponent<Store::ServiceCustomerStoreSpawner>([&](auto& s) {
+           s.spawnAfterBuy = open;
+           s.minCustomers = 6;
+         });
+         AddCustomer<Store::ModelCustomerStore>(w);
+       },
+       6},
+      {"restaurant",
+       [](engine::World& w, Core::Progression::ProgressionNode*) {
+         w.CreateObject("Restaurant")->AddComponent<Restaurant::ServiceCustomerRestaurantSpawner>(
+             [](auto& s) { s.minCustomers = 8; });
+         AddCustomer<Restaurant::ModelCustomerRestaurant>(w);
+       },
+       8},
+      {"food conveyor",
+       [](engine::World& w, Core::Progression::ProgressionNode*) {
+         w.CreateObject("Belt")->AddComponent<FoodConveyor::ServiceCustomerFoodConveyorSpawner>(
+             [](auto& s) { s.queueLength = 7; });
+         AddCustomer<FoodConveyor::ModelCustomerFoodConveyor>(w);
+       },
+       7},
+      VendingCase<Modules::Customers::Vending::ServiceCustomerVendingSpawner,
+                  Modules::Customers::Vending::ModelCustomerVending>("vending"),
+      VendingCase<Modules::Customers::VendingAlt::ServiceCustomerVendingAltSpawner,
+                  Modules::Customers::VendingAlt::ModelCustomerVendingAlt>("vending alt"),
+      {"drive lane",
+       [](engine::World& w, Core::Progression::ProgressionNode*) {
+         w.CreateObject("Lane")->AddComponent<Modules::Customers::Drive::ServiceCustomerDriveSpawner>(
+             [](auto& d) { d.queueLength = 3; });
+         AddCustomer<Modules::Customers::Drive::ModelCustomerDrive>(w);
+       },
+       3},
+      {"courier lane",
+       [](engine::World& w, Core::Progression::ProgressionNode*) {
+         w.CreateObject("Courier")->AddComponent<Runtime::Modules::Customers::Courier::ServiceCustomerCourierSpawner>(
+             [](auto& d) { d.queueLength = 2; });
+         AddCustomer<Runtime::Modules::Customers::Courier::ModelCustomerCourier>(w);
+       },
+       2},
+  };
+}
+
+class RatingCounterTest : public brio::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    MakeOpenNode();
+  }
+  // The node that has bought every venue that asks for one.
+  void MakeOpenNode() {
+    open = World().CreateAsset<Core::Progression::ProgressionNode>("open", [](auto& n) { n.guid = "open"; });
+    open->IsUnlocked.SetValue(true);
+    open->Progress.SetValue(1);
+  }
+  Core::Progression::ProgressionNode* open = nullptr;
+};
+
+TEST_F(RatingCounterTest, EachVenueAloneCountsItsCustomersOverItsMaximum) {
+  for (const VenueCase& venue : Venues()) {
+    SCOPED_TRACE(venue.name);
+    RestartWorld();
+    MakeOpenNode();
+    EXPECT_EQ(CustomerCounterUtil::BuildCounterString(), "0 / 0");
+    venue.add(World(), open);
+    EXPECT_EQ(CustomerCounterUtil::BuildCounterString(), "1 / " + std::to_string(venue.max));
+  }
+}
+
+TEST_F(RatingCounterTest, EveryVenuePresentAddsUp) {
+  int max = 0, current = 0;
+  for (const VenueCase& venue : Venues()) {
+    venue.add(World(), open);
+    max += venue.max;
+    ++current;
+  }
+  EXPECT_EQ(CustomerCounterUtil::BuildCounterString(), std::to_string(current) + " / " + std::to_string(max));
+}
+
+TEST_F(RatingCounterTest, AVendingMachineNotBoughtShowsNoMaximum) {
+  open->Progress.SetValue(0);
+  VendingCase<Modules::Customers::Vending::ServiceCustomerVendingSpawner,
+              Modules::Customers::Vending::ModelCustomerVending>("vending")
+      .add(World(), open);
+  EXPECT_EQ(CustomerCounterUtil::BuildCounterString(), "1 / 0");
 }
 
 }  // namespace
