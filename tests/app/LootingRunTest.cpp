@@ -21,11 +21,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 TEST(HeadlessRunLooting, LootedMoneyIsCreditedSpentAndStoredAndTheBonusPileIsTakenOnce) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
-  std::ostringstream first, second;
-  ASSERT_EQ(brio::app::Run(o, first), 0);
-  ASSERT_EQ(brio::app::Run(o, second), 0);
-
-  const std::string a = first.str(), b = second.str();
+  const auto runs = brio::testing::TwoRuns(o);
+  const std::string &a = runs.first, &b = runs.second;
   for (const char* line :
        {"looting: balance 0 Coins at the start; bonus pile lies there with 25 coins",
         "looting: 8 coins scattered around the chest", "looting: the player reaches the counter; 0 loose coins left",

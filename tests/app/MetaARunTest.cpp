@@ -19,10 +19,8 @@ using brio::testing::Has;
 TEST(HeadlessRunMetaA, TheOvenZoneSellsALevelWhoseExperienceRaisesThePlayerAndTheBoosterRunsItsTime) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
-  std::ostringstream first, second;
-  ASSERT_EQ(brio::app::Run(o, first), 0);
-  ASSERT_EQ(brio::app::Run(o, second), 0);
-  const std::string a = first.str(), b = second.str();
+  const auto runs = brio::testing::TwoRuns(o);
+  const std::string &a = runs.first, &b = runs.second;
   for (const char* line :
        {"upgrades: the player heads for the oven's upgrade zone at level 0 (price 40 Gems, balance 100 Gems)",
         "upgrades: the player stands still in the oven's upgrade zone",

@@ -21,10 +21,8 @@ using brio::testing::Has;
 TEST(HeadlessRunMetaB, TheLevelsMapShowsItsVenuesTheFirstVenuesIncomeIsCollectedAndRemindersScheduled) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 900);
-  std::ostringstream first, second;
-  ASSERT_EQ(brio::app::Run(o, first), 0);
-  ASSERT_EQ(brio::app::Run(o, second), 0);
-  const std::string a = first.str(), b = second.str();
+  const auto runs = brio::testing::TwoRuns(o);
+  const std::string &a = runs.first, &b = runs.second;
   for (const std::string& text : {a, b})
     for (const char* line :
          {"levels map: 3 venues on 2 floors; current venue ", "levels map: Corner Cafe (level 0, requires player level 1): open",

@@ -17,10 +17,8 @@ using brio::testing::Has;
 TEST(HeadlessRunShop, TheScriptTakesTheMoneyTheEndlessBoosterAndLaterTheNoAdsProduct) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
-  std::ostringstream first, second;
-  ASSERT_EQ(brio::app::Run(o, first), 0);
-  ASSERT_EQ(brio::app::Run(o, second), 0);
-  const std::string a = first.str(), b = second.str();
+  const auto runs = brio::testing::TwoRuns(o);
+  const std::string &a = runs.first, &b = runs.second;
 
   for (const char* line :
        {"shop: takes \"gold_pack\" (money product); Gold balance 0 -> 500", "coins landed on the Gold balance label",

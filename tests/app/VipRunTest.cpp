@@ -17,10 +17,8 @@ using brio::testing::Has;
 TEST(VipRun, TheGuestIsServedByThePlayerAndOnlyTheFirstRunFilmsIt) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
-  std::ostringstream first, second;
-  ASSERT_EQ(brio::app::Run(o, first), 0);
-  ASSERT_EQ(brio::app::Run(o, second), 0);
-  const std::string a = first.str(), b = second.str();
+  const auto runs = brio::testing::TwoRuns(o);
+  const std::string &a = runs.first, &b = runs.second;
   for (const std::string& text : {a, b})
     for (const char* line : {"vip: the lounge opens at (7.50, 0.00, 2.40)", "vip: VIP 1 (", "vip: VIP 1 awaits at ",
                              "vip: the player hands VIP 1 a GlazedCake (1 of ", "vip: VIP 1 is done and will leave",

@@ -16,11 +16,8 @@ using brio::testing::QuietRun;
 TEST(HeadlessRunZones, ThePlayerSetsOffTheZonesTheRunUnlocksTheDoorAndPricesItsLevel) {
   brio::testing::TempDir dir;
   const RunOptions o = QuietRun(dir, 600);
-  std::ostringstream first, second;
-  ASSERT_EQ(brio::app::Run(o, first), 0);
-  ASSERT_EQ(brio::app::Run(o, second), 0);
-
-  const std::string a = first.str(), b = second.str();
+  const auto runs = brio::testing::TwoRuns(o);
+  const std::string &a = runs.first, &b = runs.second;
   for (const char* line :
        {"price of the door's level 1: \"12k<sprite name=coin> | 1500<sprite name=gem>\"",
         "still due with 4500 coins paid in: \"7500<sprite name=coin> | 1500<sprite name=gem>\", paid 33.3%",
