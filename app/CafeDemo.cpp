@@ -213,12 +213,7 @@ void CreateCafeContent(engine::World& world, std::ostream& /*out*/) {
   g_content.income = world.CreateAsset<BoosterDefinition>("CafeIncome", [](auto& b) { b.guid = "8e0a2c4f6b8d0e2a4c6f8b0d2e4a6c8e"; });
   g_content.cleaning =
       world.CreateAsset<BoosterDefinition>("CleanerBooster", [](auto& b) { b.guid = "9f1b3d5a7c9e1f3b5d7a9c1e3f5b7d9f"; });
-  auto node = [&](const char* name, const char* guid) {
-    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
-      n.guid = guid;
-      n.initialStep = 1;
-    });
-  };
+  auto node = [&](const char* name, const char* guid) { return DemoNode(world, name, guid); };
   g_content.open = node("CafeOpen", "0a2c4e6b8d0f2a4c6e8b0d2f4a6c8e0a");
   g_content.cashier = node("CafeCashier", "1b3d5f7c9e1a3b5d7f9c1e3a5b7d9f1b");
   g_content.cashierUpgrade = node("CafeCashierUpgrade", "2c4e6a8d0f2b4c6e8a0d2f4b6c8e0a2c");

@@ -37,6 +37,7 @@
 #include "core/bindings/BindImage.h"
 #include "core/bindings/BindLabel.h"
 #include "core/bindings/ScriptableBool.h"
+#include "core/progression/ProgressionNode.h"
 #include "core/remote/DVR.h"
 #include "core/remote/ServiceRemoteConfig.h"
 #include "core/services/startup/GlobalServices.h"
@@ -246,6 +247,22 @@ std::string Vec(const engine::Vector3& v) {
   std::string s = "(";
   s.append(Fixed(v.x)).append(", ").append(Fixed(v.y)).append(", ").append(Fixed(v.z));
   return s.append(")");
+}
+
+Core::Progression::ProgressionNode* DemoNode(engine::World& world, const std::string& name, const std::string& guid,
+                                             int initialStep) {
+  return world.CreateAsset<Core::Progression::ProgressionNode>(name, [&](Core::Progression::ProgressionNode& n) {
+    n.guid = guid;
+    n.initialStep = initialStep;
+  });
+}
+
+Core::Progression::ProgressionNode* RaisedNode(engine::World& world, const std::string& name, const std::string& guid,
+                                               int level) {
+  auto* n = world.CreateAsset<Core::Progression::ProgressionNode>(
+      name, [&](Core::Progression::ProgressionNode& p) { p.guid = guid; });
+  if (n->Progress.Value() < level) n->SetProgress(level);
+  return n;
 }
 
 std::string Stamp() {

@@ -16,6 +16,9 @@
 namespace engine {
 class World;
 }
+namespace Core::Progression {
+class ProgressionNode;
+}
 
 namespace brio::app {
 
@@ -43,6 +46,13 @@ std::string Stamp();
 // A number with two decimals, and a vector as "(x, y, z)" of them: how the demos print places.
 std::string Fixed(float v);
 std::string Vec(const engine::Vector3& v);
+
+// A progression node of the demo content: one that starts at `initialStep`,
+// and one raised to at least `level` (a stored higher level stays).
+Core::Progression::ProgressionNode* DemoNode(engine::World& world, const std::string& name, const std::string& guid,
+                                             int initialStep = 1);
+Core::Progression::ProgressionNode* RaisedNode(engine::World& world, const std::string& name, const std::string& guid,
+                                               int level);
 
 // Creates the assets and templates, registers the build list and loads the
 // start scene, which brings up the global services.

@@ -107,12 +107,7 @@ CourierRun g_courier;
 void CreateCourierContent(engine::World& world) {
   g_courierContent = {};
   g_courier = {};
-  auto node = [&](const char* name, const char* guid, int initialStep) {
-    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
-      n.guid = guid;
-      n.initialStep = initialStep;
-    });
-  };
+  auto node = [&](const char* name, const char* guid, int initialStep) { return DemoNode(world, name, guid, initialStep); };
   g_courierContent.window = node("CourierWindow", "8c0e2a4f6b8d0e2a4c6f8b0d2e4a6c8e", 1);
   g_courierContent.cashier = node("CourierCashier", "9d1f3b5a7c9e1f3b5d7a9c1e3f5b7d9f", 1);
   g_courierContent.upgrade = node("CourierCashierUpgrade", "0e2a4c6b8d0f2a4c6e8b0d2f4a6c8e0a", 1);
@@ -247,12 +242,7 @@ void CreateDriveContent(engine::World& world, std::ostream& /*out*/) {
   });
   g_content.income = world.CreateAsset<Modules::Boosters::Core::BoosterDefinition>(
       "DriveIncome", [](auto& b) { b.guid = "4e6a8c0f2b4d6e8a0c2f4b6d8e0a2c4f"; });
-  auto node = [&](const char* name, const char* guid) {
-    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
-      n.guid = guid;
-      n.initialStep = 1;
-    });
-  };
+  auto node = [&](const char* name, const char* guid) { return DemoNode(world, name, guid); };
   g_content.window = node("DriveWindow", "5f7b9d1a3c5e7f9b1d3a5c7e9f1b3d5f");
   g_content.cashier = node("DriveCashier", "6a8c0e2b4d6f8a0c2e4b6d8f0a2c4e6a");
   g_content.upgrade = node("DriveCashierUpgrade", "7b9d1f3c5e7a9b1d3f5c7e9a1b3d5f7b");

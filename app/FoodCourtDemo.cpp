@@ -386,12 +386,7 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
   g_content.income = booster("CourtIncome", "c9e1a3c5e7a9c1e3a5c7e9a1c3e5a7c9");
   g_content.dishBooster = booster("DishBotBooster", "d0f2b4d6f8b0d2f4b6d8f0b2d4f6b8d0");
   g_content.towerBooster = booster("DishBotTower", "e1a3c5e7a9c1e3a5c7e9a1c3e5a7c9e1");
-  auto node = [&](const char* name, const char* guid, int step) {
-    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
-      n.guid = guid;
-      n.initialStep = step;
-    });
-  };
+  auto node = [&](const char* name, const char* guid, int step) { return DemoNode(world, name, guid, step); };
   g_content.on = node("CourtOpen", "f2b4d6f8b0d2f4b6d8f0b2d4f6b8d0f2", 1);
   g_content.upgrade = node("CourtUpgrade", "a3c5e7a9c1e3a5c7e9a1c3e5a7c9e1a3", 0);
   g_content.hostIncome = node("CourtHostIncome", "b4d6f8b0d2f4b6d8f0b2d4f6b8d0f2b4", 1);

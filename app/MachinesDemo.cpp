@@ -70,9 +70,7 @@ Run g_run;
 engine::Object* g_corner = nullptr;  // the corner's root during the level's build
 
 ProgressionNode* Node(engine::World& world, const std::string& name, int level) {
-  auto* n = world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& p) { p.guid = "machines_" + name; });
-  if (n->Progress.Value() < level) n->SetProgress(level);
-  return n;
+  return RaisedNode(world, name, "machines_" + name, level);
 }
 
 StackableDefinition* Kind(engine::World& world, const std::string& name) {

@@ -62,12 +62,7 @@ T* Place(const std::string& name, Vector3 at) {
 void CreateNpcContent(engine::World& world, std::ostream& /*out*/) {
   g_content = {};
   g_run = {};
-  auto node = [&](const char* name, const char* guid) {
-    return world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& n) {
-      n.guid = guid;
-      n.initialStep = 1;
-    });
-  };
+  auto node = [&](const char* name, const char* guid) { return DemoNode(world, name, guid); };
   g_content.open = node("NpcOpen", "8c0e2a4d6f8b0c2e4a6d8f0b2c4e6a8c");
   g_content.rating = node("NpcRating", "9d1f3b5e7a9c1d3f5b7e9a1c3d5f7b9d");
   auto* controller = world.CreateAsset<engine::AnimatorController>("NpcAnimator", [](engine::AnimatorController& c) {

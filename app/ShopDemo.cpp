@@ -73,6 +73,7 @@ struct ShopRun {
   int goldBefore = 0, goldAfter = 0;
   int coinsAtPurchase = 0;
   bool burstReported = false;
+  engine::Ref<World::Looting::ModelBalanceLabel> goldLabel;  // the level's Gold label, kept: no scene search a frame
   // The no-ads effect, watched over the frames after the purchase.
   int noAdsFrames = -1;
   float countdownAtPurchase = 0.f;
@@ -155,10 +156,8 @@ void ReportBurst(std::ostream& out) {
   auto* burst = Burst();
   if (burst == nullptr) return;
   const int flown = burst->CoinsSpawned() - g_run.coinsAtPurchase;
-  World::Looting::ModelBalanceLabel* label = nullptr;
-  for (auto* l : engine::FindObjectsOfType<World::Looting::ModelBalanceLabel>(false))
-    if (l->definition.TryGet() == g_content.gold) label = l;
-  if (label == nullptr || flown == 0) return;
+  auto* label = g_run.goldLabel.TryGet();
+  if (label == nullptr || !label->Owner().ActiveInHierarchy() || flown == 0) return;
   // Every coin of the burst has been made and has landed (none left on the icon).
   auto* icon = label->moneyIcon.TryGet();
   const bool landed = icon != nullptr && icon->Owner().Children().empty();
@@ -225,7 +224,7 @@ void BuildShopLevel() {
   auto* icon = engine::CreateObject("GoldIcon", labelObject);
   icon->Tf().SetPosition({-300.f, 400.f, 0.f});
   auto& image = icon->AddComponent<engine::Image>();
-  labelObject->AddComponent<World::Looting::ModelBalanceLabel>([&](World::Looting::ModelBalanceLabel& l) {
+  g_run.goldLabel = &labelObject->AddComponent<World::Looting::ModelBalanceLabel>([&](World::Looting::ModelBalanceLabel& l) {
     l.definition = g_content.gold;
     l.moneyIcon = &image;
   });

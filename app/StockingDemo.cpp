@@ -117,12 +117,6 @@ class LineSwitch : public engine::Component {
   engine::Ref<Core::Services::ServiceSceneManager> manager_;
 };
 
-ProgressionNode* Node(engine::World& world, const char* name, const char* guid, int level) {
-  auto* n = world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& p) { p.guid = guid; });
-  if (n->Progress.Value() < level) n->SetProgress(level);
-  return n;
-}
-
 engine::Transform& Point(const std::string& name, const Vector3& at, engine::Object* parent) {
   auto* o = engine::CreateObject(name, parent != nullptr ? parent : g_root);
   o->Tf().SetPosition(at);
@@ -238,18 +232,18 @@ void CreateStockingContent(engine::World& world, std::ostream& /*out*/) {
     d.guid = "a1c3e5f7092b4d6f8a0c2e4f6b8d0a1c";
     d.template_ = raw;
   });
-  g_content.line = Node(world, "BakeLine", "b2d4f6a8103c5e7f9b1d3f5a7c9e1b2d", 1);
-  g_content.lineSpeed = Node(world, "BakeLineSpeed", "c3e5a7b9214d6f8a0c2e4a6b8d0f2c3e", 0);
-  g_content.lineCapacity = Node(world, "BakeLineCapacity", "d4f6b8c0325e7a9b1d3f5b7c9e1a3d4f", 0);
-  g_content.branch = Node(world, "BakeLineBranch", "e5a7c9d1436f8b0c2e4a6c8d0f2b4e5a", 1);
-  g_content.oven = Node(world, "BakeLineOven", "f6b8d0e2547a9c1d3f5b7d9e1a3c5f6b", 1);
-  g_content.mixer = Node(world, "DoughMixer", "07c9e1f3658b0d2e4a6c8e0f2b4d6071", 1);
-  g_content.mixerChannel = Node(world, "DoughMixerChannel", "18d0f2a4769c1e3f5b7d9f1a3c5e7182", 0);
-  g_content.workerSpeed = Node(world, "LineWorkerSpeed", "29e1a3b5870d2f4a6c8e0a2b4d6f8293", 0);
-  g_content.workerCapacity = Node(world, "LineWorkerCapacity", "3af2b4c6981e3a5b7d9f1b3c5e7a93a4", 0);
+  g_content.line = RaisedNode(world, "BakeLine", "b2d4f6a8103c5e7f9b1d3f5a7c9e1b2d", 1);
+  g_content.lineSpeed = RaisedNode(world, "BakeLineSpeed", "c3e5a7b9214d6f8a0c2e4a6b8d0f2c3e", 0);
+  g_content.lineCapacity = RaisedNode(world, "BakeLineCapacity", "d4f6b8c0325e7a9b1d3f5b7c9e1a3d4f", 0);
+  g_content.branch = RaisedNode(world, "BakeLineBranch", "e5a7c9d1436f8b0c2e4a6c8d0f2b4e5a", 1);
+  g_content.oven = RaisedNode(world, "BakeLineOven", "f6b8d0e2547a9c1d3f5b7d9e1a3c5f6b", 1);
+  g_content.mixer = RaisedNode(world, "DoughMixer", "07c9e1f3658b0d2e4a6c8e0f2b4d6071", 1);
+  g_content.mixerChannel = RaisedNode(world, "DoughMixerChannel", "18d0f2a4769c1e3f5b7d9f1a3c5e7182", 0);
+  g_content.workerSpeed = RaisedNode(world, "LineWorkerSpeed", "29e1a3b5870d2f4a6c8e0a2b4d6f8293", 0);
+  g_content.workerCapacity = RaisedNode(world, "LineWorkerCapacity", "3af2b4c6981e3a5b7d9f1b3c5e7a93a4", 0);
   g_content.stackBooster = world.CreateAsset<Modules::Boosters::Core::BoosterDefinition>(
       "LineWorkerStackBooster", [](auto& b) { b.guid = "6d25e7f9cb416d8e0a2c4e6f8b0dc6d7"; });
-  g_content.crew = Node(world, "StockingCrew", "4b03c5d7a92f4b6c8e0a2c4d6f8ba4b5", 1);
+  g_content.crew = RaisedNode(world, "StockingCrew", "4b03c5d7a92f4b6c8e0a2c4d6f8ba4b5", 1);
   std::vector<StackableDefinition*> kinds{CafeGoods(), DriveGoods()};
   for (auto* kind : FoodCourtGoods()) kinds.push_back(kind);
   for (StackableDefinition* kind : kinds)

@@ -122,12 +122,6 @@ struct Run {
 };
 Run g_run;
 
-ProgressionNode* Node(engine::World& world, const char* name, const char* guid, int level) {
-  auto* n = world.CreateAsset<ProgressionNode>(name, [&](ProgressionNode& p) { p.guid = guid; });
-  if (n->Progress.Value() < level) n->SetProgress(level);
-  return n;
-}
-
 engine::Object* g_corner = nullptr;  // the corner's root during the level's build
 
 engine::Object* Create(const std::string& name, engine::Object* parent = nullptr) {
@@ -297,12 +291,12 @@ void CreateWorkersContent(engine::World& world, std::ostream& /*out*/) {
       "WorkerStackBooster", [](auto& b) { b.guid = "4e6a8c0d2f4b6d8f0a2c4e6b8d0f2a4c"; });
   g_content.tipsBooster = world.CreateAsset<Modules::Boosters::Core::BoosterDefinition>(
       "TipsBooster", [](auto& b) { b.guid = "5f7b9d1e3a5c7e9b1d3f5a7c9e1b3d5f"; });
-  g_content.spawner = Node(world, "WorkerSpawner", "6a8c0e2f4b6d8f0a2c4e6b8d0f2a4c6e", 2);
-  g_content.speed = Node(world, "WorkerSpeed", "7b9d1f3a5c7e9b1d3f5a7c9e1b3d5f7a", 0);
-  g_content.capacity = Node(world, "WorkerCapacity", "8c0e2a4b6d8f0a2c4e6b8d0f2a4c6e8b", 0);
-  g_content.oven = Node(world, "CakeOven", "9d1f3b5c7e9a1b3d5f7a9c1e3b5d7f9c", 1);
-  g_content.ovenChannel = Node(world, "CakeOvenChannel", "0e2a4c6d8f0b2c4e6a8d0f2b4c6e8a0d", 0);
-  g_content.showcase = Node(world, "CakeShowcase", "1f3b5d7e9a1c3d5f7b9e1a3c5d7f9b1e", 1);
+  g_content.spawner = RaisedNode(world, "WorkerSpawner", "6a8c0e2f4b6d8f0a2c4e6b8d0f2a4c6e", 2);
+  g_content.speed = RaisedNode(world, "WorkerSpeed", "7b9d1f3a5c7e9b1d3f5a7c9e1b3d5f7a", 0);
+  g_content.capacity = RaisedNode(world, "WorkerCapacity", "8c0e2a4b6d8f0a2c4e6b8d0f2a4c6e8b", 0);
+  g_content.oven = RaisedNode(world, "CakeOven", "9d1f3b5c7e9a1b3d5f7a9c1e3b5d7f9c", 1);
+  g_content.ovenChannel = RaisedNode(world, "CakeOvenChannel", "0e2a4c6d8f0b2c4e6a8d0f2b4c6e8a0d", 0);
+  g_content.showcase = RaisedNode(world, "CakeShowcase", "1f3b5d7e9a1c3d5f7b9e1a3c5d7f9b1e", 1);
   g_content.prices = world.CreateAsset<World::Stacking::BuyerConfiguration>(
       "CakePrices", [](World::Stacking::BuyerConfiguration& c) { c.formulas = {{g_content.cake, kPrice}}; });
 

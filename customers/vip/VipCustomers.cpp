@@ -327,8 +327,7 @@ void AwaitProductsState::Run() {
   } else if (auto* service = ServiceVipCustomers::Container().Resolve(true)) {
     engine::Transform& tf = _vip->GetTransform();
     const engine::Quaternion target = engine::Rotations::FromEuler(service->CustomerRotationOnAwait());
-    const float t = std::clamp(dt * service->CustomerRotationSpeedOnAwait(), 0.f, 1.f);
-    tf.SetRotation(glm::normalize(glm::lerp(tf.Rotation(), glm::dot(tf.Rotation(), target) < 0.f ? -target : target, t)));
+    tf.SetRotation(engine::Rotations::Nlerp(tf.Rotation(), target, dt * service->CustomerRotationSpeedOnAwait()));
   }
   _vip->AwaitingLastTime.SetValue(_awaitingTime);
 }
@@ -594,7 +593,7 @@ void UiVipCustomerIconModel::Tick() {
   const int rounded = RoundHalfEven(c->AwaitingLastTime.Value());
   const int seconds = std::max(rounded, 0);
   if (seconds != _lastAwaitingSeconds) AwaitingTimeText.SetValue(TimeText(seconds));
-  _lastAwaitingSeconds = rounded;
+  _lastAwaitingSeconds = seconds;
 }
 
 void UiVipCustomerIconView::UpdateIcon(engine::Sprite* icon) {

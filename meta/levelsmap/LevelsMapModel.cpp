@@ -98,6 +98,12 @@ std::vector<LevelMapPartModel*> LevelsMapModel::GetLockedLevelsOnFloor(const Lev
   return out;
 }
 
+CafeData* LevelsMapModel::CurrentCafe() {
+  auto* map = Container().Resolve(true);
+  auto* part = map != nullptr ? map->CurrentLevelPart.Value() : nullptr;
+  return part != nullptr ? part->CafeData() : nullptr;
+}
+
 bool LevelsMapModel::TryGetCurrentLootableDefinition(World::Looting::LootableDefinition*& out) const {
   out = nullptr;
   auto* part = CurrentLevelPart.Value();

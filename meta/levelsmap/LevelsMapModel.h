@@ -78,6 +78,8 @@ class LevelsMapModel : public ::Core::MVVM::AViewModel {
   CafeStatus GetCafeStatus(const CafeData* cafe) const;
   std::vector<LevelMapPartModel*> GetLockedLevelsOnFloor(const LevelsMapFloorModel* floor) const;
   bool TryGetCurrentLootableDefinition(World::Looting::LootableDefinition*& out) const;
+  // The current venue of the registered map; none without a map or a venue.
+  static CafeData* CurrentCafe();
 
   void Show();
   void Show(LevelMapPartModel& part);

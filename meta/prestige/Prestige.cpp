@@ -118,9 +118,7 @@ void ShowPrestigeWindowOnNodeUpgraded::OnDisable() {
 }
 
 void ShowPrestigeWindowOnNodeUpgraded::OnNodeUpgraded() {
-  auto* map = LevelsMap::LevelsMapModel::Container().Resolve(true);
-  auto* part = map != nullptr ? map->CurrentLevelPart.Value() : nullptr;
-  auto* cafe = part != nullptr ? part->CafeData() : nullptr;
+  auto* cafe = LevelsMap::LevelsMapModel::CurrentCafe();
   auto* window = UiPrestigeWindowModel::Container().Resolve(true);
   if (cafe == nullptr || window == nullptr) return;
   const int p = cafe->PrestigeNode() != nullptr ? cafe->PrestigeNode()->Progress.Value() : 0;

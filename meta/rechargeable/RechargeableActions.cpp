@@ -224,9 +224,7 @@ void GetMoneyOnRechargeableActionPerformed::OnDisable() {
 }
 
 void GetMoneyOnRechargeableActionPerformed::OnPerformed() {
-  auto* map = LevelsMap::LevelsMapModel::Container().Resolve(true);
-  auto* part = map != nullptr ? map->CurrentLevelPart.Value() : nullptr;
-  auto* cafe = part != nullptr ? part->CafeData() : nullptr;
+  auto* cafe = LevelsMap::LevelsMapModel::CurrentCafe();
   auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
   if (inventory == nullptr) {
     engine::Console::LogError("GetMoneyOnRechargeableActionPerformed: no inventory; nothing granted");

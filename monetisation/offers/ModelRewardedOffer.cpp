@@ -8,6 +8,7 @@
 #include "core/analytics/ServiceBrioAnalytics.h"
 #include "core/pooling/PrefabPool.h"
 #include "core/utils/Format.h"
+#include "core/utils/Helper.h"
 #include "core/utils/SiNumber.h"
 #include "engine/Console.h"
 #include "monetisation/offers/ModelRewardedOfferDialog.h"
@@ -36,9 +37,7 @@ engine::Task<> Payout(engine::Ref<ModelRewardedOfferAbstract> offer, unsigned se
 int AmountOf(const ::Core::Progression::ProgressionTable<RewardAmountEntry>& table, int ignoreStep) {
   if (!table.node) return 0;
   const RewardAmountEntry entry = table.Level();
-  if (entry.levels.empty()) return 0;
-  const auto last = static_cast<int>(entry.levels.size()) - 1;
-  return entry.levels[static_cast<std::size_t>(std::clamp(ignoreStep, 0, last))];
+  return ::Core::Utils::Helper::ElementAtClamped(entry.levels, ignoreStep);
 }
 
 class MoneyPayout final : public OfferPayout {

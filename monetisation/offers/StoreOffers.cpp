@@ -105,11 +105,7 @@ void StoreOfferButtonPresenter::OnData(const engine::Ref<StoreOfferDefinition>& 
 void StoreOfferButtonPresenter::OnClicked() {
   auto* m = subscribed_.TryGet();
   auto* offer = m != nullptr ? m->CurrentData.Value().TryGet() : nullptr;
-  if (offer == nullptr) return;
-  auto* popup = StoreOffersUtil::GetOrCreatePopupModel(offer);
-  if (popup == nullptr) return;
-  popup->CurrentData.SetValue(offer);
-  popup->Visible.SetValue(true);
+  if (offer != nullptr) StoreOffersUtil::ShowOffer(offer);
 }
 
 void StoreOfferButtonsModel::OnCreate() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/utils/Helper.h"
 #include "engine/Console.h"
 
 namespace Modules::InAppPurchases {
@@ -11,8 +12,7 @@ int LootReward::GetReward(int level) const {
     engine::Console::LogError("LootReward " + DebugName() + ": no amounts; nothing is granted");
     return 0;
   }
-  const int last = static_cast<int>(_rewards.size()) - 1;
-  return _rewards[static_cast<std::size_t>(std::clamp(level, 0, last))];
+  return ::Core::Utils::Helper::ElementAtClamped(_rewards, level);
 }
 
 }  // namespace Modules::InAppPurchases

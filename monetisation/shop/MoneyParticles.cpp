@@ -51,11 +51,6 @@ void MoneyParticlesAnimation::OnDestroy() {
   Component::OnDestroy();
 }
 
-void MoneyParticlesAnimation::Play(World::Looting::LootableDefinition* currency, int count,
-                                   engine::Ref<engine::Transform> target) {
-  PerformParticlesAnimation(currency, count, std::move(target));
-}
-
 void MoneyParticlesAnimation::PerformParticlesAnimation(World::Looting::LootableDefinition* currency, int count,
                                                         engine::Ref<engine::Transform> target) {
   if (count <= 0) return;

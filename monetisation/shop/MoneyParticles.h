@@ -49,8 +49,7 @@ class MoneyParticlesAnimation : public engine::Component {
     return ::Core::DependencyManagement::BrioLocator::Single<MoneyParticlesAnimation>();
   }
 
-  // Both start a burst of `count` coins and return at once.
-  void Play(World::Looting::LootableDefinition* currency, int count, engine::Ref<engine::Transform> target);
+  // Starts a burst of `count` coins and returns at once.
   void PerformParticlesAnimation(World::Looting::LootableDefinition* currency, int count,
                                  engine::Ref<engine::Transform> target);
   // Coins created so far, for the screens' bookkeeping and tests.

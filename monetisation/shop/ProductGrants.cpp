@@ -53,9 +53,7 @@ void GetMoneyOnPurchaseCompleted::OnCompleted() {
     _moneyReceived.Emit(currency);
     return;
   }
-  auto* map = LevelsMap::LevelsMapModel::Container().Resolve(true);
-  auto* part = map != nullptr ? map->CurrentLevelPart.Value() : nullptr;
-  auto* cafe = part != nullptr ? part->CafeData() : nullptr;
+  auto* cafe = LevelsMap::LevelsMapModel::CurrentCafe();
   auto* currency = cafe != nullptr ? cafe->GetCurrencyDefinition() : nullptr;
   if (currency == nullptr) {
     engine::Console::LogError("GetMoneyOnPurchaseCompleted " + Owner().Name() +

@@ -62,10 +62,9 @@ CustomerCounterUtil::Counts CustomerCounterUtil::Count() {
   return c;
 }
 
-std::string CustomerCounterUtil::BuildCounterString() {
-  const Counts c = Count();
-  return IntText(c.current) + " / " + IntText(c.max);
-}
+std::string CustomerCounterUtil::BuildCounterString() { return CounterText(Count()); }
+
+std::string CustomerCounterUtil::CounterText(const Counts& c) { return IntText(c.current) + " / " + IntText(c.max); }
 
 ServiceRestaurantRating::ServiceRestaurantRating() {
   BRIO_EXPOSE(Visible, RatingRaw, RatingValue, RatingValueDivided, RatingValueNormalized, LabelRatingCounter,
@@ -115,7 +114,10 @@ void ServiceRestaurantRating::Tick(float deltaTime) {
   raw = std::fabs(t - raw) <= 1.f ? t : raw + (t > raw ? 1.f : -1.f);
   RatingRaw.SetValue(raw);
   RatingValue.SetValue(static_cast<int>(std::floor(raw)));
-  CustomerCounter.SetValue(CustomerCounterUtil::BuildCounterString());
+  if (const auto counts = CustomerCounterUtil::Count(); !(counts == _counted)) {
+    _counted = counts;
+    CustomerCounter.SetValue(CustomerCounterUtil::CounterText(counts));
+  }
 }
 
 void ServiceRestaurantRating::OnRatingValue(const int& value) {

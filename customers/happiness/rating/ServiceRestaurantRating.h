@@ -24,10 +24,12 @@ class CustomerCounterUtil {
   struct Counts {
     int current = 0;
     int max = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
   };
   static Counts Count();
   // "{0} / {1}": current customers and NPCs over their shown maxima.
   static std::string BuildCounterString();
+  static std::string CounterText(const Counts& c);
 };
 
 class ServiceRestaurantRating : public Core::MVVM::AViewModel {
@@ -70,6 +72,7 @@ class ServiceRestaurantRating : public Core::MVVM::AViewModel {
   void OnUpdate() override;
 
  private:
+  CustomerCounterUtil::Counts _counted{-1, -1};  // what CustomerCounter shows: rebuilt only on a change
   void OnRatingValue(const int& value);
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/mvvm/Listener.h"
+#include "core/utils/Helper.h"
 #include "core/utils/SiNumber.h"
 #include "engine/Console.h"
 #include "engine/Object.h"
@@ -25,9 +26,7 @@ bool Unlocked(const ProgressionNode* node) { return node != nullptr && node->IsU
 
 // The current venue's reward-level node; none without a map or a venue.
 ProgressionNode* CurrentRewardLevelNode() {
-  auto* map = Modules::LevelsMap::LevelsMapModel::Container().Resolve(true);
-  auto* part = map != nullptr ? map->CurrentLevelPart.Value() : nullptr;
-  auto* cafe = part != nullptr ? part->CafeData() : nullptr;
+  auto* cafe = Modules::LevelsMap::LevelsMapModel::CurrentCafe();
   return cafe != nullptr ? cafe->RewardLevelNode() : nullptr;
 }
 
@@ -294,8 +293,7 @@ void SetImageSpriteByLevelIndex::OnDestroy() {
 void SetImageSpriteByLevelIndex::OnLevelIndex(const int& index) {
   auto* image = _image.TryGet();
   if (image == nullptr || _sprites.empty()) return;
-  const long last = static_cast<long>(_sprites.size()) - 1;
-  image->SetSprite(_sprites[static_cast<std::size_t>(std::clamp<long>(index, 0, last))]);
+  image->SetSprite(::Core::Utils::Helper::ElementAtClamped(_sprites, index));
 }
 
 void SetLootRewardTextByLevelIndex::OnCreate() {
