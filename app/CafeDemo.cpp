@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -142,7 +143,7 @@ void TrackVisits(std::ostream& out) {
     auto [it, fresh] = g_run.visits.try_emplace(id);
     Visit& v = it->second;
     if (!fresh) v.number = -v.number - 1;  // seen again
-    const std::string state = StateOf(*c);
+    const std::string_view state = StateOf(*c);
     if (fresh || (v.state == "Exit" && state == "Checkout")) {
       v.number = ++g_run.spawned;
       v.state.clear();

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/Content.h"
@@ -187,7 +188,7 @@ void ObserveCourier(std::ostream& out) {
     auto [it, fresh] = g_courier.visits.try_emplace(id);
     Visit& v = it->second;
     if (!fresh) v.number = -v.number - 1;
-    const std::string state = StateOf(*rider);
+    const std::string_view state = StateOf(*rider);
     if (fresh) {
       v.number = ++g_courier.arrived;
       if (v.number <= kPrinted)
@@ -307,7 +308,7 @@ void ObserveDrive(std::ostream& out) {
     auto [it, fresh] = g_run.visits.try_emplace(car->Id().Packed());
     Visit& v = it->second;
     if (!fresh) v.number = -v.number - 1;
-    const std::string state = StateOf(*car);
+    const std::string_view state = StateOf(*car);
     if (fresh) {
       v.number = ++g_run.arrived;
       if (v.number <= kPrinted)
