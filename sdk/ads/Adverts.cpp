@@ -1,8 +1,10 @@
 #include "sdk/ads/Adverts.h"
 
 #include <limits>
+#include <unordered_map>
 
 #include "engine/Application.h"
+#include "engine/WorldLocal.h"
 #include "sdk/ads/AdsTypes.h"
 #include "sdk/config/Config.h"
 #include "sdk/core/facades/Events.h"
@@ -18,7 +20,16 @@ std::map<std::string, int, std::less<>>& Priorities() {
   static auto* p = new std::map<std::string, int, std::less<>>();
   return *p;
 }
+struct ProviderInstances {
+  std::unordered_map<const Foundation::TypeInfo*, std::shared_ptr<void>> byType;
+};
 }  // namespace
+
+std::shared_ptr<void> CrossModuleServiceProvider::ProviderInstance(const Foundation::TypeInfo& type) {
+  auto& slot = engine::WorldLocal<ProviderInstances>::Get().byType[&type];
+  if (!slot) slot = Foundation::ReflectionUtility::CreateInstance(type);
+  return slot;
+}
 
 void CrossModuleServiceProvider::SetPriority(const std::string& fullTypeName, int priority) {
   Priorities()[fullTypeName] = priority;

@@ -53,6 +53,11 @@ class CrossModuleServiceProvider {
 
  private:
   static int PriorityOf(std::string_view fullTypeName);
+  // The world's one instance of a provider type, shared by the formats it
+  // serves. Per world, not per process: a provider keeps a game's state (its
+  // SDK's start, the banners it made, the config service it was built with),
+  // which a second game in the same process must not inherit.
+  static std::shared_ptr<void> ProviderInstance(const Foundation::TypeInfo& type);
 };
 
 inline constexpr std::string_view kDummyAdsServiceProviderName = "Zephyr.Sdk.Ads.Dummy.DummyAdsServiceProvider";
@@ -117,7 +122,8 @@ std::shared_ptr<T> CrossModuleServiceProvider::GetService() {
     const int priority = PriorityOf(type->FullName());
     if (best != nullptr && priority <= bestPriority) continue;
     try {
-      chosen = ReflectionUtility::SharedInstanceAs<IServiceProvider<T>>(*type);
+      chosen = std::static_pointer_cast<IServiceProvider<T>>(
+          type->CastTo(ProviderInstance(*type), typeid(IServiceProvider<T>)));
       best = type;
       bestPriority = priority;
     } catch (...) {

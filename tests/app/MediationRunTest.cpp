@@ -56,4 +56,36 @@ TEST(HeadlessRunMediation, AdsLoadThroughTheMediationStandInAndTheAdServicesShow
   EXPECT_FALSE(Has(a, "demo_reward")) << a;
 }
 
+// Two games, one after the other in one process, on fresh data folders: the
+// second starts the mediation stand-in of its own world and shows the same ads
+// (a plug-in kept from the first game would skip the start and find its banner
+// made already).
+TEST(HeadlessRunMediation, ASecondGameInTheSameProcessStartsAndShowsThroughTheStandInAgain) {
+  auto game = [] {
+    brio::testing::TempDir dir;
+    auto o = brio::testing::QuietRun(dir, 600);
+    o.readOnlyFolder = std::string(BRIO_SOURCE_DIR) + "/app/content/readonly";
+    std::ostringstream out;
+    EXPECT_EQ(brio::app::Run(o, out), 0);
+    return out.str();
+  };
+  const std::string first = game(), second = game();
+  for (const std::string* text : {&first, &second})
+    for (const char* line : {"mediation stand-in, sdk: Initialize(3f9a1c7be2d40516,8c2e5d0a4b7f1963,a41",
+                             "mediation stand-in, rewarded: LoadAd(rewarded, a41b7e3c9d2f0658)",
+                             "mediation stand-in, rewarded: ShowAd(rewarded, a41b7e3c9d2f0658, DemoReward, ",
+                             "mediation stand-in, banner: ShowBanner(d7c3a9e1f05b2648)",
+                             "ads: rewarded callback with impression id \"impression\"", "errors: 0"})
+      EXPECT_TRUE(Has(*text, line)) << line << "\n" << *text;
+  for (const char* absent : {"DestroyBanner", "banner provider load failed"})
+    EXPECT_FALSE(Has(second, absent)) << absent << "\n" << second;
+  // The whole story of the ads is the same in both games.
+  auto summary = [](const std::string& text) {
+    const auto at = text.find("\nmediation: ads loaded ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at + 1) - at);
+  };
+  EXPECT_FALSE(summary(first).empty()) << first;
+  EXPECT_EQ(summary(second), summary(first));
+}
+
 }  // namespace

@@ -193,7 +193,7 @@ class MediationServiceSlot : public Ads::IServiceProvider<T> {
   virtual std::shared_ptr<T> Provide(T* tag) = 0;
 };
 
-// The plug-in's entry point; made once by the plug-in locator. The providers
+// The plug-in's entry point; made once per world by the plug-in locator. The providers
 // share one logger and one initializer.
 class MediationServiceProvider final : public MediationServiceSlot<Ads::IInterstitialAdProvider>,
                                        public MediationServiceSlot<Ads::IRewardedAdProvider>,

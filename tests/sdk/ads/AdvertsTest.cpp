@@ -162,4 +162,41 @@ TEST_F(AdvertsTest, TheSelectionConfigDecidesWhetherTheDummiesWin) {
   CrossModuleServiceProvider::ClearPriorities();
 }
 
+// A provider serving two formats, counting its instances.
+template <class T>
+struct Slot : IServiceProvider<T> {
+  std::shared_ptr<T> GetService() final { return Provide(static_cast<T*>(nullptr)); }
+  virtual std::shared_ptr<T> Provide(T*) = 0;
+};
+struct TwoFormatProviders final : Slot<IRewardedAdProvider>, Slot<IInterstitialAdProvider> {
+  static inline int made = 0;
+  TwoFormatProviders() { ++made; }
+  std::shared_ptr<IRewardedAdProvider> Provide(IRewardedAdProvider*) override { return rewarded; }
+  std::shared_ptr<IInterstitialAdProvider> Provide(IInterstitialAdProvider*) override { return interstitial; }
+  std::shared_ptr<IRewardedAdProvider> rewarded = std::make_shared<ScriptedProvider>();
+  std::shared_ptr<IInterstitialAdProvider> interstitial = std::make_shared<NoOpInterstitialAdProvider>();
+};
+
+// A provider keeps a game's state: the formats of one world share its one
+// instance, and the next world (a second game in the process) gets a new one.
+TEST_F(AdvertsTest, AProviderIsOneInstancePerWorldSharedByItsFormats) {
+  using Zephyr::Sdk::Foundation::ReflectionUtility;
+  RegisterAdsTypes();
+  ReflectionUtility::Register<TwoFormatProviders, IServiceProvider<IRewardedAdProvider>,
+                              IServiceProvider<IInterstitialAdProvider>>("Test.TwoFormatProviders");
+  CrossModuleServiceProvider::SetPriority("Test.TwoFormatProviders", 1000);
+  const int before = TwoFormatProviders::made;
+  const auto rewarded = CrossModuleServiceProvider::GetService<IRewardedAdProvider>();
+  const auto interstitial = CrossModuleServiceProvider::GetService<IInterstitialAdProvider>();
+  ASSERT_NE(rewarded, nullptr);
+  EXPECT_EQ(TwoFormatProviders::made, before + 1);
+  EXPECT_EQ(CrossModuleServiceProvider::GetService<IRewardedAdProvider>(), rewarded);
+  RestartWorld();
+  const auto next = CrossModuleServiceProvider::GetService<IRewardedAdProvider>();
+  EXPECT_EQ(TwoFormatProviders::made, before + 2);
+  EXPECT_NE(next, rewarded);
+  EXPECT_NE(interstitial, nullptr);
+  CrossModuleServiceProvider::ClearPriorities();
+}
+
 }  // namespace
