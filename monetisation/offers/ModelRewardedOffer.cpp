@@ -141,7 +141,7 @@ void ModelRewardedOfferAbstract::Remove() {
 }
 
 void ModelRewardedOfferAbstract::OnUpdate() {
-  if (Offers().Contains(this)) HintLabel.SetValue(ComposeHintLabel());
+  if (Offers().Contains(this) && HintStale()) HintLabel.SetValue(ComposeHintLabel());
 }
 
 void ModelRewardedOfferAbstract::OnDestroy() {
@@ -169,6 +169,22 @@ std::string ModelRewardedOfferMoney::Compose(const std::string& mask) const {
   const std::string amount = ::Core::Utils::SiNumber::ToSiNumber(Amount());
   const std::string icon = kind != nullptr ? kind->RichTextIcon() : std::string();
   return ::Core::Utils::Format(mask, amount, icon);
+}
+
+bool ModelRewardedOfferMoney::HintStale() {
+  const auto* d = Definition();
+  const auto* kind = definition.TryGet();
+  const auto* node = rewardAmount.node.TryGet();
+  const int level = node != nullptr ? node->Progress.Value() : 0;
+  const int ignoreStep = d != nullptr ? d->IgnoreStep : 0;
+  static const std::string kNone;
+  const std::string& icon = kind != nullptr ? kind->iconLabel : kNone;
+  if (composed_ && hint_.appearance == Appearance() && hint_.node == node && hint_.level == level &&
+      hint_.ignoreStep == ignoreStep && hint_.currency == kind && hint_.icon == icon && hint_.mask == hintLabelMask)
+    return false;
+  composed_ = true;
+  hint_ = {Appearance(), node, level, ignoreStep, kind, icon, hintLabelMask};
+  return true;
 }
 
 std::string ModelRewardedOfferMoney::ComposeHintLabel() {

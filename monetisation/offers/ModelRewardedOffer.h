@@ -1,7 +1,8 @@
 #pragma once
 // One rewarded offer standing in the world, taken from its template's pool.
-// Live offers are the members of Offers() (newest first). Every frame a live
-// offer refreshes HintLabel.
+// Live offers are the members of Offers() (newest first). A live offer
+// recomposes HintLabel on a frame where what it shows may have changed
+// (HintStale), not on every frame.
 //
 // ShowOffer opens the dialog with the offer's payout as its callback. The
 // payout starts the definition's cooldown, waits 0.2 s of game time and pays,
@@ -70,6 +71,10 @@ class ModelRewardedOfferAbstract : public ::Core::MVVM::AViewModel {
 
  protected:
   virtual std::shared_ptr<OfferPayout> MakePayout() = 0;
+  // True when the hint must be composed again; by default on every frame.
+  virtual bool HintStale() { return true; }
+  // Counts the offer's appearances out of its pool.
+  unsigned Appearance() const { return *serial_; }
 
   void OnUpdate() override;
   void OnDestroy() override;
@@ -113,10 +118,23 @@ class ModelRewardedOfferMoney : public ModelRewardedOfferAbstract {
 
  protected:
   std::shared_ptr<OfferPayout> MakePayout() override;
+  // Stale when the amount's inputs (the table's node and level, the ignore
+  // step), the currency, its icon or the mask changed, or on a new appearance.
+  bool HintStale() override;
 
  private:
+  struct HintInputs {
+    unsigned appearance = 0;
+    const void* node = nullptr;
+    int level = 0;
+    int ignoreStep = 0;
+    const void* currency = nullptr;
+    std::string icon, mask;
+  };
   std::string Compose(const std::string& mask) const;
   bool reported_ = false;
+  bool composed_ = false;
+  HintInputs hint_;
 };
 
 class ModelRewardedOfferBooster : public ModelRewardedOfferAbstract {
@@ -134,6 +152,7 @@ class ModelRewardedOfferBooster : public ModelRewardedOfferAbstract {
 
  protected:
   std::shared_ptr<OfferPayout> MakePayout() override;
+  bool HintStale() override { return HintLabel.Value() != hintText; }
 };
 
 }  // namespace Monetisation::Offers

@@ -40,14 +40,19 @@ void AModelRewardedOfferTrigger::OnSignal(const SignalTrigger& signal) {
     case TriggerState::Stay: {
       if (invoker == nullptr) break;
       const engine::Vector3 pos = invoker->GetTransform().Position();
-      if (!isUsed_ &&
-          ::Core::Utils::Helper::SqrDistance(pos, lastInvokerPos_) < std::numeric_limits<float>::denorm_min()) {
+      // An open dialog (another zone's or a money offer's) is not replaced: this
+      // zone opens on a later stay signal once it has closed.
+      auto* dialog = !isUsed_ && ::Core::Utils::Helper::SqrDistance(pos, lastInvokerPos_) <
+                                      std::numeric_limits<float>::denorm_min()
+                         ? ModelRewardedOfferDialog::Container().Resolve()
+                         : nullptr;
+      if (dialog != nullptr && !dialog->Visible.Value()) {
         isUsed_ = true;
         // The authored data stays untouched: the dialog gets this opening's copy.
         RewardedOfferDialogData data = windowData;
         data.Free = CheckFree();
         engine::Ref<AModelRewardedOfferTrigger> self(this);
-        ModelRewardedOfferDialog::Container().Resolve()->Show(data, [self](const std::string& impressionId) {
+        dialog->Show(data, [self](const std::string& impressionId) {
           if (auto* zone = self.TryGet()) zone->ApplyReward(impressionId);
         });
       }

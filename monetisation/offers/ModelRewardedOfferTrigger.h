@@ -1,6 +1,7 @@
 #pragma once
 // A fixed offer zone on the floor. Standing still inside it (two signals from
-// one spot) opens the dialog once per stay; leaving re-arms it. The dialog gets
+// one spot) opens the dialog once per stay, waiting while the dialog is open
+// for another offer; leaving re-arms it. The dialog gets
 // a copy of windowData with Free set for this opening: the authored data stays
 // as it was.
 //

@@ -4,6 +4,7 @@
 
 #include "core/utils/Helper.h"
 #include "engine/Time.h"
+#include "monetisation/offers/ModelRewardedOfferDialog.h"
 #include "world/camera/ServiceCamera.h"
 
 namespace Monetisation::Offers {
@@ -49,6 +50,11 @@ void RewardedBundleActivator::OnDestroy() {
   BrioBehaviour::OnDestroy();
 }
 
+bool RewardedBundleActivator::DialogBusy() {
+  const auto* dialog = ModelRewardedOfferDialog::Container().Resolve(true);
+  return dialog != nullptr && dialog->Visible.Value();
+}
+
 bool RewardedBundleActivator::Within(const ModelRewardedOfferAbstract& offer) const {
   return Helper::SqrDistance(GetTransform().Position(), offer.GetTransform().Position()) < lootRadius * lootRadius;
 }
@@ -60,6 +66,9 @@ void RewardedBundleActivator::Tick() {
     // A copy, newest first: opening a dialog may change the set.
     std::vector<ModelRewardedOfferAbstract*> live(set.Items().rbegin(), set.Items().rend());
     for (auto* offer : live) {
+      // One dialog at a time: a second offer in reach waits for the first to
+      // close instead of replacing it (its callback would be lost).
+      if (DialogBusy()) break;
       if (!set.Contains(offer) || !Within(*offer)) continue;
       engine::Ref<ModelRewardedOfferAbstract> ref(offer);
       if (std::find(pending_.begin(), pending_.end(), ref) != pending_.end()) continue;

@@ -5,8 +5,10 @@
 // try keeps the timer due: it is tried again the next frame.
 //
 // RewardedBundleActivator: on the player. While the player stands, every live
-// offer within lootRadius opens its dialog once per approach; each frame at
-// most one offer that went or was left is forgotten, so it can open again.
+// offer within lootRadius opens its dialog once per approach, one at a time:
+// while the dialog is open, the next offer in reach waits and opens on a later
+// frame once it has closed. Each frame at most one offer that went or was left
+// is forgotten, so it can open again.
 
 #include <vector>
 
@@ -67,6 +69,7 @@ class RewardedBundleActivator : public ::Core::MVVM::BrioBehaviour {
 
  private:
   bool Within(const ModelRewardedOfferAbstract& offer) const;
+  static bool DialogBusy();
   std::vector<engine::Ref<ModelRewardedOfferAbstract>> pending_;
 };
 

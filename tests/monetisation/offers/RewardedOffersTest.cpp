@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 
 #include "core/pooling/PrefabPool.h"
@@ -282,6 +283,87 @@ TEST_F(RewardedOffersTest, DialogWithoutCallbackOnlyHides) {
   EXPECT_EQ(second, 1);
 }
 
+// Two offers in reach on one frame: the first's dialog is not replaced by the
+// second's (its callback would be lost and, marked as opened, it would never
+// come back); the second waits and opens once the first has closed.
+TEST_F(RewardedOffersTest, TwoOffersInReachOpenTheDialogOneAfterTheOther) {
+  auto* def = Definition(MoneyTemplate({10}));
+  ASSERT_NE(def->Spawn(Point({0, 0, -20}, def)), nullptr);
+  ASSERT_NE(def->Spawn(Point({0.5f, 0, -20}, def)), nullptr);
+  MovePlayer({1, 0, -20});
+  Frames(1);
+  ASSERT_TRUE(dialog->Visible.Value());
+  EXPECT_EQ(recorder->suggested.size(), 1u);
+  EXPECT_EQ(activator->Pending().size(), 1u);
+  Frames(5);
+  EXPECT_EQ(recorder->suggested.size(), 1u) << "the second waits while the dialog is open";
+
+  dialog->Accept.Emit();
+  videos->Reward();
+  Frames(30);
+  EXPECT_EQ(inventory->GetAmount(coins), 10);
+  ASSERT_TRUE(dialog->Visible.Value()) << "the waiting offer opened once the first had closed";
+  EXPECT_EQ(recorder->suggested.size(), 2u);
+  dialog->Accept.Emit();
+  videos->Reward();
+  Frames(30);
+  EXPECT_EQ(inventory->GetAmount(coins), 20) << "each offer paid once";
+  EXPECT_TRUE(ModelRewardedOfferAbstract::Offers().Items().empty());
+  EXPECT_FALSE(dialog->Visible.Value());
+}
+
+// Counts how often its hint is composed.
+class CountingMoneyOffer : public ModelRewardedOfferMoney {
+  BRIO_COMPONENT(CountingMoneyOffer, ModelRewardedOfferMoney)
+
+ public:
+  int composed = 0;
+  std::string ComposeHintLabel() override {
+    ++composed;
+    return ModelRewardedOfferMoney::ComposeHintLabel();
+  }
+};
+
+// The hint is composed again only when what it shows may have changed: the
+// amount's level or ignore step, the currency's icon, the mask.
+TEST_F(RewardedOffersTest, TheHintIsComposedOnlyWhenWhatItShowsChanges) {
+  auto* node = Node("hint_amounts", 0);
+  auto* t = World().CreateTemplate("CountingOffer");
+  auto* prefab = &t->AddComponent<CountingMoneyOffer>([&](CountingMoneyOffer& m) {
+    m.definition = coins;
+    m.rewardAmount.node = node;
+    m.rewardAmount.levels = {RewardAmountEntry{{10, 20}}, RewardAmountEntry{{30, 40}}};
+  });
+  auto* def = Definition(prefab);
+  auto* offer = static_cast<CountingMoneyOffer*>(def->Spawn(Point({0, 0, -20}, def)));
+  ASSERT_NE(offer, nullptr);
+  Frames(30);
+  EXPECT_EQ(offer->HintLabel.Value(), "10 <sprite name=coin>");
+  const int once = offer->composed;
+  EXPECT_GE(once, 1);
+  Frames(30);
+  EXPECT_EQ(offer->composed, once) << "nothing changed: not composed again";
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    const char* label;
+  };
+  const std::vector<Change> changes = {
+      {"the table's level", [&] { node->SetProgress(1); }, "30 <sprite name=coin>"},
+      {"the ignore step", [&] { def->TriggerIgnored(); }, "40 <sprite name=coin>"},
+      {"the currency's icon", [&] { coins->iconLabel = "gem"; }, "40 <sprite name=gem>"},
+      {"the mask", [&] { offer->hintLabelMask = "+{0}{1}"; }, "+40<sprite name=gem>"},
+  };
+  for (const Change& c : changes) {
+    const int before = offer->composed;
+    c.apply();
+    Frames(10);
+    EXPECT_EQ(offer->HintLabel.Value(), c.label) << c.what;
+    EXPECT_EQ(offer->composed, before + 1) << c.what;
+  }
+}
+
 class BoosterZoneTest : public OffersTest {
  protected:
   ModelBoosterOfferTrigger* Zone(BoosterDefinition* booster) {
@@ -336,6 +418,31 @@ TEST_F(BoosterZoneTest, StandingStillOpensOncePerStayAndPaysTheBooster) {
     Signal(zone, TriggerState::Stay);
   }
   EXPECT_FALSE(dialog->Visible.Value());
+}
+
+// A zone does not replace a dialog open for another offer: it opens on a
+// later stay once that one has closed.
+TEST_F(BoosterZoneTest, AZoneWaitsWhileTheDialogIsOpenForAnotherOffer) {
+  auto* bot = Booster("Bot", 1);
+  auto* zone = Zone(bot);
+  Frames(1);
+  RewardedOfferDialogData other;
+  other.placementId = "Other";
+  int otherPaid = 0;
+  dialog->Show(other, [&](const std::string&) { ++otherPaid; });
+  Signal(zone, TriggerState::Enter);
+  Signal(zone, TriggerState::Stay);
+  Signal(zone, TriggerState::Stay);
+  EXPECT_EQ(dialog->PlacementId(), "Other");
+  dialog->AcceptFree.Emit();
+  EXPECT_EQ(otherPaid, 1) << "the open offer kept its callback";
+  EXPECT_FALSE(bot->Active());
+  Signal(zone, TriggerState::Stay);
+  ASSERT_TRUE(dialog->Visible.Value());
+  EXPECT_EQ(dialog->PlacementId(), "Bot");
+  dialog->AcceptFree.Emit();
+  EXPECT_TRUE(bot->Active());
+  EXPECT_EQ(otherPaid, 1);
 }
 
 TEST_F(OffersTest, BoosterOfferPaysItsBoosterAndNamesIt) {
