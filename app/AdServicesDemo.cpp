@@ -246,6 +246,8 @@ void ObserveAdServices(std::ostream& out) {
   if (auto* banner = ServiceBanner::Container().Resolve(true)) ObserveBanner(*banner);
 }
 
+bool AdServicesRewardedDone() { return g_ads.rewardedCallbacks > 0; }
+
 void SummariseAdServices(std::ostream& out) {
   if (auto* s = ServiceInterstitial::Container().Resolve(true)) {
     const float timer = s->TimerActive();

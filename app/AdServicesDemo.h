@@ -25,6 +25,9 @@ std::vector<engine::Object*> CreateAdServicesContent(engine::World& world, std::
 void BuildAdServicesLevel();
 // After each frame.
 void ObserveAdServices(std::ostream& out);
+// True once the scripted rewarded request has had its callback: the videos
+// after it (the world offers') no longer take the one it waits for.
+bool AdServicesRewardedDone();
 // At the end.
 void SummariseAdServices(std::ostream& out);
 

@@ -33,6 +33,8 @@ namespace Kit = ZephyrGames::ZephyrKit;
 constexpr const char* kRewardName = "coins";
 constexpr int kRewardAmount = 5;
 
+bool ForcesDummies();
+
 // The run's own patch: forces the dummy providers on the device, above the
 // experiments' patches (priority 10). Found by the configuration's start like
 // any patch source, so it must be registered before the SDK starts.
@@ -45,10 +47,14 @@ class DummyAdsPatchSource final : public Cfg::IPatchSource {
     return guid;
   }
   void Initialize() override {}
+  // Registered for the process, found by every later game too: it forces the
+  // dummies only for a game that asked for them.
   engine::Task<Cfg::Patch> ReadPatchAsync() override {
-    std::vector<std::shared_ptr<const Cfg::IPatchOperation>> operations{std::make_shared<const Cfg::MergePatchOperation>(
-        std::string(Cfg::ConfigIds::AdProviderSelection), Cfg::PropertyPath::Parse("ForceDummyAdsOnDevice"),
-        Cfg::Json(true))};
+    std::vector<std::shared_ptr<const Cfg::IPatchOperation>> operations;
+    if (ForcesDummies())
+      operations.push_back(std::make_shared<const Cfg::MergePatchOperation>(
+          std::string(Cfg::ConfigIds::AdProviderSelection), Cfg::PropertyPath::Parse("ForceDummyAdsOnDevice"),
+          Cfg::Json(true)));
     co_return Cfg::Patch(PatchGuid(), std::move(operations));
   }
   void Deinitialize() override {}
@@ -81,6 +87,8 @@ struct Demo {
   int loaded = 0, loadsFailed = 0, shown = 0, rewards = 0;
 };
 Demo g_demo;
+
+bool ForcesDummies() { return g_demo.dummyAds; }
 
 std::string Unit(const Ads::AdInfoPtr& info) { return info ? info->AdUnitId() : std::string("none"); }
 
@@ -237,6 +245,8 @@ void ObserveAds(std::ostream& out) {
   }
   if (g_demo.dummyAds) AnswerScreens();
 }
+
+std::string AdProvidersInUse() { return g_demo.providers; }
 
 void SummariseAds(std::ostream& out) {
   PrintReport(out);

@@ -11,6 +11,7 @@
 // runs over the no-op providers and every load fails.
 
 #include <iosfwd>
+#include <string>
 
 namespace brio::app {
 
@@ -22,5 +23,7 @@ void ObserveAds(std::ostream& out);
 // The summary's lines: the ad events tracked, the watched-ad counters, ads loaded and shown,
 // and over the mediation plug-in its own line.
 void SummariseAds(std::ostream& out);
+// The providers the facade runs over: "mediation providers", "dummy providers", ...
+std::string AdProvidersInUse();
 
 }  // namespace brio::app

@@ -465,7 +465,7 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   ObserveVip(out);
   ObserveMetaB(report, out);
   ObserveFoodCourt(out);
-  ObserveShop(out);
+  ObserveShop(report, out);
   ObserveQuests(out);
   ObserveOffers(out);
   ObserveShopWindow(out);

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/AdServicesDemo.h"
+#include "app/AdsDemo.h"
 #include "app/Content.h"
 #include "app/DemoRoute.h"
 #include "app/LootingDemo.h"
@@ -88,9 +90,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A first run's analytics and ad events stay those of the other demos: the
-// world offers (their dialogs report suggested videos) start with the second.
-bool WorldOffersRun() { return engine::Prefs::GetInt("RunCount", 0) >= 2; }
+// The booster zone comes from the second run on a data folder: a first run's
+// booster lines stay those of the other demos.
+bool ZoneRun() { return engine::Prefs::GetInt("RunCount", 0) >= 2; }
 
 int Balance() {
   auto* inventory = World::Looting::ServiceInventory::Container().Resolve(true);
@@ -154,10 +156,6 @@ void AddActivator() {
   auto* player = World::Player::ModelPlayer::Container().Resolve(true);
   if (player == nullptr) return;
   g_run.activatorAdded = true;
-  if (!WorldOffersRun()) {
-    *g_run.out << Stamp() << "offers: the rewarded offers in the world come from the second run on this data folder\n";
-    return;
-  }
   auto* walk = player->WalkComponent();
   player->Owner().AddComponent<MO::RewardedBundleActivator>([&](MO::RewardedBundleActivator& a) {
     a.walker = walk;
@@ -210,11 +208,16 @@ void ObserveWorldOffers() {
     return;
   }
   auto* videos = Monetisation::Ads::ServiceRewarded::Container().Resolve(true);
-  if (!dialog->Free.Value() && !g_run.accepted && videos != nullptr && videos->Ready.Value()) {
+  // After the ad services' scripted video: the offer takes the next one the
+  // mediation stand-in fills, never the one that request waits for.
+  if (!dialog->Free.Value() && !g_run.accepted && videos != nullptr && videos->Ready.Value() &&
+      AdServicesRewardedDone()) {
     g_run.accepted = true;
     g_run.balanceBefore = Balance();
     if (auto* money = dynamic_cast<MO::ModelRewardedOfferMoney*>(g_run.offer.TryGet())) g_run.paidAmount = money->Amount();
-    out << Stamp() << "offers: the money offer accepted: a rewarded video through the mediation stand-in\n";
+    const std::string providers = AdProvidersInUse();
+    out << Stamp() << "offers: the money offer accepted: a rewarded video through the "
+        << (providers == "mediation providers" ? std::string("mediation stand-in") : providers) << "\n";
     dialog->Accept.Emit();
   }
 }
@@ -223,7 +226,11 @@ void ObservePayout() {
   if (!g_run.accepted || g_run.moneyPaid > 0) return;
   // Paid once the offer has gone back to its pool.
   auto* offer = g_run.offer.TryGet();
-  if (offer != nullptr && MO::ModelRewardedOfferAbstract::Offers().Contains(offer)) return;
+  if (offer != nullptr && MO::ModelRewardedOfferAbstract::Offers().Contains(offer)) {
+    // The balance of the frame before the payout: what others spend meanwhile stays out of it.
+    g_run.balanceBefore = Balance();
+    return;
+  }
   ++g_run.moneyPaid;
   *g_run.out << Stamp() << "offers: the money offer paid " << g_run.paidAmount << " Coins after the video: balance "
              << g_run.balanceBefore << " -> " << Balance() << "\n";
@@ -251,6 +258,26 @@ void ObservePopups() {
 }
 
 }  // namespace
+
+bool NoAdsPopupOpen() {
+  auto* popup = IAP::UiPurchasesPopup::Container().Resolve(true);
+  return popup != nullptr && popup->Visible.Value() && g_content.noAdsData != nullptr && popup->CurrentPurchaseData.Value() &&
+         popup->CurrentPurchaseData.Value()->Definition() == g_content.noAdsData->_purchasePopupData.Definition();
+}
+
+bool TakeFromNoAdsPopup(std::ostream& out) {
+  if (!NoAdsPopupOpen()) return false;
+  auto* popup = IAP::UiPurchasesPopup::Container().Resolve(true);
+  auto* view = popup->Owner().GetComponent<IAP::UiPurchasesPopupView>();
+  if (view == nullptr) return false;
+  out << Stamp() << "offers: the take button of the no-ads popup is pressed\n";
+  // The purchase closes the popup that announced it, within this call.
+  view->ButtonClicked.Emit();
+  g_run.popupVisible = popup->Visible.Value();
+  out << Stamp() << "offers: the no-ads popup " << (g_run.popupVisible ? "is still open" : "closed with the purchase")
+      << "\n";
+  return true;
+}
 
 void CreateOffersContent(engine::World& world, std::ostream& out) {
   g_content = {};
@@ -319,7 +346,7 @@ void BuildOffersLevel() {
   auto* point = engine::CreateObject("OfferPoint");
   point->Tf().SetPosition({route::kCounterX, 0.f, -1.f});
   point->AddComponent<MO::RewardedOfferSpawnPoint>([](MO::RewardedOfferSpawnPoint& sp) { sp.allowed = {g_content.gift}; });
-  if (!WorldOffersRun()) {
+  if (!ZoneRun()) {
     g_run.storeSetUp = false;
     g_run.activatorAdded = false;
     return;

@@ -1,4 +1,5 @@
 #include "app/ShopDemo.h"
+#include "app/OffersDemo.h"
 #include "app/ShopWindowDemo.h"
 
 #include <ostream>
@@ -46,6 +47,7 @@ constexpr int kGoldAmount = 500;
 constexpr double kMoneyAfter = 4.0;    // real seconds after the level is ready
 constexpr double kEndlessAfter = 4.5;
 constexpr double kNoAdsAfter = 5.0;    // and not before the banner has shown
+constexpr long kNoAdsLateShare = 10;   // the first run takes no-ads in its last tenth
 
 // The holder of the shop button among the shop service's children, until the
 // shop window module brings its own.
@@ -129,10 +131,15 @@ void TakeNoAds(std::ostream& out) {
   auto* node = interstitial != nullptr ? interstitial->nodeNoAds.TryGet() : nullptr;
   const int before = node != nullptr ? node->Progress.Value() : -1;
   g_run.countdownAtPurchase = interstitial != nullptr ? interstitial->TimerActive() : 0.f;
-  if (!PurchaseFromDemo(kNoAds)) return;
-  out << Stamp() << "shop: takes \"" << g_content.noAds->Id() << "\" (no ads); no-ads node " << before << " -> "
-      << (node != nullptr ? node->Progress.Value() : -1) << ", interstitial countdown "
-      << CountdownText(g_run.countdownAtPurchase) << "\n";
+  const bool fromPopup = NoAdsPopupOpen();
+  if (fromPopup ? !TakeFromNoAdsPopup(out) : !PurchaseFromDemo(kNoAds)) return;
+  if (!g_content.noAds->Active.Value()) {
+    out << Stamp() << "shop: \"" << g_content.noAds->Id() << "\" was not granted\n";
+    return;
+  }
+  out << Stamp() << "shop: takes \"" << g_content.noAds->Id() << "\" (no ads" << (fromPopup ? ", from its popup" : "")
+      << "); no-ads node " << before << " -> " << (node != nullptr ? node->Progress.Value() : -1)
+      << ", interstitial countdown " << CountdownText(g_run.countdownAtPurchase) << "\n";
   g_run.noAdsFrames = 0;
   g_run.granted.push_back(g_content.noAds->Id() + " (ads off)");
 }
@@ -272,7 +279,16 @@ bool PurchaseFromDemo(const std::string& guid) {
   return false;
 }
 
-void ObserveShop(std::ostream& out) {
+// The first run takes the no-ads product from the popup that an interstitial's
+// close opened, late in the run, so the interstitials the ad demos show before
+// still come; a run in seconds takes it as soon as the popup is open.
+bool NoAdsFromPopupDue(const RunReport& report) {
+  if (!NoAdsPopupOpen()) return false;
+  if (report.lastFrame < 0) return true;
+  return engine::Time::FrameCount() >= report.lastFrame - report.lastFrame / kNoAdsLateShare;
+}
+
+void ObserveShop(const RunReport& report, std::ostream& out) {
   g_run.out = &out;
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value() || InAppPurchaseService::Container().Resolve(true) == nullptr) return;
@@ -287,7 +303,7 @@ void ObserveShop(std::ostream& out) {
     if (g_content.noAds->Active.Value()) {
       g_run.noAdsNoted = true;
       out << Stamp() << "shop: \"" << g_content.noAds->Id() << "\" is owned from an earlier run: no interstitials, no banner\n";
-    } else if (engine::Prefs::GetInt("RunCount", 0) >= 2 && g_run.bannerSeen) {
+    } else if (NoAdsFromPopupDue(report) || (engine::Prefs::GetInt("RunCount", 0) >= 2 && g_run.bannerSeen)) {
       TakeNoAds(out);
     }
   }

@@ -6,9 +6,10 @@
 // and the coin burst. The run's script takes the money product (the coins fly
 // to the label; the balance before and after is printed) and the endless
 // booster once the level has been ready a few seconds. The no-ads product is
-// taken from the second run on a data folder, once the banner has shown: in a
-// first run it would silence the ad services' demo (no countdown, no banner)
-// that earlier lines rely on. Its effect is printed: the interstitial
+// taken from the no-ads popup that the first interstitial's close opens, in
+// the run's last tenth (the default run's first interstitial comes before it,
+// and a long run's later ones too); a later run that has seen no interstitial
+// takes it once the banner has shown. Its effect is printed: the interstitial
 // countdown stops and the banner is hidden.
 
 #include <iosfwd>
@@ -22,6 +23,8 @@ class Object;
 
 namespace brio::app {
 
+struct RunReport;
+
 // Before the scenes: currency, booster, products, catalogue; returns the
 // global templates to spawn (the shop service).
 std::vector<engine::Object*> CreateShopContent(engine::World& world, std::ostream& out);
@@ -31,7 +34,7 @@ void BuildShopLevel();
 // would; false when there is no shop or no such product.
 bool PurchaseFromDemo(const std::string& guid);
 // After each frame: the script and what the grants did.
-void ObserveShop(std::ostream& out);
+void ObserveShop(const RunReport& report, std::ostream& out);
 // At the end: "shop purchase granted: ..." and the catalogue's ownership.
 void SummariseShop(std::ostream& out);
 

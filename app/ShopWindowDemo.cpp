@@ -57,7 +57,8 @@ class RunLines : public std::streambuf {
       // The game's ad services, over the mediation stand-in unless --dummy-ads.
       {"interstitial shown", "ads: interstitial shown under", nullptr,
        "none in this run (./run --frames 1500 shows one)", 0, {}, {}},
-      {"rewarded video shown", "ads: rewarded callback with impression id", nullptr, "none in this run", 0, {}, {}},
+      // Every video the facade rewarded, whoever asked for it (the ad services' script, a world offer).
+      {"rewarded video shown", "ads: rewarded AdRewardEarned(", nullptr, "none in this run", 0, {}, {}},
   }};
 
   // "N in this run, the last at frame F[, detail]", or the item's `none`.

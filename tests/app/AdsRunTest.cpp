@@ -72,7 +72,6 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
       "ads: rewarded AdHidden(unit a41b7e3c9d2f0658, placement DemoReward)",
       "ads: rewarded callback with impression id \"impression\"",
       "ads: rewarded AdRewardEarned(unit a41b7e3c9d2f0658, placement DemoReward; reward coins x5 at DemoReward)",
-      "ads: banner shown after 10.00 s (delay 10 s)",
       "ads: interstitial shown under \"common\"; countdown ",
       "ads: interstitial AdShown(unit 3f9a1c7be2d40516, placement common)",
       "ads: presses \"close-button\" on the interstitial's test screen",
@@ -85,7 +84,8 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
       ", refused 0\n",
       "ads: rewarded offers 1, requests 1, callbacks 1 (impression id \"impression\"), failed shows 0\n",
       "analytics: SDK calls by kind: design ",
-      "ads: ad events tracked: interstitial_ad_ready, rewarded_ad_suggested, user_tries_to_show_an_ad, "
+      // The offer dialog's suggestion comes beside the ad services' own.
+      "ads: ad events tracked: interstitial_ad_ready, rewarded_ad_suggested, rewarded_ad_suggested, user_tries_to_show_an_ad, "
       "ad_provider_show_request, rewarded_ad_opened, rewarded_ad_closed, rewarded_ad_first_taken_session, "
       "rewarded_ad_first_taken_ever, rewarded_ad_taken, ",
       "interstitial_ad_show_succeeded, interstitial_ad_first_watched_ever, interstitial_ad_closed, ",
@@ -93,12 +93,21 @@ TEST(AdsRun, TheAdServicesShowTheDummyAdsAndEveryTestScreenIsAnswered) {
       "ads: dummy providers; ",
       "errors: 0\n",
   });
+  // The world's money offer takes the next video, through the same providers, its screen answered too.
+  ExpectInOrder(a, {
+      "ads: rewarded AdRewardEarned(unit a41b7e3c9d2f0658, placement DemoReward; ",
+      "offers: the money offer accepted: a rewarded video through the dummy providers",
+      "ads: rewarded AdShown(unit a41b7e3c9d2f0658, placement Offer_Offer_MoneyBundle)",
+      "presses \"grant-reward-button\" on the rewarded video's test screen",
+      "ads: rewarded AdRewardEarned(unit a41b7e3c9d2f0658, placement Offer_Offer_MoneyBundle; ",
+      "offers: the money offer paid 25 Coins after the video",
+  });
   const std::string n = std::to_string(EveryShowFollowsTheCountdown(a));
   EXPECT_TRUE(Has(a, ", shown " + n + ", closed " + n + ", refused 0\n")) << a;
-  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 1; lifetime: interstitial " + n +
-                         ", rewarded 1\n"))
+  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 2; lifetime: interstitial " + n +
+                         ", rewarded 2\n"))
       << a;
-  EXPECT_TRUE(Has(a, " shown (interstitial " + n + ", rewarded 1), 1 rewarded, 0 loads failed\n")) << a;
+  EXPECT_TRUE(Has(a, " shown (interstitial " + n + ", rewarded 2), 2 rewarded, 0 loads failed\n")) << a;
   EXPECT_FALSE(Has(a, "interstitial request refused")) << a;
 }
 
@@ -131,12 +140,19 @@ TEST(AdsRun, WithoutTheOptionTheAdServicesShowTheMediationAds) {
       "mediation: ads loaded ",
       "errors: 0\n",
   });
+  ExpectInOrder(a, {
+      "ads: rewarded callback with impression id \"impression\"",
+      "offers: the money offer accepted: a rewarded video through the mediation stand-in",
+      "mediation stand-in, rewarded: ShowAd(rewarded, a41b7e3c9d2f0658, Offer_Offer_MoneyBundle, ",
+      "ads: rewarded AdShown(unit a41b7e3c9d2f0658, placement Offer_Offer_MoneyBundle)",
+      "offers: the money offer paid 25 Coins after the video",
+  });
   const std::string n = std::to_string(EveryShowFollowsTheCountdown(a));
   EXPECT_TRUE(Has(a, ", shown " + n + ", closed " + n + ", refused 0\n")) << a;
-  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 1; lifetime: interstitial " + n +
-                         ", rewarded 1\n"))
+  EXPECT_TRUE(Has(a, "ads: watched ads: interstitial " + n + ", rewarded 2; lifetime: interstitial " + n +
+                         ", rewarded 2\n"))
       << a;
-  EXPECT_TRUE(Has(a, " shown (interstitial " + n + ", rewarded 1), 1 rewarded, 1 loads failed\n")) << a;
+  EXPECT_TRUE(Has(a, " shown (interstitial " + n + ", rewarded 2), 2 rewarded, 1 loads failed\n")) << a;
   for (const char* absent : {"interstitial request refused", "test screen", "dummy", "no ad provider"})
     EXPECT_FALSE(Has(a, absent)) << absent << "\n" << a;
 }

@@ -15,7 +15,8 @@ using brio::testing::Has;
 // The default run's ads go through the mediation plug-in over the scripted
 // stand-in: the SDK starts it, both waterfalls load (a no-fill, then a late
 // fill), the ad services show the scripted rewarded request and, after its
-// delay, the banner. The countdown's interstitial comes later (AdsRunTest).
+// delay, the banner; the world's money offer then takes the next rewarded
+// video. The countdown's interstitial comes later (AdsRunTest).
 TEST(HeadlessRunMediation, AdsLoadThroughTheMediationStandInAndTheAdServicesShowThem) {
   brio::testing::TempDir dir;
   auto o = brio::testing::QuietRun(dir, 600);
@@ -42,8 +43,11 @@ TEST(HeadlessRunMediation, AdsLoadThroughTheMediationStandInAndTheAdServicesShow
            "ads: banner AdLoaded(unit d7c3a9e1f05b2648)",
            "mediation stand-in, banner: ShowBanner(d7c3a9e1f05b2648)",
            "ads: banner shown after 10.00 s (delay 10 s)",
-           "mediation: ads loaded 4, shown 2, failed 1, revenue reported 0.0300 USD",
-           "ads: mediation providers; 3 loaded, 1 shown (interstitial 0, rewarded 1), 1 rewarded, 1 loads failed",
+           // The world's money offer takes the next rewarded video, filled by the default load.
+           "mediation stand-in, rewarded: ShowAd(rewarded, a41b7e3c9d2f0658, Offer_Offer_MoneyBundle, ",
+           "reward coins x1 at Offer_Offer_MoneyBundle)",
+           "mediation: ads loaded 5, shown 3, failed 1, revenue reported 0.0420 USD",
+           "ads: mediation providers; 4 loaded, 2 shown (interstitial 0, rewarded 2), 2 rewarded, 1 loads failed",
            "errors: 0",
        })
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
@@ -52,6 +56,8 @@ TEST(HeadlessRunMediation, AdsLoadThroughTheMediationStandInAndTheAdServicesShow
   EXPECT_LT(a.find("provider loaded 8c2e5d0a4b7f1963"), a.find("AdAvailabilityChanged(true, unit 8c2e5d0a4b7f1963)"));
   // The banner is created once, by the banner service: no second create to refuse.
   EXPECT_EQ(a.find("CreateBanner"), a.rfind("CreateBanner")) << a;
+  // The scripted request keeps the first video: the offer's comes after its callback.
+  EXPECT_LT(a.find("ShowAd(rewarded, a41b7e3c9d2f0658, DemoReward"), a.find("ShowAd(rewarded, a41b7e3c9d2f0658, Offer_"));
   // Only the ad services show ads; the demo shows none of its own.
   EXPECT_FALSE(Has(a, "demo_reward")) << a;
 }
