@@ -1,6 +1,7 @@
 #include "sdk/ads/Adverts.h"
 
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/Application.h"
@@ -21,12 +22,15 @@ std::map<std::string, int, std::less<>>& Priorities() {
   return *p;
 }
 struct ProviderInstances {
+  std::mutex mutex;
   std::unordered_map<const Foundation::TypeInfo*, std::shared_ptr<void>> byType;
 };
 }  // namespace
 
 std::shared_ptr<void> CrossModuleServiceProvider::ProviderInstance(const Foundation::TypeInfo& type) {
-  auto& slot = engine::WorldLocal<ProviderInstances>::Get().byType[&type];
+  auto& instances = engine::WorldLocal<ProviderInstances>::Get();
+  std::lock_guard lock(instances.mutex);
+  auto& slot = instances.byType[&type];
   if (!slot) slot = Foundation::ReflectionUtility::CreateInstance(type);
   return slot;
 }

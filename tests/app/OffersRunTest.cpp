@@ -31,17 +31,18 @@ TEST(HeadlessRunOffers, TheMoneyOfferPaysAfterAVideoAndASecondRunShowsTheStartOf
   brio::testing::TempDir dir;
   const auto runs = brio::testing::TwoRuns(Options(dir.Path()));
   const std::string &a = runs.first, &b = runs.second;
-  for (const std::string* text : {&a, &b})
+  for (const std::string* text : {&a, &b}) {
     for (const char* line :
          {"offers: a rewarded money offer spawned at ", "label \"25 <sprite name=coin>\"",
           "offers: offer dialog opened: \"A gift of coins\"", "placement \"Offer_Offer_MoneyBundle\"",
           "offers: the money offer accepted: a rewarded video through the mediation stand-in",
           "offers: the money offer paid 25 Coins after the video: balance ",
-          "offers: rewarded money offers paid 1 (25 Coins after a rewarded video)", "errors: 0"}) {
+          "offers: rewarded money offers paid 1 (25 Coins after a rewarded video)", "errors: 0"})
       EXPECT_TRUE(Has(*text, line)) << line << "\n" << *text;
-      EXPECT_LT(text->find("money offer accepted"), text->find("money offer paid"));
-      EXPECT_LT(text->find("ads: rewarded callback with impression id"), text->find("money offer accepted")) << *text;
-    }
+    EXPECT_LT(text->find("money offer accepted"), text->find("money offer paid"));
+    // The scripted request keeps its video: the offer takes the next one.
+    EXPECT_LT(text->find("ads: rewarded callback with impression id"), text->find("money offer accepted")) << *text;
+  }
 
   for (const char* line : {"offers: first start of the game on this data folder: no start offer",
                            "booster zones paid 0", "offers: start offers shown 0 (first start of the game)"})
