@@ -10,6 +10,7 @@
 #include "app/Content.h"
 #include "app/DemoRoute.h"
 #include "app/LootingDemo.h"
+#include "core/analytics/AAnalyticsProvider.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/EngineMath.h"
@@ -32,6 +33,7 @@
 #include "monetisation/shop/InAppPurchaseService.h"
 #include "monetisation/shop/ProductsCatalog.h"
 #include "monetisation/shop/ZephyrInAppPurchasesService.h"
+#include "world/looting/EventLootTransaction.h"
 #include "world/looting/ServiceInventory.h"
 #include "world/player/ModelPlayer.h"
 #include "world/player/NMWalkComponent.h"
@@ -74,7 +76,8 @@ struct Run {
   engine::Ref<MO::ModelRewardedOfferAbstract> offer;
   bool dialogOpen = false;
   bool accepted = false;
-  int balanceBefore = 0;
+  int balanceBefore = 0, balanceAfter = 0;
+  bool grantHeard = false;
   int moneyPaid = 0, paidAmount = 0;
   bool zoneAccepted = false;
   int zonesPaid = 0;
@@ -84,6 +87,23 @@ struct Run {
   bool startOfferVisible = false;
 };
 Run g_run;
+
+// Hears the money offer's grant: its balance before and after, exact even when
+// something else spends in the same frame.
+class OfferGrantWatch : public Core::Analytics::AAnalyticsProvider {
+  BRIO_COMPONENT(OfferGrantWatch, Core::Analytics::AAnalyticsProvider)
+
+ public:
+  void Send(const Core::Analytics::AnalyticsRecord& payload) override {
+    const auto* r = dynamic_cast<const World::Looting::EventLootTransaction*>(&payload);
+    if (r == nullptr || !g_run.accepted || g_run.grantHeard || r->Type != World::Looting::LootTransactionType::Get ||
+        r->Reason != World::Looting::LootTransactionReason::Rewarded || r->Definition.TryGet() != DemoCoins())
+      return;
+    g_run.grantHeard = true;
+    g_run.balanceBefore = r->ResultBalance - r->Amount;
+    g_run.balanceAfter = r->ResultBalance;
+  }
+};
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -226,14 +246,11 @@ void ObservePayout() {
   if (!g_run.accepted || g_run.moneyPaid > 0) return;
   // Paid once the offer has gone back to its pool.
   auto* offer = g_run.offer.TryGet();
-  if (offer != nullptr && MO::ModelRewardedOfferAbstract::Offers().Contains(offer)) {
-    // The balance of the frame before the payout: what others spend meanwhile stays out of it.
-    g_run.balanceBefore = Balance();
-    return;
-  }
+  if (offer != nullptr && MO::ModelRewardedOfferAbstract::Offers().Contains(offer)) return;
   ++g_run.moneyPaid;
+  if (!g_run.grantHeard) g_run.balanceAfter = Balance();
   *g_run.out << Stamp() << "offers: the money offer paid " << g_run.paidAmount << " Coins after the video: balance "
-             << g_run.balanceBefore << " -> " << Balance() << "\n";
+             << g_run.balanceBefore << " -> " << g_run.balanceAfter << "\n";
 }
 
 void ObservePopups() {
@@ -341,7 +358,9 @@ void CreateOffersContent(engine::World& world, std::ostream& out) {
 }
 
 void BuildOffersLevel() {
-  engine::CreateObject("OfferDialog")->AddComponent<MO::ModelRewardedOfferDialog>();
+  auto* dialog = engine::CreateObject("OfferDialog");
+  dialog->AddComponent<MO::ModelRewardedOfferDialog>();
+  dialog->AddComponent<OfferGrantWatch>();
   // Beside the counter, where the player stops twice and ends the route.
   auto* point = engine::CreateObject("OfferPoint");
   point->Tf().SetPosition({route::kCounterX, 0.f, -1.f});
