@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "app/Content.h"
-#include "app/GoodsFeeder.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "customers/common/Goods.h"
@@ -81,8 +80,12 @@ const char* StateOf(ModelCustomerDrive& v) { return v.Fsm.IsInitialized() ? v.Fs
 // --- the courier lane: 10 m beside the drive-through, priced by its node table ---
 
 constexpr float kCourierZ = 10.f;
+// Its pile stands 9 m past the lane: the workers' line and crew in front of
+// the pile then keep clear of both roads, where they would stop the riders' rays.
+constexpr float kCourierPileZ = kCourierZ + 9.f;
 
 struct CourierContent {
+  GoodsDefinition* cake = nullptr;  // what the workers bring its window, baked on its own branch
   ProgressionNode* window = nullptr;
   ProgressionNode* cashier = nullptr;
   ProgressionNode* upgrade = nullptr;
@@ -96,7 +99,7 @@ struct CourierRun {
   engine::Ref<Courier::ServiceCustomerCourierSpawner> spawner;
   engine::Ref<Courier::ModelCashboxCourier> window;
   engine::Ref<World::Looting::ModelLootableBatch> money;
-  engine::Ref<GoodsFeeder> feeder;
+  engine::Ref<World::Stacking::ModelStackableBatch> pile;
   std::unordered_map<std::uint64_t, Visit> visits;
   std::unordered_map<std::uint64_t, bool> listened;
   int arrived = 0, served = 0, gone = 0, items = 0, looted = 0;
@@ -108,6 +111,12 @@ CourierRun g_courier;
 void CreateCourierContent(engine::World& world) {
   g_courierContent = {};
   g_courier = {};
+  auto* item = &world.CreateTemplate("CourierCakeItem")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
+      [](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = 6; });
+  g_courierContent.cake = world.CreateAsset<GoodsDefinition>("CourierCake", [&](GoodsDefinition& d) {
+    d.guid = "courier-cake";
+    d.template_ = item;
+  });
   auto node = [&](const char* name, const char* guid, int initialStep) { return DemoNode(world, name, guid, initialStep); };
   g_courierContent.window = node("CourierWindow", "8c0e2a4f6b8d0e2a4c6f8b0d2e4a6c8e", 1);
   g_courierContent.cashier = node("CourierCashier", "9d1f3b5a7c9e1f3b5d7a9c1e3f5b7d9f", 1);
@@ -130,14 +139,15 @@ void CreateCourierContent(engine::World& world) {
 void BuildCourierLane() {
   g_courier = {};
   auto* pileObject = engine::CreateObject("CourierWindowPile");
-  pileObject->Tf().SetPosition({kX, 0, kCourierZ + 3});
+  pileObject->Tf().SetPosition({kX, 0, kCourierPileZ});
   auto* pile = &pileObject->AddComponent<World::Stacking::ModelStackableBatch>(
       [&](World::Stacking::ModelStackableBatch& b) {
-        b.definition = g_content.cake;
+        b.definition = g_courierContent.cake;
         b.anchor = &pileObject->Tf();
       });
+  g_courier.pile = pile;
   auto* moneyObject = engine::CreateObject("CourierWindowMoney");
-  moneyObject->Tf().SetPosition({kX + 2, 0, kCourierZ + 3});
+  moneyObject->Tf().SetPosition({kX + 2, 0, kCourierPileZ});
   g_courier.money = &moneyObject->AddComponent<World::Looting::ModelLootableBatch>(
       [](World::Looting::ModelLootableBatch& b) {
         b.definition = g_content.money;
@@ -157,13 +167,6 @@ void BuildCourierLane() {
         c.itemCost.entries = {{g_courierContent.window, 1, 4}, {g_courierContent.cashier, 1, 1},
                               {g_courierContent.premium, 1, 10}};
       });
-  auto* feederObject = engine::CreateObject("CourierFeeder");
-  feederObject->Tf().SetPosition({kX, 0, kCourierZ + 6});
-  g_courier.feeder = &feederObject->AddComponent<GoodsFeeder>([&](GoodsFeeder& f) {
-    f.seconds = 0.6f;
-    f.pile = pile;
-    f.kind = g_content.cake;
-  });
   auto* enter = Road("CourierEntry", {kX - 15, 0, kCourierZ}, {kX, 0, kCourierZ});
   auto* leave = Road("CourierExit", {kX, 0, kCourierZ}, {kX + 25, 0, kCourierZ});
   g_courier.spawner = &engine::CreateObject("CourierSpawner")->AddComponent<Courier::ServiceCustomerCourierSpawner>(
@@ -222,7 +225,7 @@ void SummariseCourier(std::ostream& out) {
   out << "courier lane: riders came " << g_courier.arrived << ", served " << g_courier.served << ", gone " << g_courier.gone
       << "; items handed over " << g_courier.items << " (looted " << g_courier.looted << "), each priced "
       << (window != nullptr ? window->itemCost.Value() : 0) << " by the node table; money paid into the courier window's pile "
-      << g_courier.paid << "; cakes made by its feeder " << (g_courier.feeder ? g_courier.feeder->Made() : 0) << "\n";
+      << g_courier.paid << "\n";
 }
 
 }  // namespace
@@ -352,5 +355,7 @@ void SummariseDrive(std::ostream& out) {
 
 GoodsDefinition* DriveGoods() { return g_content.cake; }
 World::Stacking::ModelStackableBatch* DriveWindowPile() { return g_run.pile.TryGet(); }
+GoodsDefinition* CourierGoods() { return g_courierContent.cake; }
+World::Stacking::ModelStackableBatch* CourierWindowPile() { return g_courier.pile.TryGet(); }
 
 }  // namespace brio::app
