@@ -10,6 +10,7 @@
 
 #include "app/Content.h"
 #include "app/DemoRoute.h"
+#include "app/PlayerDemo.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -377,6 +378,7 @@ void SummariseCafe(std::ostream& out) {
   out << "cafe: customers spawned " << g_run.spawned << ", served " << g_run.served << ", seated " << g_run.seated
       << ", gone " << g_run.gone << "; items sold " << g_run.sold << "\n";
   out << "cafe: money paid into piles " << g_run.paid << ", collected " << g_run.collected << "\n";
+  out << "cafe: the player topped the goods pile up with " << PlayerCafeTopUps() << " cakes\n";
   out << "cafe: happiness/cap over time " << (g_run.samples.empty() ? "(none)" : g_run.samples);
   if (auto* h = g_run.happiness.TryGet()) out << "; global happiness now " << Fixed(h->Value());
   out << "\n";

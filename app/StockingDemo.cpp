@@ -47,6 +47,7 @@ using World::Workers::ModelStackWorker;
 using World::Workers::ModelWorkerSpawner;
 
 constexpr int kPrintedDeliveries = 3;  // per venue
+constexpr float kCafeHandSpeed = 3.f;  // the other crews walk at 8
 
 // One kind of goods the workers stock: the venue's piles of it, and the
 // line's branch that bakes it.
@@ -222,6 +223,14 @@ Venue* VenueOf(const ModelStackWorker& worker) {
   return nullptr;
 }
 
+// The cafe's one worker walks slowly: its customers eat more than it brings,
+// so the goods pile has room for the cakes the player carries over from the
+// tray (app/PlayerDemo.cpp) and the tray keeps some for the player.
+void SlowCafeHand() {
+  for (auto& [kind, worker] : g_content.workers)
+    if (kind == CafeGoods()) worker->channelSpeed = {g_content.workerSpeed, {kCafeHandSpeed}};
+}
+
 }  // namespace
 
 void CreateStockingContent(engine::World& world, std::ostream& /*out*/) {
@@ -248,6 +257,7 @@ void CreateStockingContent(engine::World& world, std::ostream& /*out*/) {
   for (auto* kind : FoodCourtGoods()) kinds.push_back(kind);
   for (StackableDefinition* kind : kinds)
     if (kind != nullptr) g_content.workers.emplace_back(kind, WorkerTemplate(world, (kind->Name() + "Worker").c_str(), kind));
+  SlowCafeHand();
 }
 
 ModelStackWorker* WorkerFor(const StackableDefinition* kind) {
