@@ -266,11 +266,12 @@ void ObserveTopUp(std::ostream& out, ModelPlayer& p) {
   World::Stacking::ModelStack* stack = p.Stack();
   if (stack == nullptr) return;
   if (leg == Leg::AtCakeTray && g_script.carried < 0) g_script.carried = stack->Count();
-  if (leg == Leg::ToCafeGoods && !g_script.loaded) {
+  if (leg >= Leg::ToCafeGoods && !g_script.loaded) {
     g_script.loaded = true;
-    const int took = stack->Count() - g_script.carried;
+    // Without the tray its walk and stay were skipped: the player brings what it holds.
+    if (g_script.carried >= 0)
+      out << Stamp() << "player: takes " << stack->Count() - g_script.carried << " cakes at the cake line's tray\n";
     g_script.carried = stack->Count();
-    out << Stamp() << "player: takes " << took << " cakes at the cake line's tray\n";
   }
   if (!g_script.loaded || leg <= Leg::AtCafeGoods || g_script.carried < 0) return;
   const int now = stack->Count(), put = g_script.carried - now;
