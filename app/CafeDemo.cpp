@@ -4,12 +4,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/Content.h"
 #include "app/DemoRoute.h"
+#include "app/PlayerDemo.h"
+#include "app/VisitTracker.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -79,11 +79,6 @@ struct Content {
 };
 Content g_content;
 
-struct Visit {
-  std::string state;
-  int number = 0;
-};
-
 struct Run {
   engine::Ref<ModelCashboxCaffe> cashbox;
   engine::Ref<ModelStackableBatch> goods;
@@ -93,10 +88,11 @@ struct Run {
   engine::Ref<World::Units::ConveyorNMAgentComponent> playerRider;
   std::vector<engine::Ref<World::Looting::ModelLootableBatch>> piles;
   std::vector<int> pileAmounts;
-  std::unordered_map<std::uint64_t, Visit> visits;
+  // A customer's visit begins in Checkout, which it never goes back to.
+  VisitTracker<> visits{"Checkout"};
   double ready = -1;
   bool boosted = false, boostReported = false;
-  int spawned = 0, served = 0, seated = 0, gone = 0, sold = 0;
+  int served = 0, seated = 0, gone = 0, sold = 0;
   long paid = 0, collected = 0;
   engine::Ref<engine::Collider> playerWalkway;
   float playerRode = 0.f;
@@ -136,44 +132,29 @@ engine::Object* Walkway(const std::string& name, Vector3 at, Vector3 direction) 
 const char* StateOf(ModelCustomerCaffe& c) { return c.Fsm.IsInitialized() ? c.Fsm.State().Name() : "none"; }
 
 void TrackVisits(std::ostream& out) {
-  auto& live = ModelCustomerCaffe::Set().Items();
-  for (auto& [id, visit] : g_run.visits) visit.number = -visit.number - 1;  // mark unseen
-  for (ModelCustomerCaffe* c : live) {
-    const std::uint64_t id = c->Id().Packed();
-    auto [it, fresh] = g_run.visits.try_emplace(id);
-    Visit& v = it->second;
-    if (!fresh) v.number = -v.number - 1;  // seen again
-    const std::string_view state = StateOf(*c);
-    if (fresh || (v.state == "Exit" && state == "Checkout")) {
-      v.number = ++g_run.spawned;
-      v.state.clear();
-      if (v.number <= kPrintedVisits)
-        out << Stamp() << "cafe: customer " << v.number << " spawned, ordering " << c->OrderAmount << "\n";
-    }
-    if (state == v.state) continue;
-    if (v.state == "Checkout") {
+  g_run.visits.Begin();
+  for (ModelCustomerCaffe* c : ModelCustomerCaffe::Set().Items()) {
+    const auto look = g_run.visits.See(c->Id().Packed(), StateOf(*c));
+    const int number = look.visit.number;
+    if (look.began && number <= kPrintedVisits)
+      out << Stamp() << "cafe: customer " << number << " spawned, ordering " << c->OrderAmount << "\n";
+    if (!look.Changed()) continue;
+    if (look.was == "Checkout") {
       ++g_run.served;
       g_run.sold += c->CartAmount.Value();
-      if (v.number <= kPrintedVisits)
-        out << Stamp() << "cafe: customer " << v.number << " paid " << c->CheckSum << " for "
-            << c->CartAmount.Value() << " items\n";
+      if (number <= kPrintedVisits)
+        out << Stamp() << "cafe: customer " << number << " paid " << c->CheckSum << " for " << c->CartAmount.Value()
+            << " items\n";
     }
-    if (state == "Eat") {
+    if (look.now == "Eat") {
       ++g_run.seated;
-      if (v.number <= kPrintedVisits) out << Stamp() << "cafe: customer " << v.number << " sits down to eat\n";
-    }
-    v.state = state;
-  }
-  for (auto it = g_run.visits.begin(); it != g_run.visits.end();) {
-    if (it->second.number < 0) {  // not live any more: back in the pool
-      const int number = -it->second.number - 1;
-      ++g_run.gone;
-      if (number <= kPrintedVisits) out << Stamp() << "cafe: customer " << number << " left\n";
-      it = g_run.visits.erase(it);
-    } else {
-      ++it;
+      if (number <= kPrintedVisits) out << Stamp() << "cafe: customer " << number << " sits down to eat\n";
     }
   }
+  g_run.visits.End([&](const auto& visit) {  // back in the pool
+    ++g_run.gone;
+    if (visit.number <= kPrintedVisits) out << Stamp() << "cafe: customer " << visit.number << " left\n";
+  });
 }
 
 void TrackMoney() {
@@ -341,7 +322,7 @@ void ObserveCafe(std::ostream& out) {
   if (g_run.ready < 0) {
     g_run.ready = now;
     g_run.nextSample = now;
-    out << Stamp() << "cafe: open after the prewarm with " << g_run.spawned << " customers so far, happiness "
+    out << Stamp() << "cafe: open after the prewarm with " << g_run.visits.Count() << " customers so far, happiness "
         << Fixed(g_run.happiness ? g_run.happiness->Value() : 0.f) << "\n";
   }
   if (now >= g_run.nextSample && g_run.happiness && g_run.spawner && g_run.sampled++ < kSamples) {
@@ -374,9 +355,10 @@ void ObserveCafe(std::ostream& out) {
 }
 
 void SummariseCafe(std::ostream& out) {
-  out << "cafe: customers spawned " << g_run.spawned << ", served " << g_run.served << ", seated " << g_run.seated
+  out << "cafe: customers spawned " << g_run.visits.Count() << ", served " << g_run.served << ", seated " << g_run.seated
       << ", gone " << g_run.gone << "; items sold " << g_run.sold << "\n";
   out << "cafe: money paid into piles " << g_run.paid << ", collected " << g_run.collected << "\n";
+  out << "cafe: the player topped the goods pile up with " << PlayerCafeTopUps() << " cakes\n";
   out << "cafe: happiness/cap over time " << (g_run.samples.empty() ? "(none)" : g_run.samples);
   if (auto* h = g_run.happiness.TryGet()) out << "; global happiness now " << Fixed(h->Value());
   out << "\n";

@@ -1,6 +1,7 @@
 #pragma once
 // The cafe of the demo level (off to the side at x = 100): a cashbox whose
-// goods pile the workers stock from the bake line (app/StockingDemo.h), a
+// goods pile the workers stock from the bake line (app/StockingDemo.h) and
+// the player tops up with cakes from the line's tray (app/PlayerDemo.h), a
 // queue along +z, four seats with their garbage and tips piles, two spawn
 // points, a hired cashier, the happiness service and bar, and the cleaner bot
 // with its booster started for part of the run. The money stays in its piles

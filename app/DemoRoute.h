@@ -8,9 +8,10 @@
 // and takes a few steps inside the zoom area. Its second wait at the shelf is
 // inside the oven's upgrade zone. Then it runs its errands farther off: onto
 // the walkway east of the counter, where it lets itself be carried, to the
-// buyer's money pile in the workers' corner, and to the cafe's counter, its
-// back room, where it takes cakes to top the goods pile up, its till and its
-// tips piles. Every walk is a drag on the joystick surface.
+// buyer's money pile in the workers' corner, and to the cafe's counter, the
+// tray of the bake line's cake branch, where it takes cakes to top the cafe's
+// goods pile up, the goods pile, its till and its tips piles. Every walk is a
+// drag on the joystick surface.
 
 namespace brio::app::route {
 
@@ -55,8 +56,8 @@ enum class Leg {
   AtBuyerMoney,
   ToCafeCounter,
   AtCafeCounter,
-  ToBackRoom,
-  AtBackRoom,
+  ToCakeTray,
+  AtCakeTray,
   ToCafeGoods,
   AtCafeGoods,
   ToCafeMoney,

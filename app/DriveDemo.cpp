@@ -2,11 +2,10 @@
 
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 #include "app/Content.h"
-#include "app/GoodsFeeder.h"
+#include "app/VisitTracker.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "customers/common/Goods.h"
@@ -50,18 +49,13 @@ struct Content {
 };
 Content g_content;
 
-struct Visit {
-  int number = 0;
-  std::string state;
-};
-
 struct Run {
   engine::Ref<ServiceCustomerDriveSpawner> spawner;
   engine::Ref<ModelCashboxDrive> window;
   engine::Ref<World::Looting::ModelLootableBatch> money;
   engine::Ref<World::Stacking::ModelStackableBatch> pile;
-  std::unordered_map<std::uint64_t, Visit> visits;
-  int arrived = 0, served = 0, gone = 0, items = 0;
+  VisitTracker<> visits;
+  int served = 0, gone = 0, items = 0;
   int lastMoney = 0;
   long paid = 0, collected = 0;
 };
@@ -81,8 +75,12 @@ const char* StateOf(ModelCustomerDrive& v) { return v.Fsm.IsInitialized() ? v.Fs
 // --- the courier lane: 10 m beside the drive-through, priced by its node table ---
 
 constexpr float kCourierZ = 10.f;
+// Its pile stands 9 m past the lane: the workers' line and crew in front of
+// the pile then keep clear of both roads, where they would stop the riders' rays.
+constexpr float kCourierPileZ = kCourierZ + 9.f;
 
 struct CourierContent {
+  GoodsDefinition* cake = nullptr;  // what the workers bring its window, baked on its own branch
   ProgressionNode* window = nullptr;
   ProgressionNode* cashier = nullptr;
   ProgressionNode* upgrade = nullptr;
@@ -96,10 +94,10 @@ struct CourierRun {
   engine::Ref<Courier::ServiceCustomerCourierSpawner> spawner;
   engine::Ref<Courier::ModelCashboxCourier> window;
   engine::Ref<World::Looting::ModelLootableBatch> money;
-  engine::Ref<GoodsFeeder> feeder;
-  std::unordered_map<std::uint64_t, Visit> visits;
+  engine::Ref<World::Stacking::ModelStackableBatch> pile;
+  VisitTracker<> visits;
   std::unordered_map<std::uint64_t, bool> listened;
-  int arrived = 0, served = 0, gone = 0, items = 0, looted = 0;
+  int served = 0, gone = 0, items = 0, looted = 0;
   int lastMoney = 0;
   long paid = 0;
 };
@@ -108,6 +106,12 @@ CourierRun g_courier;
 void CreateCourierContent(engine::World& world) {
   g_courierContent = {};
   g_courier = {};
+  auto* item = &world.CreateTemplate("CourierCakeItem")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
+      [](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = 6; });
+  g_courierContent.cake = world.CreateAsset<GoodsDefinition>("CourierCake", [&](GoodsDefinition& d) {
+    d.guid = "courier-cake";
+    d.template_ = item;
+  });
   auto node = [&](const char* name, const char* guid, int initialStep) { return DemoNode(world, name, guid, initialStep); };
   g_courierContent.window = node("CourierWindow", "8c0e2a4f6b8d0e2a4c6f8b0d2e4a6c8e", 1);
   g_courierContent.cashier = node("CourierCashier", "9d1f3b5a7c9e1f3b5d7a9c1e3f5b7d9f", 1);
@@ -130,14 +134,15 @@ void CreateCourierContent(engine::World& world) {
 void BuildCourierLane() {
   g_courier = {};
   auto* pileObject = engine::CreateObject("CourierWindowPile");
-  pileObject->Tf().SetPosition({kX, 0, kCourierZ + 3});
+  pileObject->Tf().SetPosition({kX, 0, kCourierPileZ});
   auto* pile = &pileObject->AddComponent<World::Stacking::ModelStackableBatch>(
       [&](World::Stacking::ModelStackableBatch& b) {
-        b.definition = g_content.cake;
+        b.definition = g_courierContent.cake;
         b.anchor = &pileObject->Tf();
       });
+  g_courier.pile = pile;
   auto* moneyObject = engine::CreateObject("CourierWindowMoney");
-  moneyObject->Tf().SetPosition({kX + 2, 0, kCourierZ + 3});
+  moneyObject->Tf().SetPosition({kX + 2, 0, kCourierPileZ});
   g_courier.money = &moneyObject->AddComponent<World::Looting::ModelLootableBatch>(
       [](World::Looting::ModelLootableBatch& b) {
         b.definition = g_content.money;
@@ -157,13 +162,6 @@ void BuildCourierLane() {
         c.itemCost.entries = {{g_courierContent.window, 1, 4}, {g_courierContent.cashier, 1, 1},
                               {g_courierContent.premium, 1, 10}};
       });
-  auto* feederObject = engine::CreateObject("CourierFeeder");
-  feederObject->Tf().SetPosition({kX, 0, kCourierZ + 6});
-  g_courier.feeder = &feederObject->AddComponent<GoodsFeeder>([&](GoodsFeeder& f) {
-    f.seconds = 0.6f;
-    f.pile = pile;
-    f.kind = g_content.cake;
-  });
   auto* enter = Road("CourierEntry", {kX - 15, 0, kCourierZ}, {kX, 0, kCourierZ});
   auto* leave = Road("CourierExit", {kX, 0, kCourierZ}, {kX + 25, 0, kCourierZ});
   g_courier.spawner = &engine::CreateObject("CourierSpawner")->AddComponent<Courier::ServiceCustomerCourierSpawner>(
@@ -180,36 +178,23 @@ void BuildCourierLane() {
 }
 
 void ObserveCourier(std::ostream& out) {
-  for (auto& [id, v] : g_courier.visits) v.number = -v.number - 1;  // unseen so far
+  g_courier.visits.Begin();
   for (Courier::ModelCustomerCourier* rider : Courier::ModelCustomerCourier::Set().Items()) {
     const std::uint64_t id = rider->Id().Packed();
     if (g_courier.listened.try_emplace(id, true).second)  // a pooled rider keeps its one listener
       rider->ItemLooted.AddListener(Core::MVVM::Listener<>(rider, [] { ++g_courier.looted; }));
-    auto [it, fresh] = g_courier.visits.try_emplace(id);
-    Visit& v = it->second;
-    if (!fresh) v.number = -v.number - 1;
-    const std::string_view state = StateOf(*rider);
-    if (fresh) {
-      v.number = ++g_courier.arrived;
-      if (v.number <= kPrinted)
-        out << Stamp() << "courier lane: rider " << v.number << " enters the lane, ordering " << rider->Amount << "\n";
-    }
-    if (state == v.state) continue;
-    if (state == "Checkout") {
+    const auto look = g_courier.visits.See(id, StateOf(*rider));
+    const int number = look.visit.number;
+    if (look.began && number <= kPrinted)
+      out << Stamp() << "courier lane: rider " << number << " enters the lane, ordering " << rider->Amount << "\n";
+    if (!look.Changed()) continue;
+    if (look.now == "Checkout") {
       ++g_courier.served;
       g_courier.items += rider->Amount;
-      if (v.number <= kPrinted) out << Stamp() << "courier lane: rider " << v.number << " is handed its order\n";
-    }
-    v.state = state;
-  }
-  for (auto it = g_courier.visits.begin(); it != g_courier.visits.end();) {
-    if (it->second.number < 0) {
-      ++g_courier.gone;
-      it = g_courier.visits.erase(it);
-    } else {
-      ++it;
+      if (number <= kPrinted) out << Stamp() << "courier lane: rider " << number << " is handed its order\n";
     }
   }
+  g_courier.visits.End([](const auto&) { ++g_courier.gone; });
   if (auto* money = g_courier.money.TryGet()) {
     const int now = money->Amount.Value();
     if (now > g_courier.lastMoney) g_courier.paid += now - g_courier.lastMoney;
@@ -219,10 +204,10 @@ void ObserveCourier(std::ostream& out) {
 
 void SummariseCourier(std::ostream& out) {
   const auto* window = g_courier.window.TryGet();
-  out << "courier lane: riders came " << g_courier.arrived << ", served " << g_courier.served << ", gone " << g_courier.gone
+  out << "courier lane: riders came " << g_courier.visits.Count() << ", served " << g_courier.served << ", gone " << g_courier.gone
       << "; items handed over " << g_courier.items << " (looted " << g_courier.looted << "), each priced "
       << (window != nullptr ? window->itemCost.Value() : 0) << " by the node table; money paid into the courier window's pile "
-      << g_courier.paid << "; cakes made by its feeder " << (g_courier.feeder ? g_courier.feeder->Made() : 0) << "\n";
+      << g_courier.paid << "\n";
 }
 
 }  // namespace
@@ -303,38 +288,25 @@ void BuildDriveLevel() {
 }
 
 void ObserveDrive(std::ostream& out) {
-  for (auto& [id, v] : g_run.visits) v.number = -v.number - 1;  // unseen so far
+  g_run.visits.Begin();
   for (ModelCustomerDrive* car : ModelCustomerDrive::Set().Items()) {
-    auto [it, fresh] = g_run.visits.try_emplace(car->Id().Packed());
-    Visit& v = it->second;
-    if (!fresh) v.number = -v.number - 1;
-    const std::string_view state = StateOf(*car);
-    if (fresh) {
-      v.number = ++g_run.arrived;
-      if (v.number <= kPrinted)
-        out << Stamp() << "drive: vehicle " << v.number << " enters the lane, ordering " << car->Amount << "\n";
-    }
-    if (state == v.state) continue;
-    if (state == "Wait" && v.number <= kPrinted)
-      out << Stamp() << "drive: vehicle " << v.number << " waits at the window at " << Vec(car->Tf().Position())
-          << "\n";
-    if (state == "Checkout") {
+    const auto look = g_run.visits.See(car->Id().Packed(), StateOf(*car));
+    const int number = look.visit.number;
+    if (look.began && number <= kPrinted)
+      out << Stamp() << "drive: vehicle " << number << " enters the lane, ordering " << car->Amount << "\n";
+    if (!look.Changed()) continue;
+    if (look.now == "Wait" && number <= kPrinted)
+      out << Stamp() << "drive: vehicle " << number << " waits at the window at " << Vec(car->Tf().Position()) << "\n";
+    if (look.now == "Checkout") {
       ++g_run.served;
       g_run.items += car->Amount;
-      if (v.number <= kPrinted) out << Stamp() << "drive: vehicle " << v.number << " is handed its order\n";
-    }
-    v.state = state;
-  }
-  for (auto it = g_run.visits.begin(); it != g_run.visits.end();) {
-    if (it->second.number < 0) {
-      const int number = -it->second.number - 1;
-      ++g_run.gone;
-      if (number <= kPrinted) out << Stamp() << "drive: vehicle " << number << " drove off\n";
-      it = g_run.visits.erase(it);
-    } else {
-      ++it;
+      if (number <= kPrinted) out << Stamp() << "drive: vehicle " << number << " is handed its order\n";
     }
   }
+  g_run.visits.End([&](const auto& visit) {
+    ++g_run.gone;
+    if (visit.number <= kPrinted) out << Stamp() << "drive: vehicle " << visit.number << " drove off\n";
+  });
   if (auto* money = g_run.money.TryGet()) {
     const int now = money->Amount.Value();
     if (now > g_run.lastMoney) g_run.paid += now - g_run.lastMoney;
@@ -345,12 +317,14 @@ void ObserveDrive(std::ostream& out) {
 }
 
 void SummariseDrive(std::ostream& out) {
-  out << "drive: vehicles came " << g_run.arrived << ", served " << g_run.served << ", gone " << g_run.gone
+  out << "drive: vehicles came " << g_run.visits.Count() << ", served " << g_run.served << ", gone " << g_run.gone
       << "; items handed over " << g_run.items << "; money paid into the window's pile " << g_run.paid << "\n";
   SummariseCourier(out);
 }
 
 GoodsDefinition* DriveGoods() { return g_content.cake; }
 World::Stacking::ModelStackableBatch* DriveWindowPile() { return g_run.pile.TryGet(); }
+GoodsDefinition* CourierGoods() { return g_courierContent.cake; }
+World::Stacking::ModelStackableBatch* CourierWindowPile() { return g_courier.pile.TryGet(); }
 
 }  // namespace brio::app

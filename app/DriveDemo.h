@@ -3,8 +3,9 @@
 // entry road along +x to the window, an exit road on from it, two car
 // templates, a hired cashier and a window pile that the workers stock from
 // the bake line (app/StockingDemo.h). Beside it, 10 m along +z, the courier
-// lane: two rider templates, a hired cashier, its own fed pile, and items
-// priced from the window's node table (two of its three rows unlocked).
+// lane: two rider templates, a hired cashier, a pile of cakes the workers
+// stock from their own branch of the line, and items priced from the window's
+// node table (two of its three rows unlocked).
 
 #include <iosfwd>
 
@@ -27,5 +28,8 @@ void SummariseDrive(std::ostream& out);
 // What the workers stock the window with, and its pile (none outside a level).
 Customers::Common::GoodsDefinition* DriveGoods();
 World::Stacking::ModelStackableBatch* DriveWindowPile();
+// Likewise for the courier lane's window.
+Customers::Common::GoodsDefinition* CourierGoods();
+World::Stacking::ModelStackableBatch* CourierWindowPile();
 
 }  // namespace brio::app

@@ -3,9 +3,10 @@
 #include <map>
 #include <ostream>
 #include <string>
-#include <unordered_set>
+#include <algorithm>
 
 #include "app/Content.h"
+#include "app/VisitTracker.h"
 #include "core/progression/ProgressionNode.h"
 #include "customers/npc/VisualNpc.h"
 #include "engine/Animator.h"
@@ -35,8 +36,8 @@ Content g_content;
 struct Run {
   engine::Ref<ServiceVisualNpc> service;
   std::map<std::string, int> byBehaviour;
-  int came = 0, gone = 0, most = 0;
-  std::unordered_set<std::uint64_t> live;
+  int gone = 0, most = 0;
+  VisitTracker<> visitors;
 };
 Run g_run;
 
@@ -127,30 +128,26 @@ void BuildNpcLevel() {
 }
 
 void ObserveNpc(std::ostream& out) {
-  std::unordered_set<std::uint64_t> now;
   // The service's own list: a scan of every object each frame costs more than the whole venue.
   const ServiceVisualNpc* service = g_run.service.TryGet();
   if (service == nullptr) return;
+  g_run.visitors.Begin();
   for (ModelVisualNpc* npc : service->AllNpcs()) {
     if (!npc->Initialized() || !npc->Owner().ActiveInHierarchy()) continue;
-    const std::uint64_t id = npc->Id().Packed();
-    now.insert(id);
-    if (!g_run.live.contains(id)) {
-      ++g_run.came;
-      const char* b = BehaviourOf(*npc);
-      ++g_run.byBehaviour[b];
-      if (g_run.came <= kPrinted)
-        out << Stamp() << "npc: visitor " << g_run.came << " comes for the " << b << " from " << Vec(npc->GetTransform().Position()) << "\n";
-    }
+    const auto look = g_run.visitors.See(npc->Id().Packed(), {});
+    if (!look.began) continue;
+    const char* b = BehaviourOf(*npc);
+    ++g_run.byBehaviour[b];
+    if (look.visit.number <= kPrinted)
+      out << Stamp() << "npc: visitor " << look.visit.number << " comes for the " << b << " from "
+          << Vec(npc->GetTransform().Position()) << "\n";
   }
-  for (std::uint64_t id : g_run.live)
-    if (!now.contains(id)) ++g_run.gone;
-  g_run.live = std::move(now);
-  g_run.most = std::max(g_run.most, static_cast<int>(g_run.live.size()));
+  g_run.visitors.End([](const auto&) { ++g_run.gone; });
+  g_run.most = std::max(g_run.most, g_run.visitors.Live());
 }
 
 void SummariseNpc(std::ostream& out) {
-  out << "npc: visitors came " << g_run.came << ", gone " << g_run.gone << ", most at once " << g_run.most;
+  out << "npc: visitors came " << g_run.visitors.Count() << ", gone " << g_run.gone << ", most at once " << g_run.most;
   if (auto* s = g_run.service.TryGet()) out << " (cap now " << s->GetMaxNpcCount() << " of " << s->MaxCountForView() << ")";
   out << ";";
   for (const auto& [b, n] : g_run.byBehaviour) out << " " << b << " " << n;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CafeDemo.h"
 #include "app/Content.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
@@ -18,12 +19,8 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
-#include "engine/Physics.h"
-#include "customers/common/Goods.h"
 #include "world/stacking/ModelStack.h"
 #include "world/stacking/ModelStackableBatch.h"
-#include "world/stacking/ModelStackableUpgradeable.h"
-#include "world/stacking/StackInteractor.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/camera/CameraState.h"
 #include "world/camera/ServiceCamera.h"
@@ -50,12 +47,8 @@ constexpr int kMostRepresses = 3;      // a drag cut more often than that gives 
 constexpr float kSpeedBoost = 1.f;    // seconds of the speed booster on the way back to the shelf
 constexpr float kErrandBoost = 2.f;   // and on each long walk of the errands
 constexpr float kNear = 0.2f;         // a walk to a place ends this close to it (metres)
-constexpr double kLongestTopUp = 3.0;  // the player waits for room on the goods pile this long at most
-constexpr int kBackRoomCakes = 6;  // baked cakes the cafe's back room holds for the player
-// Beside the cafe's goods pile: the back room the player fetches cakes from,
-// and the side of the pile where it puts them down.
-constexpr engine::Vector3 kBackRoomFromGoods{-5.f, 0.f, -4.f};
-constexpr engine::Vector3 kTopUpFromGoods{-1.5f, 0.f, 0.f};
+constexpr double kLongestPickUp = 2.0;  // the player waits for cakes at the tray this long at most
+constexpr double kLongestTopUp = 3.0;   // and for room on the goods pile
 constexpr int kFirstReward = 10;      // coins for reaching level 1
 constexpr int kLevelRewards[] = {25, 50, 100};  // gems for reaching level 2, 3, 4 (and beyond)
 
@@ -102,9 +95,11 @@ const Plan kPlan[] = {
     {Leg::ToCafeCounter, "walks to the cafe's counter", kFinger, {}, -1, 0, 0, false, "CafeServeZone", {},
      kErrandBoost},
     {Leg::AtCafeCounter, "serves at the cafe's counter", {}, {}, 0, 0, 0.5, false},
-    {Leg::ToBackRoom, "walks to the cafe's back room", kFinger, {}, -1, 0, 0, false, "CafeBackRoomTake"},
-    {Leg::AtBackRoom, "takes cakes in the back room", {}, {}, 0, 0, 0.8, false},
-    {Leg::ToCafeGoods, "walks to the cafe's goods pile", kFinger, {}, -1, 0, 0, false, "CafeGoodsTopUp"},
+    // The cake branch's tray and the goods pile's side where the cafe's worker
+    // also loads and unloads (app/StockingDemo.cpp names them).
+    {Leg::ToCakeTray, "walks to the cake line's tray", kFinger, {}, -1, 0, 0, false, "CakeLineTrayChannelStackPop"},
+    {Leg::AtCakeTray, "takes cakes at the cake line's tray", {}, {}, 0, 0, kLongestPickUp, false},
+    {Leg::ToCafeGoods, "walks to the cafe's goods pile", kFinger, {}, -1, 0, 0, false, "CafeGoodsChannelStackPush"},
     {Leg::AtCafeGoods, "tops up the cafe's goods pile", {}, {}, 0, 0, kLongestTopUp, false},
     {Leg::ToCafeMoney, "walks onto the cafe's till money", kFinger, {}, -1, 0, 0, false, "CafeMoney"},
     {Leg::ToCafeTips, "walks along the cafe's tips piles", kFinger, {}, -1, 0, 0, false, "CafeSeat3Tips"},
@@ -135,8 +130,8 @@ struct Script {
   float boosted = 0;  // seconds of the speed booster just started: its line is due
   engine::Vector3 place{0, 0, 0};  // where the current walk to a place goes
   engine::Vector3 heading{0, 0, 0};
-  bool backRoom = false;     // the cafe's back room and the goods pile's top-up side are built
-  int carried = -1;          // the player's load when a back-room or top-up stay began
+  int carried = -1;          // the player's load when the stay at the tray began, then when it ended
+  bool loaded = false;       // the stay at the tray is over
   int toppedUp = 0;          // cakes it put on the cafe's goods pile
 };
 Script g_script;
@@ -263,70 +258,36 @@ void ObserveLevel(std::ostream& out, ModelPlayer& p) {
 }
 
 
-// A 2 x 2 x 2 area under `owner` at `at` that hands the player's stack to
-// `channel` of its pile.
-void StackArea(engine::Object* owner, const char* name, const char* channel, const engine::Vector3& at) {
-  auto* area = engine::CreateObject(name, owner);
-  area->Tf().SetPosition(at);
-  area->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 2}); });
-  area->AddComponent<World::Stacking::StackInteractor>([&](World::Stacking::StackInteractor& i) { i.property = channel; });
-}
-
-// The player tops the cafe's goods pile up by hand: a back room near the pile
-// holds baked cakes of the pile's kind, and the pile gets a side the player
-// puts them down at. Built once the cafe is there; without it the walks are skipped.
-void BuildBackRoom(std::ostream& out) {
-  g_script.backRoom = true;
-  engine::Object* goods = Named("CafeGoods");
-  auto* pile = goods != nullptr ? goods->GetComponent<World::Stacking::ModelStackableBatch>() : nullptr;
-  auto* kind = pile != nullptr ? dynamic_cast<Customers::Common::GoodsDefinition*>(pile->definition.TryGet()) : nullptr;
-  if (kind == nullptr) return;
-  const engine::Vector3 at = goods->Tf().Position();
-  StackArea(goods, "CafeGoodsTopUp", "ChannelStackPush", at + kTopUpFromGoods);
-  auto* room = engine::CreateObject("CafeBackRoom");
-  room->Tf().SetPosition(at + kBackRoomFromGoods);
-  auto* shelf = &room->AddComponent<World::Stacking::ModelStackableBatch>([&](World::Stacking::ModelStackableBatch& b) {
-    b.definition = kind;
-    b.anchor = &room->Tf();
-  });
-  StackArea(room, "CafeBackRoomTake", "ChannelStackPop", room->Tf().Position() + engine::Vector3(0, 0, 1.5f));
-  for (int i = 0; i < kBackRoomCakes; ++i) {
-    auto* item = kind->Spawn();
-    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
-      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
-    item->Tf().SetPosition(room->Tf().Position());
-    shelf->Push(item, false);
-  }
-  out << Stamp() << "player: the cafe's back room holds " << shelf->Amount.Value() << " " << kind->Name()
-      << " for the goods pile\n";
-}
-
-// What the player took in the back room and put on the goods pile.
+// What the player took at the cake tray, and of that what it left on the
+// cafe's goods pile, counted from the end of the stay at the tray: the pile's
+// area takes the first cakes as the player walks in.
 void ObserveTopUp(std::ostream& out, ModelPlayer& p) {
   const Leg leg = PlayerLeg();
   World::Stacking::ModelStack* stack = p.Stack();
   if (stack == nullptr) return;
-  const bool stay = leg == Leg::AtBackRoom || leg == Leg::AtCafeGoods;
-  if (stay && g_script.carried < 0) g_script.carried = stack->Count();
-  if (stay || g_script.carried < 0) return;
-  const int now = stack->Count(), before = g_script.carried;
-  g_script.carried = -1;
-  if (leg == Leg::ToCafeGoods) {
-    out << Stamp() << "player: takes " << now - before << " cakes in the cafe's back room\n";
-  } else if (leg > Leg::ToCafeGoods) {
-    g_script.toppedUp += before - now;
-    const engine::Object* goods = Named("CafeGoods");
-    const auto* pile = goods != nullptr ? goods->GetComponent<World::Stacking::ModelStackableBatch>() : nullptr;
-    out << Stamp() << "player: puts " << before - now << " cakes on the cafe's goods pile, which holds "
-        << (pile != nullptr ? pile->Amount.Value() : 0) << " of " << (pile != nullptr ? pile->Capacity.Value() : 0);
-    if (now > 0) out << "; " << now << " found no room";
-    out << "\n";
+  if (leg == Leg::AtCakeTray && g_script.carried < 0) g_script.carried = stack->Count();
+  if (leg >= Leg::ToCafeGoods && !g_script.loaded) {
+    g_script.loaded = true;
+    // Without the tray its walk and stay were skipped: the player brings what it holds.
+    if (g_script.carried >= 0)
+      out << Stamp() << "player: takes " << stack->Count() - g_script.carried << " cakes at the cake line's tray\n";
+    g_script.carried = stack->Count();
   }
+  if (!g_script.loaded || leg <= Leg::AtCafeGoods || g_script.carried < 0) return;
+  const int now = stack->Count(), put = g_script.carried - now;
+  g_script.carried = -1;
+  g_script.toppedUp += put;
+  const auto* pile = CafeGoodsPile();
+  out << Stamp() << "player: tops up the cafe's goods pile with " << put << " cakes; it holds "
+      << (pile != nullptr ? pile->Amount.Value() : 0) << " of " << (pile != nullptr ? pile->Capacity.Value() : 0);
+  if (now > 0) out << "; " << now << " found no room";
+  out << "\n";
 }
 
 }  // namespace
 
 ProgressionNode* PlayerLevelNode() { return g_content.level; }
+int PlayerCafeTopUps() { return g_script.toppedUp; }
 
 route::Leg PlayerLeg() {
   if (!g_script.began || g_script.index < 0) return Leg::Waiting;
@@ -398,7 +359,6 @@ void ObservePlayer(std::ostream& out) {
   ModelPlayer* p = g_script.player.TryGet();
   if (p == nullptr) return;
   ObserveLevel(out, *p);
-  if (!g_script.backRoom) BuildBackRoom(out);
   ObserveTopUp(out, *p);
 
   // The lines of the frame the last command arrived on.
@@ -426,10 +386,12 @@ void ObservePlayer(std::ostream& out) {
   }
   const Plan& plan = Current();
   if (!IsWalk(plan)) {
-    // At the goods pile the stay ends as soon as the hands are empty.
+    // At the tray the stay ends once the hands are full, at the goods pile once they are empty.
+    // Count, not Full: Full counts the cakes still flying to the hands.
     const auto* stack = p->Stack();
+    const bool loaded = plan.leg == Leg::AtCakeTray && stack != nullptr && stack->Count() >= stack->Capacity();
     const bool emptied = plan.leg == Leg::AtCafeGoods && stack != nullptr && stack->Count() == 0;
-    if (emptied || now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now, out);
+    if (loaded || emptied || now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now, out);
     return;
   }
   const bool arrived = Arrived(*p, plan);

@@ -35,6 +35,9 @@ void SummarisePlayer(std::ostream& out);
 // The player's level node: its first delivery and the level bar raise it.
 Core::Progression::ProgressionNode* PlayerLevelNode();
 
+// Cakes the player has put on the cafe's goods pile so far.
+int PlayerCafeTopUps();
+
 // The leg of the route the player is on (Waiting before it begins).
 route::Leg PlayerLeg();
 // Real time since the route began, in seconds (0 before).

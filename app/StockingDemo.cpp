@@ -47,6 +47,7 @@ using World::Workers::ModelStackWorker;
 using World::Workers::ModelWorkerSpawner;
 
 constexpr int kPrintedDeliveries = 3;  // per venue
+constexpr float kCafeHandSpeed = 3.f;  // the other crews walk at 8
 
 // One kind of goods the workers stock: the venue's piles of it, and the
 // line's branch that bakes it.
@@ -222,6 +223,14 @@ Venue* VenueOf(const ModelStackWorker& worker) {
   return nullptr;
 }
 
+// The cafe's one worker walks slowly: its customers eat more than it brings,
+// so the goods pile has room for the cakes the player carries over from the
+// tray (app/PlayerDemo.cpp) and the tray keeps some for the player.
+void SlowCafeHand() {
+  for (auto& [kind, worker] : g_content.workers)
+    if (kind == CafeGoods()) worker->channelSpeed = {g_content.workerSpeed, {kCafeHandSpeed}};
+}
+
 }  // namespace
 
 void CreateStockingContent(engine::World& world, std::ostream& /*out*/) {
@@ -244,10 +253,11 @@ void CreateStockingContent(engine::World& world, std::ostream& /*out*/) {
   g_content.stackBooster = world.CreateAsset<Modules::Boosters::Core::BoosterDefinition>(
       "LineWorkerStackBooster", [](auto& b) { b.guid = "6d25e7f9cb416d8e0a2c4e6f8b0dc6d7"; });
   g_content.crew = RaisedNode(world, "StockingCrew", "4b03c5d7a92f4b6c8e0a2c4d6f8ba4b5", 1);
-  std::vector<StackableDefinition*> kinds{CafeGoods(), DriveGoods()};
+  std::vector<StackableDefinition*> kinds{CafeGoods(), DriveGoods(), CourierGoods()};
   for (auto* kind : FoodCourtGoods()) kinds.push_back(kind);
   for (StackableDefinition* kind : kinds)
     if (kind != nullptr) g_content.workers.emplace_back(kind, WorkerTemplate(world, (kind->Name() + "Worker").c_str(), kind));
+  SlowCafeHand();
 }
 
 ModelStackWorker* WorkerFor(const StackableDefinition* kind) {
@@ -260,7 +270,10 @@ void BuildStockingLevel() {
   g_run = {};
   ModelStackableBatch* cafe = CafeGoodsPile();
   ModelStackableBatch* drive = DriveWindowPile();
-  if (cafe == nullptr || drive == nullptr || CafeGoods() == nullptr || DriveGoods() == nullptr) return;
+  ModelStackableBatch* courier = CourierWindowPile();
+  if (cafe == nullptr || drive == nullptr || courier == nullptr || CafeGoods() == nullptr || DriveGoods() == nullptr ||
+      CourierGoods() == nullptr)
+    return;
   // What each branch bakes and where its goods go: the cafe, the window, and
   // in the court's level the shelf, the counter and the belt's piles.
   struct Route {
@@ -269,7 +282,9 @@ void BuildStockingLevel() {
     std::vector<ModelStackableBatch*> piles;
   };
   std::vector<Route> routes{{"cafe's goods pile", CafeGoods(), {cafe}},
-                            {"drive-through window's pile", DriveGoods(), {drive}}};
+                            {"drive-through window's pile", DriveGoods(), {drive}},
+                            {"courier window's pile", CourierGoods(), {courier}}};
+  const std::size_t cafeLevelRoutes = routes.size();
   for (const auto& [pile, kind] : FoodCourtShelves()) {
     Route* route = nullptr;
     for (Route& r : routes)
@@ -280,7 +295,7 @@ void BuildStockingLevel() {
     }
     route->piles.push_back(pile);
   }
-  const bool court = routes.size() > 2;
+  const bool court = routes.size() > cafeLevelRoutes;
 
   g_root = engine::CreateObject("BakeLineCorner");
   g_root->SetActive(false);

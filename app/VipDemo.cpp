@@ -3,10 +3,11 @@
 #include <cmath>
 #include <ostream>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "app/Content.h"
 #include "app/PlayerDemo.h"
+#include "app/VisitTracker.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
@@ -58,9 +59,7 @@ struct Content {
 Content g_content;
 
 struct Guest {
-  int number = 0;
   std::string name;
-  std::string state;
   int spent = 0;
   bool settled = false;  // its payment counted
 };
@@ -72,8 +71,8 @@ struct Run {
   engine::Ref<VipCustomerCell> cell;
   bool primed = false;
   bool filmed = false, filmedPrinted = false;
-  std::unordered_map<std::uint64_t, Guest> guests;
-  int came = 0, full = 0, partial = 0, unserved = 0, handed = 0, fromPantry = 0;
+  VisitTracker<Guest> guests;
+  int full = 0, partial = 0, unserved = 0, handed = 0, fromPantry = 0;
   int lastMoney = 0;
   long rewards = 0;
 };
@@ -265,32 +264,29 @@ void ObserveVip(std::ostream& out) {
     g_run.filmedPrinted = true;
     out << Stamp() << "vip: the camera films the first VIP\n";
   }
-  std::unordered_map<std::uint64_t, bool> live;
+  g_run.guests.Begin();
   for (VipCustomerModel* vip : service->SpawnedCustomers()) {
-    const std::uint64_t id = vip->Id().Packed();
-    live[id] = true;
-    auto [it, fresh] = g_run.guests.try_emplace(id);
-    Guest& g = it->second;
+    const auto look = g_run.guests.See(vip->Id().Packed(), StateOf(*vip));
+    const int number = look.visit.number;
+    Guest& g = look.visit.data;
     const RequiredStackable* asked = vip->RequiredStackable();
-    if (fresh) {
-      g.number = ++g_run.came;
+    if (look.began) {
       g.name = vip->Owner().Name();
-      if (g.number <= kPrinted && asked != nullptr)
-        out << Stamp() << "vip: VIP " << g.number << " (" << g.name << ") comes for " << asked->RequiredCount.Value()
+      if (number <= kPrinted && asked != nullptr)
+        out << Stamp() << "vip: VIP " << number << " (" << g.name << ") comes for " << asked->RequiredCount.Value()
             << " GlazedCake baked twice, reward " << asked->MoneyReward << "\n";
     }
-    const std::string state = StateOf(*vip);
-    if (state != g.state && g.number <= kPrinted) {
+    const std::string_view state = look.now;
+    if (look.Changed() && number <= kPrinted) {
       if (state == "awaiting")
-        out << Stamp() << "vip: VIP " << g.number << " awaits at " << Vec(vip->GetTransform().Position()) << "\n";
-      if (state == "leaving") out << Stamp() << "vip: VIP " << g.number << " is done and will leave\n";
+        out << Stamp() << "vip: VIP " << number << " awaits at " << Vec(vip->GetTransform().Position()) << "\n";
+      if (state == "leaving") out << Stamp() << "vip: VIP " << number << " is done and will leave\n";
     }
-    g.state = state;
     if (asked != nullptr && asked->SpentCount.Value() != g.spent) {
       g_run.handed += asked->SpentCount.Value() - g.spent;
       g.spent = asked->SpentCount.Value();
-      if (g.number <= kPrinted)
-        out << Stamp() << "vip: the player hands VIP " << g.number << " a GlazedCake (" << g.spent << " of "
+      if (number <= kPrinted)
+        out << Stamp() << "vip: the player hands VIP " << number << " a GlazedCake (" << g.spent << " of "
             << asked->RequiredCount.Value() << ")\n";
     }
     if (auto* pile = g_run.pile.TryGet(); pile != nullptr && pile->Amount.Value() != g_run.lastMoney) {
@@ -302,25 +298,20 @@ void ObserveVip(std::ostream& out) {
         if (g.spent >= asked->RequiredCount.Value()) ++g_run.full;
         else ++g_run.partial;
       }
-      if (g.number <= kPrinted) out << Stamp() << "vip: VIP " << g.number << " pays " << paid << " VipTips into its cell's pile\n";
+      if (number <= kPrinted) out << Stamp() << "vip: VIP " << number << " pays " << paid << " VipTips into its cell's pile\n";
     } else if (state == "leaving" && g.spent == 0 && !g.settled) {
       g.settled = true;  // nothing handed over: 0 is appended, the pile does not move
       ++g_run.unserved;
     }
     Pantry(*vip);
   }
-  for (auto it = g_run.guests.begin(); it != g_run.guests.end();) {
-    if (live.count(it->first) == 0) {
-      if (it->second.number <= kPrinted) out << Stamp() << "vip: VIP " << it->second.number << " has left the cafe\n";
-      it = g_run.guests.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  g_run.guests.End([&](const auto& visit) {
+    if (visit.number <= kPrinted) out << Stamp() << "vip: VIP " << visit.number << " has left the cafe\n";
+  });
 }
 
 void SummariseVip(std::ostream& out) {
-  out << "vip: VIPs came " << g_run.came << ", paid in full " << g_run.full << ", in part " << g_run.partial
+  out << "vip: VIPs came " << g_run.guests.Count() << ", paid in full " << g_run.full << ", in part " << g_run.partial
       << ", unserved " << g_run.unserved << "; GlazedCake handed over " << g_run.handed << " (" << g_run.fromPantry
       << " from the pantry); rewards paid into the lounge's pile " << g_run.rewards << " VipTips; first-VIP camera shot "
       << (g_run.filmed ? "this run" : "none this run") << "\n";

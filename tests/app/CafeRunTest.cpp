@@ -24,6 +24,7 @@ TEST(CafeRun, CustomersVisitTheCafeAndTheSummaryCountsThem) {
        {"cafe: customer 1 spawned, ordering ", "cafe: customer 1 paid ", "cafe: customer 1 sits down to eat",
         "cafe: customer 1 left", "cafe: open after the prewarm with ", "cafe: cleaner booster on for 4.00 s",
         "cafe: cleaner booster over; seats cleaned ", "cafe: customers spawned ", "cafe: money paid into piles ",
+        "cafe: the player topped the goods pile up with ",
         "cafe: happiness/cap over time ", "cafe: seats cleaned ",
         "stocking: a worker stocked the cafe's goods pile (trip 1, ",
         "stocking: a worker stocked the drive-through window's pile (trip 1, ", "stocking: the bake line baked ",

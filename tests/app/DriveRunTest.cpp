@@ -29,6 +29,7 @@ TEST(DriveRun, VehiclesAreServedAtTheWindowAndTheSummaryCountsThem) {
 
 // The courier lane beside it, once the level is ready: riders are handed their
 // order and pay the node table's price per item (4 + 1, the premium row locked).
+// Hired workers stock its window from the cakes of its own branch of the bake line.
 TEST(DriveRun, TheCourierLaneServesRidersAtItsTablePrice) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 600);
@@ -37,11 +38,15 @@ TEST(DriveRun, TheCourierLaneServesRidersAtItsTablePrice) {
   const std::string a = out.str();
   using brio::testing::Has;
   for (const char* line : {"courier lane: rider 1 enters the lane, ordering ", "courier lane: rider 1 is handed its order",
-                           "courier lane: riders came ", "each priced 5 by the node table", "errors: 0"})
+                           "courier lane: riders came ", "each priced 5 by the node table",
+                           "stocking: a worker stocked the courier window's pile (trip 1, ", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_LT(a.find("ready: level 0"), a.find("courier lane: rider 1 enters"));
   EXPECT_FALSE(Has(a, "courier lane: riders came 0")) << a;
-  EXPECT_FALSE(Has(a, "money paid into the courier window's pile 0;")) << a;
+  EXPECT_FALSE(Has(a, "money paid into the courier window's pile 0\n")) << a;
+  EXPECT_FALSE(Has(a, " items in 0 trips to the courier window's pile")) << a;
+  EXPECT_LT(a.find("stocking: a worker stocked the courier window's pile (trip 1, "),
+            a.find("courier lane: rider 1 is handed its order"));
 }
 
 }  // namespace

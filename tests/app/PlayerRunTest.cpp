@@ -18,7 +18,8 @@ using brio::testing::Has;
 // booster, and lifting the finger stops it. Its errands take it onto the
 // walkway, which carries it while it stands, to the buyer's money pile and
 // to the cafe's counter, till and tips piles, whose money it loots itself, and
-// it carries cakes from the cafe's back room to its goods pile.
+// it carries cakes from the tray of the bake line's cake branch to the cafe's
+// goods pile, which its one slow worker leaves room on.
 TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
   brio::testing::TempDir dir;
   const auto o = brio::testing::QuietRun(dir, 1400);
@@ -39,9 +40,7 @@ TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
         "player: speed booster started for 2 s", "player: walks to the buyer's money pile at (24.",
         "player: walks to the cafe's counter at (", "player: walks onto the cafe's till money at (",
         "player: walks along the cafe's tips piles at (",
-        "player: the cafe's back room holds 6 ", "player: walks to the cafe's back room at (",
-        "player: walks to the cafe's goods pile at (",
-        "player: puts ",
+        "player: walks to the cake line's tray at (", "player: walks to the cafe's goods pile at (",
         "player: first delivery made: the player level rises to 1", "player: reaches level 1; level reward 10 Coins",
         "player: reaches level 2; level reward 25 Gems",
         "player: walked the whole route, at (113.", "level 2\n", "errors: 0"})
@@ -57,14 +56,27 @@ TEST(PlayerRun, DragsWalkThePlayerAlongItsRouteUnderTheJoystick) {
   const auto looted = a.rfind(" CafeMoney, balance ");
   EXPECT_TRUE(cafe != std::string::npos && looted != std::string::npos && cafe < looted) << a;
 
-  // It leaves the back room with cakes in its hands.
-  const auto line = a.find(" cakes in the cafe's back room");
+  // It leaves the tray with cakes in its hands and puts them on the goods pile,
+  // the cafe's summary counting what it put there.
+  const auto line = a.find(" cakes at the cake line's tray");
   ASSERT_NE(line, std::string::npos) << a;
   const auto took = a.rfind("player: takes ", line);
   ASSERT_NE(took, std::string::npos) << a;
   int cakes = 0;
-  ASSERT_EQ(std::sscanf(a.c_str() + took, "player: takes %d cakes in the cafe's back room", &cakes), 1);
+  ASSERT_EQ(std::sscanf(a.c_str() + took, "player: takes %d cakes at the cake line's tray", &cakes), 1);
   EXPECT_GT(cakes, 0);
+  const auto topUp = a.find("player: tops up the cafe's goods pile with ");
+  ASSERT_NE(topUp, std::string::npos) << a;
+  EXPECT_LT(took, topUp);
+  int put = 0, holds = 0, capacity = 0;
+  ASSERT_EQ(std::sscanf(a.c_str() + topUp, "player: tops up the cafe's goods pile with %d cakes; it holds %d of %d", &put,
+                        &holds, &capacity),
+            3);
+  EXPECT_GT(put, 0);
+  EXPECT_LE(put, cakes);
+  EXPECT_LE(holds, capacity);
+  EXPECT_TRUE(Has(a, "cafe: the player topped the goods pile up with " + std::to_string(put) + " cakes\n")) << a;
+  EXPECT_TRUE(Has(a, "cakes put on the cafe's goods pile " + std::to_string(put) + "\n")) << a;
 
   // Standing on the walkway, the player is carried along it.
   const auto at = a.find("walkway: the player rode it for ");

@@ -1,0 +1,85 @@
+#pragma once
+// Follows a venue's live visitors from frame to frame by their ids, for the
+// demos' lines and summaries. Each frame: Begin(), See() for every live one,
+// then End(). An id not known yet begins a visit, numbered from 1 in order of
+// arrival; an id not seen in a frame has ended its visit and is forgotten.
+// Pooled visitors keep their ids: one that left and came back between two
+// looks is told apart by its state going back to the visit's first one (the
+// `entry` state, when the venue has one), which begins a new visit too.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace brio::app {
+
+struct NoVisitData {};
+
+template <class Data = NoVisitData>
+class VisitTracker {
+ public:
+  struct Visit {
+    int number = 0;
+    Data data{};
+  };
+  // What one look found: the visit, whether it began with this look, and its
+  // state before (empty for a visit that just began) and now.
+  struct Look {
+    Visit& visit;
+    bool began;
+    std::string_view was, now;
+    bool Changed() const { return was != now; }
+  };
+
+  VisitTracker() = default;
+  explicit VisitTracker(std::string_view entry) : entry_(entry) {}
+
+  void Begin() { ++frame_; }
+
+  Look See(std::uint64_t id, std::string_view state) {
+    auto [it, fresh] = entries_.try_emplace(id);
+    Entry& e = it->second;
+    e.frame = frame_;
+    const bool back = !fresh && !entry_.empty() && state == entry_ && e.state != entry_;
+    if (fresh || back) {
+      e.visit = Visit{++count_, Data{}};
+      e.state.clear();
+    }
+    e.was.assign(e.state);
+    e.state.assign(state);
+    return Look{e.visit, fresh || back, e.was, e.state};
+  }
+
+  // Calls `ended(visit)` for every visit not seen since Begin(), then forgets it.
+  template <class Ended>
+  void End(Ended&& ended) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.frame != frame_) {
+        ended(std::as_const(it->second.visit));
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Visits begun so far.
+  int Count() const { return count_; }
+  // Visits going on.
+  int Live() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  struct Entry {
+    Visit visit;
+    std::string state, was;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<std::uint64_t, Entry> entries_;
+  std::string entry_;
+  std::uint64_t frame_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace brio::app

@@ -1,0 +1,96 @@
+#include "app/VisitTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using brio::app::VisitTracker;
+
+// One frame: the live visitors' ids and states, in the venue's order.
+using Frame = std::vector<std::pair<std::uint64_t, std::string>>;
+
+// What the tracker reports over `frames`, one token per event: "3+Checkout"
+// a visit that began in that state, "3:Checkout>Eat" a change of state, "3-"
+// a visit over; frames end with "|".
+std::string Replay(VisitTracker<>& tracker, const std::vector<Frame>& frames) {
+  std::string log;
+  for (const Frame& frame : frames) {
+    tracker.Begin();
+    for (const auto& [id, state] : frame) {
+      const auto look = tracker.See(id, state);
+      const std::string n = std::to_string(look.visit.number);
+      if (look.began) log += n + "+" + std::string(look.now) + " ";
+      else if (look.Changed()) log += n + ":" + std::string(look.was) + ">" + std::string(look.now) + " ";
+    }
+    tracker.End([&](const auto& visit) { log += std::to_string(visit.number) + "- "; });
+    log += "|";
+  }
+  return log;
+}
+
+struct Case {
+  const char* what;
+  const char* entry;  // empty: the venue has no entry state
+  std::vector<Frame> frames;
+  const char* log;
+  int count, live;
+};
+
+TEST(VisitTracker, NumbersVisitsFollowsTheirStatesAndEndsThoseNotSeen) {
+  const Case cases[] = {
+      {"visits are numbered in order of arrival and keep their number",
+       "",
+       {{{7, "Checkout"}}, {{7, "Checkout"}, {9, "Checkout"}}, {{9, "Eat"}, {7, "Eat"}}},
+       "1+Checkout |2+Checkout |2:Checkout>Eat 1:Checkout>Eat |", 2, 2},
+      {"a frame without the id ends its visit; the id coming back is a new visit",
+       "",
+       {{{7, "Exit"}}, {}, {{7, "Checkout"}}},
+       "1+Exit |1- |2+Checkout |", 2, 1},
+      {"a pooled visitor back in the entry state between two looks begins a new visit",
+       "Checkout",
+       {{{7, "Eat"}}, {{7, "Exit"}}, {{7, "Checkout"}}, {{7, "Checkout"}}},
+       "1+Eat |1:Eat>Exit |2+Checkout ||", 2, 1},
+      {"without an entry state the same frames are one visit",
+       "",
+       {{{7, "Eat"}}, {{7, "Exit"}}, {{7, "Checkout"}}},
+       "1+Eat |1:Eat>Exit |1:Exit>Checkout |", 1, 1},
+      {"a visit that begins in the entry state is not begun twice",
+       "Checkout",
+       {{{7, "Checkout"}}, {{7, "Checkout"}}, {{7, "Eat"}}},
+       "1+Checkout ||1:Checkout>Eat |", 1, 1},
+      {"visitors without states are counted by their comings and goings",
+       "",
+       {{{1, ""}, {2, ""}}, {{2, ""}}, {{2, ""}, {3, ""}}, {{3, ""}}, {}},
+       "1+ 2+ |1- |3+ |2- |3- |", 3, 0},
+  };
+  for (const Case& c : cases) {
+    VisitTracker<> tracker = *c.entry != '\0' ? VisitTracker<>(c.entry) : VisitTracker<>();
+    EXPECT_EQ(Replay(tracker, c.frames), c.log) << c.what;
+    EXPECT_EQ(tracker.Count(), c.count) << c.what;
+    EXPECT_EQ(tracker.Live(), c.live) << c.what;
+  }
+}
+
+// A new visit starts with fresh data, also when a pooled visitor comes back under its id.
+TEST(VisitTracker, ANewVisitStartsWithFreshData) {
+  VisitTracker<int> tracker("Checkout");
+  tracker.Begin();
+  tracker.See(7, "Checkout").visit.data = 5;
+  tracker.End([](const auto&) {});
+  tracker.Begin();
+  EXPECT_EQ(tracker.See(7, "Exit").visit.data, 5);
+  tracker.End([](const auto&) {});
+  tracker.Begin();
+  const auto again = tracker.See(7, "Checkout");
+  EXPECT_TRUE(again.began);
+  EXPECT_EQ(again.was, "");
+  EXPECT_EQ(again.visit.data, 0);
+  EXPECT_EQ(again.visit.number, 2);
+}
+
+}  // namespace
