@@ -4,9 +4,10 @@
 // machine of each family, a food belt with seats and a restaurant with tables
 // and its dish bot. The store, the eatery and the belt pay at one generic
 // cashbox with a hired cashier; the machines have hired operators. Workers
-// stock the shelf, the counter and the belt's piles (app/StockingDemo.h); a
-// stand-in keeps the tables fed and empties the dish bot at its drop point; a
-// host, a stand-in for the player, walks over the money piles to collect them.
+// stock the shelf, the counter, the belt's piles and the restaurant's tables
+// from the bake line (app/StockingDemo.h); the dish bot unloads at the dish
+// wash. In this level the player starts at the court's door and, once the
+// level is ready, walks round the court's money piles and loots them.
 
 #include <iosfwd>
 #include <utility>
@@ -32,6 +33,8 @@ void BuildFoodCourtLevel(const char* scene);
 void ObserveFoodCourt(std::ostream& out);
 // At the end of the run.
 void SummariseFoodCourt(std::ostream& out);
+// True in the court's level: the court walks the player, not the cafe's route.
+bool FoodCourtWalksThePlayer();
 // The kinds the workers stock the court with, and the piles they stock with
 // each (none outside the court's level).
 std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/FoodCourtDemo.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
 #include "app/StackingDemo.h"
@@ -398,6 +399,8 @@ void ObservePlayer(std::ostream& out) {
   ModelPlayer* p = g_script.player.TryGet();
   if (p == nullptr) return;
   ObserveLevel(out, *p);
+  // The food court's level walks the player round its money piles instead.
+  if (FoodCourtWalksThePlayer()) return;
   if (!g_script.backRoom) BuildBackRoom(out);
   ObserveTopUp(out, *p);
 
