@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/PlayerDemo.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -117,8 +118,14 @@ struct Venue {
   std::unordered_map<const void*, std::string> states;  // by live customer; "gone" once pooled
 };
 
+int g_levelBuilds = 0;  // levels built in this run, the court's included
+
 struct Run {
   bool built = false;
+  // Came from another level in this run: the player starts at the court's
+  // door and walks the court at once. A run that starts in the court's level
+  // walks the cafe's route first and the court's piles after it.
+  bool travelled = false;
   double ready = -1;
   Venue store{"store"};
   Venue eatery{"eatery"};
@@ -369,6 +376,7 @@ void WalkPlayer(std::ostream& out, double now, double sinceReady) {
   World::Player::ModelPlayer* p = g_walk.player.TryGet();
   if (p == nullptr || sinceReady < kWalkAt || g_walk.leg >= static_cast<int>(g_walk.order.size())) return;
   if (g_walk.leg < 0) {
+    if (!g_run.travelled && PlayerLeg() != route::Leg::Done) return;
     g_walk.order = PileOrder(p->GetTransform().Position());
     out << Stamp() << "food court: the player walks the court's " << g_walk.order.size() << " money piles from "
         << Vec(p->GetTransform().Position()) << "\n";
@@ -417,6 +425,7 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
   g_content = {};
   g_run = {};
   g_walk = {};
+  g_levelBuilds = 0;
   auto goods = [&](const char* name, const char* guid, int cost, bool plain = false) {
     World::Stacking::ModelStackable* item = nullptr;
     auto* t = world.CreateTemplate(std::string(name) + "Item");
@@ -465,11 +474,13 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
 }
 
 void BuildFoodCourtLevel(const char* scene) {
+  ++g_levelBuilds;
   if (scene == nullptr || std::strcmp(scene, "Bakery") != 0) return;
   g_run = {};
   Lift();
   g_walk = {};
   g_run.built = true;
+  g_run.travelled = g_levelBuilds > 1;
   g_content.on->SetProgress(1);
 
   // The generic cashbox the store, the eatery and the belt pay at.
@@ -691,12 +702,13 @@ void ObserveFoodCourt(std::ostream& out) {
   Track<Belt::ModelCustomerFoodConveyor>(out, g_run.belt, "Leave", [](auto& c) { return c.Duty; });
   Track<Restaurant::ModelCustomerRestaurant>(out, g_run.restaurant, "Leave", [](auto& c) { return c.Duty; });
   TrackMoney();
-  // The player starts the level at the court's door, clear of every area.
   if (!g_walk.player)
     if (auto* player = World::Player::ModelPlayer::Container().Resolve(true)) {
-      if (auto* agent = player->Owner().GetComponent<engine::NavAgent>(); agent == nullptr || !agent->Warp(kDoor))
-        player->Tf().SetPosition(kDoor);
       g_walk.player = player;
+      // Clear of every area.
+      if (g_run.travelled)
+        if (auto* agent = player->Owner().GetComponent<engine::NavAgent>(); agent == nullptr || !agent->Warp(kDoor))
+          player->Tf().SetPosition(kDoor);
     }
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value()) return;
@@ -727,7 +739,7 @@ void SummariseFoodCourt(std::ostream& out) {
   out << "food court: the player collected " << g_run.collected << " (" << g_walk.gave << " piles had money when it came)\n";
 }
 
-bool FoodCourtWalksThePlayer() { return g_run.built; }
+bool FoodCourtWalksThePlayer() { return g_run.built && g_run.travelled; }
 
 std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods() {
   return {g_content.milk, g_content.bun, g_content.sushi, g_content.steak};

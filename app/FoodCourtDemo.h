@@ -6,8 +6,9 @@
 // cashbox with a hired cashier; the machines have hired operators. Workers
 // stock the shelf, the counter, the belt's piles and the restaurant's tables
 // from the bake line (app/StockingDemo.h); the dish bot unloads at the dish
-// wash. In this level the player starts at the court's door and, once the
-// level is ready, walks round the court's money piles and loots them.
+// wash. The player walks round the court's money piles and loots them: at
+// once when it came from another level in this run (it starts at the
+// court's door), after the cafe's route when the run starts in this level.
 
 #include <iosfwd>
 #include <utility>
@@ -33,7 +34,8 @@ void BuildFoodCourtLevel(const char* scene);
 void ObserveFoodCourt(std::ostream& out);
 // At the end of the run.
 void SummariseFoodCourt(std::ostream& out);
-// True in the court's level: the court walks the player, not the cafe's route.
+// True in the court's level when the run came there from another level: the
+// court walks the player, not the cafe's route.
 bool FoodCourtWalksThePlayer();
 // The kinds the workers stock the court with, and the piles they stock with
 // each (none outside the court's level).
