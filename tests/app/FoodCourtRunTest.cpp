@@ -59,6 +59,31 @@ TEST(FoodCourtRun, EveryVenueServesAndPaysAndThePlayerCollects) {
   EXPECT_FALSE(Has(a.substr(a.find("ready: level 1 (Bakery)")), "player: walks to the shelf's give area")) << a;
 }
 
+// A run that starts in the court's level keeps the cafe's route for the
+// player (the other demos follow it) and walks the court's piles after it,
+// from where the route ended.
+TEST(FoodCourtRun, ARunStartingInTheCourtWalksItsPilesAfterTheCafesRoute) {
+  brio::testing::TempDir dir;
+  auto o = brio::testing::QuietRun(dir, 200);
+  o.travel = 1;
+  std::ostringstream first, second;
+  EXPECT_EQ(brio::app::Run(o, first), 0);
+  o.travel.reset();
+  o.frames = 1800;
+  EXPECT_EQ(brio::app::Run(o, second), 0);
+  const std::string b = second.str();
+  using brio::testing::Has;
+  ASSERT_TRUE(Has(b, "stored level 1 (Bakery)")) << b;
+  for (const char* line : {"player: takes the joystick and the camera at (-14.00, 0.00, 0.00)",
+                           "player: walks along the cafe's tips piles", "food court: the player walks the court's ",
+                           "food court: the player loots ", "food court: the player has collected ",
+                           "player: walked the whole route", "errors: 0"})
+    EXPECT_TRUE(Has(b, line)) << line << "\n" << b;
+  EXPECT_LT(b.find("player: walks along the cafe's tips piles"), b.find("food court: the player walks the court's "));
+  EXPECT_FALSE(Has(b, "food court: the player walks the court's 10 money piles from (200.00, 0.00, -14.00)")) << b;
+  EXPECT_FALSE(Has(b, "food court: the player did not get to ")) << b;
+}
+
 // Level 0 has no food court.
 TEST(FoodCourtRun, TheFirstLevelHasNoFoodCourt) {
   brio::testing::TempDir dir;
