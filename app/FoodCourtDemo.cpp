@@ -122,6 +122,7 @@ int g_levelBuilds = 0;  // levels built in this run, the court's included
 
 struct Run {
   bool built = false;
+  bool here = false;  // the court's level is the current one
   // Came from another level in this run: the player starts at the court's
   // door and walks the court at once. A run that starts in the court's level
   // walks the cafe's route first and the court's piles after it.
@@ -388,8 +389,8 @@ void WalkPlayer(std::ostream& out, double now, double sinceReady) {
     Drag();
     return;
   }
-  const std::string& name = g_run.piles[g_walk.order[g_walk.leg]] ? g_run.piles[g_walk.order[g_walk.leg]]->Owner().Name()
-                                                                  : std::string();
+  const auto& pile = g_run.piles[g_walk.order[g_walk.leg]];
+  const std::string name = pile ? pile->Owner().Name() : std::string("a pile gone meanwhile");
   if (g_walk.staying) {
     if (now - g_walk.legStart < kStayOnPile) return;
     const long took = g_run.collected - g_walk.collectedBefore;
@@ -475,11 +476,17 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
 
 void BuildFoodCourtLevel(const char* scene) {
   ++g_levelBuilds;
-  if (scene == nullptr || std::strcmp(scene, "Bakery") != 0) return;
+  if (scene == nullptr || std::strcmp(scene, "Bakery") != 0) {
+    // Travelled away: the summary keeps the court's counts, the walk stops.
+    g_run.here = false;
+    Lift();
+    return;
+  }
   g_run = {};
   Lift();
   g_walk = {};
   g_run.built = true;
+  g_run.here = true;
   g_run.travelled = g_levelBuilds > 1;
   g_content.on->SetProgress(1);
 
@@ -702,7 +709,7 @@ void ObserveFoodCourt(std::ostream& out) {
   Track<Belt::ModelCustomerFoodConveyor>(out, g_run.belt, "Leave", [](auto& c) { return c.Duty; });
   Track<Restaurant::ModelCustomerRestaurant>(out, g_run.restaurant, "Leave", [](auto& c) { return c.Duty; });
   TrackMoney();
-  if (!g_walk.player)
+  if (!g_walk.player && g_run.here)
     if (auto* player = World::Player::ModelPlayer::Container().Resolve(true)) {
       g_walk.player = player;
       // Clear of every area.
@@ -722,7 +729,7 @@ void ObserveFoodCourt(std::ostream& out) {
     g_content.dishBooster->AddSeconds(kDishBoostSeconds);
     out << Stamp() << "food court: dish bot booster on for " << Fixed(kDishBoostSeconds) << " s\n";
   }
-  WalkPlayer(out, now, now - g_run.ready);
+  if (g_run.here) WalkPlayer(out, now, now - g_run.ready);
 }
 
 void SummariseFoodCourt(std::ostream& out) {
@@ -739,7 +746,7 @@ void SummariseFoodCourt(std::ostream& out) {
   out << "food court: the player collected " << g_run.collected << " (" << g_walk.gave << " piles had money when it came)\n";
 }
 
-bool FoodCourtWalksThePlayer() { return g_run.built && g_run.travelled; }
+bool FoodCourtWalksThePlayer() { return g_run.here && g_run.travelled; }
 
 std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods() {
   return {g_content.milk, g_content.bun, g_content.sushi, g_content.steak};
