@@ -399,8 +399,6 @@ void ObservePlayer(std::ostream& out) {
   ModelPlayer* p = g_script.player.TryGet();
   if (p == nullptr) return;
   ObserveLevel(out, *p);
-  // The food court's level walks the player round its money piles instead.
-  if (FoodCourtWalksThePlayer()) return;
   if (!g_script.backRoom) BuildBackRoom(out);
   ObserveTopUp(out, *p);
 
@@ -424,7 +422,8 @@ void ObservePlayer(std::ostream& out) {
   }
   if (g_script.index >= kLegs) return;
   if (g_script.index < 0) {
-    if (now - g_script.start >= kFirstPress) Begin(0, now, out);
+    // A run that came to the food court walks the court's money piles instead.
+    if (now - g_script.start >= kFirstPress && !FoodCourtWalksThePlayer()) Begin(0, now, out);
     return;
   }
   const Plan& plan = Current();
