@@ -136,6 +136,8 @@ struct Run {
   Venue restaurant{"restaurant"};
   std::vector<engine::Ref<World::Looting::ModelLootableBatch>> piles;
   std::vector<int> pileAmounts;
+  std::vector<const char*> pileWhere;  // by pile
+  std::vector<long> pileTaken;         // by pile: what the player took off it
   long collected = 0;
   engine::Ref<World::Stacking::ModelStackableRecycler> dishWash;
   int washed = 0;
@@ -146,7 +148,8 @@ struct Run {
 };
 Run g_run;
 
-World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 at) {
+// `where`: the venue the pile's money comes from, for the summary.
+World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 at, const char* where) {
   auto* o = engine::CreateObject(name);
   o->Tf().SetPosition(at);
   o->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({1.5f, 2.f, 1.5f}); });
@@ -155,6 +158,7 @@ World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 a
     b.incomeBooster = g_content.income;
   });
   g_run.piles.emplace_back(pile);
+  g_run.pileWhere.push_back(where);
   return pile;
 }
 
@@ -186,11 +190,11 @@ void SpawnPoint(const char* name, Vector3 at) {
 }
 
 template <class Tag>
-void Machine(const char* name, Vector3 at, GoodsDefinition* product, int itemCost,
+void Machine(const char* name, const char* where, Vector3 at, GoodsDefinition* product, int itemCost,
              Modules::Customers::VendingFamily::CustomerVending<Tag>* prototype) {
   auto* out = engine::CreateObject(std::string(name) + "Out");
   out->Tf().SetPosition(at + Vector3(0, 1, -1));
-  auto* money = MoneyPile(std::string(name) + "Money", at + Vector3(2, 0, -1));
+  auto* money = MoneyPile(std::string(name) + "Money", at + Vector3(2, 0, -1), where);
   auto* queue = Line(std::string(name) + "Queue", at, {0, 0, 6});
   engine::CreateObject(name)->AddComponent<Modules::Customers::VendingFamily::CashboxVending<Tag>>([&](auto& m) {
     m.product = product;
@@ -286,7 +290,10 @@ void TrackMoney() {
     if (pile == nullptr) continue;
     const int now = pile->Amount.Value();
     const int delta = now - g_run.pileAmounts[i];
-    if (delta < 0) g_run.collected -= delta;
+    if (delta < 0) {
+      g_run.collected -= delta;
+      g_run.pileTaken[i] -= delta;
+    }
     g_run.pileAmounts[i] = now;
   }
 }
@@ -491,7 +498,7 @@ void BuildFoodCourtLevel(const char* scene) {
   g_content.on->SetProgress(1);
 
   // The generic cashbox the store, the eatery and the belt pay at.
-  auto* cashMoney = MoneyPile("CourtCashMoney", {kX + 2.f, 0.f, -1.f});
+  auto* cashMoney = MoneyPile("CourtCashMoney", {kX + 2.f, 0.f, -1.f}, "the cashbox (store, eatery, belt)");
   auto* cashQueue = Line("CourtCashQueue", {kX, 0.f, 1.f}, {0, 0, 10});
   engine::CreateObject("CourtCashbox")->AddComponent<Customers::Common::ModelCashbox>([&](auto& c) {
     c.batch = cashMoney;
@@ -547,7 +554,7 @@ void BuildFoodCourtLevel(const char* scene) {
     auto* seat = engine::CreateObject("EaterySeat");
     seat->Tf().SetPosition(at);
     auto* garbage = GoodsPile("EaterySeatGarbage", g_content.dish, at + Vector3(0, 1, 0), 5);
-    auto* tips = MoneyPile("EaterySeatTips", at + Vector3(1, 0, 0));
+    auto* tips = MoneyPile("EaterySeatTips", at + Vector3(1, 0, 0), "the eatery's tips");
     seat->AddComponent<Customers::Cafe::ModelSeatCaffe>([&](auto& s) {
       s.timeToEat = 1.f;
       s.tipsBatch = tips;
@@ -575,8 +582,8 @@ void BuildFoodCourtLevel(const char* scene) {
   });
 
   // One vending machine of each family.
-  Machine<Vending::Family>("SodaMachine", {kX - 20.f, 0.f, 0.f}, g_content.soda, 5, g_content.vendingCustomer);
-  Machine<VendingAlt::Family>("JuiceMachine", {kX - 26.f, 0.f, 0.f}, g_content.juice, 6, g_content.vendingAltCustomer);
+  Machine<Vending::Family>("SodaMachine", "the vending machine", {kX - 20.f, 0.f, 0.f}, g_content.soda, 5, g_content.vendingCustomer);
+  Machine<VendingAlt::Family>("JuiceMachine", "the second vending machine", {kX - 26.f, 0.f, 0.f}, g_content.juice, 6, g_content.vendingAltCustomer);
 
   // The food belt: a closed loop of side 6 with 12 slots, two feeding piles and three seats.
   auto* beltObject = engine::CreateObject("FoodBelt");
@@ -635,7 +642,7 @@ void BuildFoodCourtLevel(const char* scene) {
     auto* food = GoodsPile("RestaurantTableFood", nullptr, at + Vector3(0, 1, 1), 0);
     feeds.emplace_back(food, g_content.steak);
     auto* dishes = GoodsPile("RestaurantTableDishes", g_content.dish, at + Vector3(1, 1, 1), 1);
-    auto* money = MoneyPile("RestaurantTableMoney", at + Vector3(-1, 0, 1));
+    auto* money = MoneyPile("RestaurantTableMoney", at + Vector3(-1, 0, 1), "the restaurant");
     t->AddComponent<Restaurant::ModelSeatRestaurant>([&](auto& s) {
       s.anchor = &t->Tf();
       s.batchFood = food;
@@ -646,7 +653,7 @@ void BuildFoodCourtLevel(const char* scene) {
   }
   auto* jarPlace = engine::CreateObject("RestaurantJarPlace");
   jarPlace->Tf().SetPosition({kX + 30.f, 0.f, 2.f});
-  auto* jarMoney = MoneyPile("RestaurantJar", {kX + 30.f, 0.f, 1.f});
+  auto* jarMoney = MoneyPile("RestaurantJar", {kX + 30.f, 0.f, 1.f}, "the restaurant");
   engine::CreateObject("RestaurantTips")->AddComponent<Customers::Common::ModelTipsCollector>([&](auto& t) {
     t.tipsAmount = 2;
     t.customerAnchor = &jarPlace->Tf();
@@ -698,6 +705,7 @@ void BuildFoodCourtLevel(const char* scene) {
 
   for (const auto& [pile, kind] : feeds) g_run.shelves.emplace_back(pile, kind);
   g_run.pileAmounts.assign(g_run.piles.size(), 0);
+  g_run.pileTaken.assign(g_run.piles.size(), 0);
 }
 
 void ObserveFoodCourt(std::ostream& out) {
@@ -743,7 +751,18 @@ void SummariseFoodCourt(std::ostream& out) {
   for (const Restaurant::ModelSeatRestaurant* seat : Restaurant::ModelSeatRestaurant::Set()) eaten += seat->Eaten();
   out << "food court: dish bot carried " << (bot != nullptr ? bot->DishesTaken() : 0) << " dishes and unloaded "
       << g_run.washed << " at the dish wash; the tables ate " << eaten << " items the workers brought\n";
-  out << "food court: the player collected " << g_run.collected << " (" << g_walk.gave << " piles had money when it came)\n";
+  out << "food court: the player collected " << g_run.collected << " (" << g_walk.gave
+      << " piles had money when it came):";
+  // By venue, in the order the piles were built.
+  std::vector<std::pair<std::string, long>> byVenue;
+  for (std::size_t i = 0; i < g_run.pileWhere.size(); ++i) {
+    auto it = std::find_if(byVenue.begin(), byVenue.end(), [&](const auto& v) { return v.first == g_run.pileWhere[i]; });
+    if (it == byVenue.end()) it = byVenue.insert(byVenue.end(), {g_run.pileWhere[i], 0});
+    it->second += g_run.pileTaken[i];
+  }
+  for (std::size_t i = 0; i < byVenue.size(); ++i)
+    out << (i == 0 ? " " : ", ") << byVenue[i].second << " from " << byVenue[i].first;
+  out << "\n";
 }
 
 bool FoodCourtWalksThePlayer() { return g_run.here && g_run.travelled; }

@@ -46,6 +46,12 @@ TEST(FoodCourtRun, EveryVenueServesAndPaysAndThePlayerCollects) {
                            "stocking: a worker stocked the food court's Steak piles (trip 1, ", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
   EXPECT_FALSE(Has(a, "food court: the player collected 0 ")) << a;
+  // What it collected, by venue: the shared cashbox and the restaurant's tables gave something.
+  for (const char* venue : {" from the cashbox (store, eatery, belt)", " from the eatery's tips",
+                            " from the vending machine", " from the second vending machine", " from the restaurant\n"})
+    EXPECT_TRUE(Has(a, venue)) << venue << "\n" << a;
+  EXPECT_FALSE(Has(a, ": 0 from the cashbox")) << a;
+  EXPECT_FALSE(Has(a, ", 0 from the restaurant\n")) << a;
   EXPECT_FALSE(Has(a, "food court: the player has collected 0 ")) << a;
   EXPECT_FALSE(Has(a, "food court: the player did not get to ")) << a;
   EXPECT_FALSE(Has(a, "food court: dish bot carried 0 ")) << a;
