@@ -298,7 +298,6 @@ void TrackMoney() {
   }
 }
 
-
 // The player's walk round the court's money piles, nearest first, by drags on
 // the joystick surface; standing on a pile loots it through the player's own
 // looter.
@@ -582,8 +581,10 @@ void BuildFoodCourtLevel(const char* scene) {
   });
 
   // One vending machine of each family.
-  Machine<Vending::Family>("SodaMachine", "the vending machine", {kX - 20.f, 0.f, 0.f}, g_content.soda, 5, g_content.vendingCustomer);
-  Machine<VendingAlt::Family>("JuiceMachine", "the second vending machine", {kX - 26.f, 0.f, 0.f}, g_content.juice, 6, g_content.vendingAltCustomer);
+  Machine<Vending::Family>("SodaMachine", "the vending machine", {kX - 20.f, 0.f, 0.f}, g_content.soda, 5,
+                           g_content.vendingCustomer);
+  Machine<VendingAlt::Family>("JuiceMachine", "the second vending machine", {kX - 26.f, 0.f, 0.f}, g_content.juice, 6,
+                              g_content.vendingAltCustomer);
 
   // The food belt: a closed loop of side 6 with 12 slots, two feeding piles and three seats.
   auto* beltObject = engine::CreateObject("FoodBelt");
@@ -756,7 +757,8 @@ void SummariseFoodCourt(std::ostream& out) {
   // By venue, in the order the piles were built.
   std::vector<std::pair<std::string, long>> byVenue;
   for (std::size_t i = 0; i < g_run.pileWhere.size(); ++i) {
-    auto it = std::find_if(byVenue.begin(), byVenue.end(), [&](const auto& v) { return v.first == g_run.pileWhere[i]; });
+    auto it =
+        std::find_if(byVenue.begin(), byVenue.end(), [&](const auto& v) { return v.first == g_run.pileWhere[i]; });
     if (it == byVenue.end()) it = byVenue.insert(byVenue.end(), {g_run.pileWhere[i], 0});
     it->second += g_run.pileTaken[i];
   }
