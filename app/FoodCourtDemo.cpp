@@ -752,8 +752,7 @@ void SummariseFoodCourt(std::ostream& out) {
   for (const Restaurant::ModelSeatRestaurant* seat : Restaurant::ModelSeatRestaurant::Set()) eaten += seat->Eaten();
   out << "food court: dish bot carried " << (bot != nullptr ? bot->DishesTaken() : 0) << " dishes and unloaded "
       << g_run.washed << " at the dish wash; the tables ate " << eaten << " items the workers brought\n";
-  out << "food court: the player collected " << g_run.collected << " (" << g_walk.gave
-      << " piles had money when it came):";
+  out << "food court: the player collected " << g_run.collected << ":";
   // By venue, in the order the piles were built.
   std::vector<std::pair<std::string, long>> byVenue;
   for (std::size_t i = 0; i < g_run.pileWhere.size(); ++i) {

@@ -45,7 +45,7 @@ TEST(FoodCourtRun, EveryVenueServesAndPaysAndThePlayerCollects) {
                            "stocking: a worker stocked the food court's Sushi piles (trip 1, ",
                            "stocking: a worker stocked the food court's Steak piles (trip 1, ", "errors: 0"})
     EXPECT_TRUE(Has(a, line)) << line << "\n" << a;
-  EXPECT_FALSE(Has(a, "food court: the player collected 0 ")) << a;
+  EXPECT_FALSE(Has(a, "food court: the player collected 0:")) << a;
   // What it collected, by venue: the shared cashbox and the restaurant's tables gave something.
   for (const char* venue : {" from the cashbox (store, eatery, belt)", " from the eatery's tips",
                             " from the vending machine", " from the second vending machine", " from the restaurant\n"})
