@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "app/Content.h"
+#include "app/PlayerDemo.h"
 #include "core/mvvm/AViewModel.h"
+#include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "customers/cafe/ModelSeatCaffe.h"
@@ -25,6 +28,7 @@
 #include "customers/store/ModelCustomerStore.h"
 #include "customers/store/ServiceCustomerStoreSpawner.h"
 #include "customers/vending/Vending.h"
+#include "engine/Input.h"
 #include "engine/Navigation.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
@@ -32,17 +36,17 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
-#include "world/looting/ComponentLootInventory.h"
-#include "world/looting/ILooter.h"
 #include "world/looting/LootableDefinition.h"
-#include "world/looting/LooterComponent.h"
 #include "world/looting/ModelLootable.h"
 #include "world/looting/ModelLootableBatch.h"
+#include "world/player/ModelPlayer.h"
+#include "world/player/NMWalkComponent.h"
+#include "world/player/ServiceJoystick.h"
 #include "world/stacking/ModelShowcase.h"
 #include "world/stacking/ModelStack.h"
 #include "world/stacking/ModelStackableBatch.h"
 #include "world/stacking/ModelStackableUpgradeable.h"
-#include "world/triggers/TriggerInvoker.h"
+#include "world/stacking/StackInteractor.h"
 
 namespace brio::app {
 namespace {
@@ -60,15 +64,17 @@ namespace Vending = Modules::Customers::Vending;
 namespace VendingAlt = Modules::Customers::VendingAlt;
 
 constexpr float kX = 200.f;          // clear of the other demos' areas
-constexpr double kCollectAt = 6.0;   // real seconds after ready: the host starts collecting
+constexpr double kWalkAt = 1.0;      // real seconds after ready: the player sets off round the money piles
+constexpr double kStayOnPile = 0.25;  // real seconds on each pile
+constexpr double kLongestWalk = 4.0;  // a walk that has not arrived by then gives up
+constexpr int kMostRepresses = 3;     // a drag cut more often than that gives up
+constexpr float kNear = 0.2f;         // a walk ends this close to its pile (metres)
+constexpr float kBoostOver = 12.f;    // legs longer than this run under the player's speed booster
+constexpr float kLegBoost = 1.f;      // seconds of it
+constexpr engine::Vector2 kFinger{540, 400};
+constexpr float kDragPixels = 120.f;
 constexpr float kDishBoostSeconds = 30.f;
-
-class CourtHost : public Core::MVVM::AViewModel, public World::Looting::ILooter {
-  BRIO_COMPONENT(CourtHost, Core::MVVM::AViewModel)
-
- public:
-  CourtHost() { BRIO_EXPOSE(LootBubbleLabel, LootBubbleVisible, ChannelLoot, OnLootable); }
-};
+constexpr engine::Vector3 kDoor{kX, 0.f, -14.f};  // where the player starts the court's level
 
 // A view model whose Count unlocks the order variants below it.
 class CourtUnlocks : public Core::MVVM::AViewModel {
@@ -77,74 +83,6 @@ class CourtUnlocks : public Core::MVVM::AViewModel {
  public:
   Core::MVVM::ObservableData<int> Count{0};
   CourtUnlocks() { BRIO_EXPOSE(Count); }
-};
-
-// Stand-in for the hired workers where they have no route yet: every
-// `seconds` of game time it carries one ordered item to each table still
-// waiting for food and empties the dish bot's tower at its drop point (and
-// tops up any pile in `feeds`; the shelves, the counter and the belt's piles
-// are stocked by the workers of app/StockingDemo.h).
-class CourtWorkers : public engine::Component {
-  BRIO_COMPONENT(CourtWorkers, engine::Component)
-
- public:
-  struct Feed {
-    engine::Ref<ModelStackableBatch> pile;
-    engine::Ref<GoodsDefinition> kind;
-    int upTo = 6;
-  };
-  std::vector<Feed> feeds;
-  engine::Ref<World::Stacking::ModelStack> botTower;
-  engine::Ref<engine::Transform> drop;
-  float seconds = 0.5f;
-  int Carried() const { return carried_; }
-  int Served() const { return served_; }
-  int Emptied() const { return emptied_; }
-
- protected:
-  void OnUpdate() override {
-    elapsed_ += engine::Time::DeltaTime();
-    if (elapsed_ < seconds) return;
-    elapsed_ = 0.f;
-    for (Feed& f : feeds) {
-      auto* p = f.pile.TryGet();
-      auto* k = f.kind.TryGet();
-      if (p == nullptr || k == nullptr || p->Amount.Value() >= f.upTo) continue;
-      p->Push(Item(k, GetTransform().Position()), false);
-      ++carried_;
-    }
-    for (Restaurant::ModelSeatRestaurant* seat : Restaurant::ModelSeatRestaurant::Set()) {
-      auto* food = seat->batchFood.TryGet();
-      auto* kind = food != nullptr ? dynamic_cast<GoodsDefinition*>(food->definition.TryGet()) : nullptr;
-      if (kind == nullptr || food->Amount.Value() >= food->Capacity.Value()) continue;
-      food->Push(Item(kind, seat->Anchor().Position()), false);
-      ++served_;
-    }
-    auto* tower = botTower.TryGet();
-    const auto* at = drop.TryGet();
-    if (tower != nullptr && at != nullptr &&
-        glm::length(tower->Tf().Position() - at->Position()) < 1.5f) {
-      World::Stacking::ModelStackable* item = nullptr;
-      while (tower->TryExtractQuery([](World::Stacking::ModelStackable*) { return true; }, item)) {
-        item->Remove();
-        ++emptied_;
-      }
-    }
-  }
-
- private:
-  static World::Stacking::ModelStackable* Item(GoodsDefinition* kind, Vector3 at) {
-    auto* item = kind->Spawn();
-    if (auto* u = dynamic_cast<World::Stacking::ModelStackableUpgradeable*>(item))
-      u->Process(World::Stacking::StackableUpgradeType::Bake1, 1.f);
-    item->Tf().SetPosition(at);
-    return item;
-  }
-
-  float elapsed_ = 0.f;
-  int carried_ = 0;
-  int served_ = 0;
-  int emptied_ = 0;
 };
 
 struct Content {
@@ -161,7 +99,6 @@ struct Content {
   BoosterDefinition* towerBooster = nullptr;
   ProgressionNode* on = nullptr;  // every bought node of the court
   ProgressionNode* upgrade = nullptr;
-  ProgressionNode* hostIncome = nullptr;
   Store::ModelCustomerStore* storeCustomer = nullptr;
   Eatery::ModelCustomerEatery* eateryCustomer = nullptr;
   Vending::ModelCustomerVending* vendingCustomer = nullptr;
@@ -181,8 +118,15 @@ struct Venue {
   std::unordered_map<const void*, std::string> states;  // by live customer; "gone" once pooled
 };
 
+int g_levelBuilds = 0;  // levels built in this run, the court's included
+
 struct Run {
   bool built = false;
+  bool here = false;  // the court's level is the current one
+  // Came from another level in this run: the player starts at the court's
+  // door and walks the court at once. A run that starts in the court's level
+  // walks the cafe's route first and the court's piles after it.
+  bool travelled = false;
   double ready = -1;
   Venue store{"store"};
   Venue eatery{"eatery"};
@@ -192,18 +136,20 @@ struct Run {
   Venue restaurant{"restaurant"};
   std::vector<engine::Ref<World::Looting::ModelLootableBatch>> piles;
   std::vector<int> pileAmounts;
+  std::vector<const char*> pileWhere;  // by pile
+  std::vector<long> pileTaken;         // by pile: what the player took off it
   long collected = 0;
-  engine::Ref<CourtHost> host;
-  engine::Ref<CourtWorkers> workers;
+  engine::Ref<World::Stacking::ModelStackableRecycler> dishWash;
+  int washed = 0;
   std::vector<std::pair<engine::Ref<ModelStackableBatch>, GoodsDefinition*>> shelves;
   engine::Ref<Restaurant::ModelRestaurantCleaner> dishBot;
   engine::Ref<Belt::ModelFoodConveyor> conveyor;
-  int hostStep = 0;
   bool boostPrinted = false;
 };
 Run g_run;
 
-World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 at) {
+// `where`: the venue the pile's money comes from, for the summary.
+World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 at, const char* where) {
   auto* o = engine::CreateObject(name);
   o->Tf().SetPosition(at);
   o->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({1.5f, 2.f, 1.5f}); });
@@ -212,6 +158,7 @@ World::Looting::ModelLootableBatch* MoneyPile(const std::string& name, Vector3 a
     b.incomeBooster = g_content.income;
   });
   g_run.piles.emplace_back(pile);
+  g_run.pileWhere.push_back(where);
   return pile;
 }
 
@@ -243,11 +190,11 @@ void SpawnPoint(const char* name, Vector3 at) {
 }
 
 template <class Tag>
-void Machine(const char* name, Vector3 at, GoodsDefinition* product, int itemCost,
+void Machine(const char* name, const char* where, Vector3 at, GoodsDefinition* product, int itemCost,
              Modules::Customers::VendingFamily::CustomerVending<Tag>* prototype) {
   auto* out = engine::CreateObject(std::string(name) + "Out");
   out->Tf().SetPosition(at + Vector3(0, 1, -1));
-  auto* money = MoneyPile(std::string(name) + "Money", at + Vector3(2, 0, -1));
+  auto* money = MoneyPile(std::string(name) + "Money", at + Vector3(2, 0, -1), where);
   auto* queue = Line(std::string(name) + "Queue", at, {0, 0, 6});
   engine::CreateObject(name)->AddComponent<Modules::Customers::VendingFamily::CashboxVending<Tag>>([&](auto& m) {
     m.product = product;
@@ -343,9 +290,140 @@ void TrackMoney() {
     if (pile == nullptr) continue;
     const int now = pile->Amount.Value();
     const int delta = now - g_run.pileAmounts[i];
-    if (delta < 0) g_run.collected -= delta;
+    if (delta < 0) {
+      g_run.collected -= delta;
+      g_run.pileTaken[i] -= delta;
+    }
     g_run.pileAmounts[i] = now;
   }
+}
+
+// The player's walk round the court's money piles, nearest first, by drags on
+// the joystick surface; standing on a pile loots it through the player's own
+// looter.
+struct Walk {
+  engine::Ref<World::Player::ModelPlayer> player;
+  std::vector<std::size_t> order;  // into g_run.piles
+  int leg = -1;                    // into order; order.size() once done
+  bool staying = false;            // on the leg's pile
+  bool press = false;              // the drag starts on the next frame, after a lift has arrived
+  bool down = false;               // the finger is on the surface
+  int represses = 0;
+  double legStart = 0;
+  long collectedBefore = 0;        // g_run.collected when the leg began
+  int gave = 0;                    // piles that had money when the player came
+  engine::Vector2 at{0, 0};
+  engine::Vector3 place{0, 0, 0}, heading{0, 0, 0};
+};
+Walk g_walk;
+
+void Lift() {
+  if (!g_walk.down) return;
+  engine::Input::PointerUp(g_walk.at);
+  g_walk.down = false;
+}
+
+void Drag() {
+  engine::Input::PointerDown(kFinger);
+  g_walk.down = true;
+  g_walk.at = kFinger + engine::Vector2(g_walk.heading.x * kDragPixels, g_walk.heading.z * kDragPixels);
+  engine::Input::PointerMove(g_walk.at);
+}
+
+// Nearest pile first, from where the player stands, each pile once.
+std::vector<std::size_t> PileOrder(Vector3 from) {
+  std::vector<std::size_t> left, order;
+  for (std::size_t i = 0; i < g_run.piles.size(); ++i)
+    if (g_run.piles[i]) left.push_back(i);
+  while (!left.empty()) {
+    auto best = left.begin();
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (auto it = left.begin(); it != left.end(); ++it) {
+      Vector3 d = g_run.piles[*it]->Tf().Position() - from;
+      d.y = 0;
+      if (const float squared = glm::dot(d, d); squared < bestDistance) {
+        bestDistance = squared;
+        best = it;
+      }
+    }
+    order.push_back(*best);
+    from = g_run.piles[*best]->Tf().Position();
+    left.erase(best);
+  }
+  return order;
+}
+
+// Aims the next leg's walk from where the player stands; a pile gone meanwhile is skipped.
+void NextLeg(World::Player::ModelPlayer& p, double now, std::ostream& out) {
+  g_walk.staying = false;
+  g_walk.represses = 0;
+  for (++g_walk.leg; g_walk.leg < static_cast<int>(g_walk.order.size()); ++g_walk.leg)
+    if (g_run.piles[g_walk.order[g_walk.leg]]) break;
+  if (g_walk.leg >= static_cast<int>(g_walk.order.size())) {
+    Lift();
+    out << Stamp() << "food court: the player has collected " << g_run.collected << " from the court's money piles ("
+        << g_walk.gave << " of " << g_walk.order.size() << " had money), at " << Vec(p.GetTransform().Position())
+        << "\n";
+    return;
+  }
+  g_walk.legStart = now;
+  g_walk.collectedBefore = g_run.collected;
+  g_walk.place = g_run.piles[g_walk.order[g_walk.leg]]->Tf().Position();
+  Vector3 d = g_walk.place - p.GetTransform().Position();
+  d.y = 0;
+  const float length = glm::length(d);
+  g_walk.heading = length > 0 ? d / length : Vector3(0, 0, 0);
+  if (length > kBoostOver)
+    if (auto* walk = p.Owner().GetComponent<World::Player::NMWalkComponent>())
+      if (auto* booster = walk->booster.TryGet()) booster->AddSeconds(kLegBoost);
+  g_walk.press = true;
+}
+
+void WalkPlayer(std::ostream& out, double now, double sinceReady) {
+  World::Player::ModelPlayer* p = g_walk.player.TryGet();
+  if (p == nullptr || sinceReady < kWalkAt || g_walk.leg >= static_cast<int>(g_walk.order.size())) return;
+  if (g_walk.leg < 0) {
+    if (!g_run.travelled && PlayerLeg() != route::Leg::Done) return;
+    g_walk.order = PileOrder(p->GetTransform().Position());
+    out << Stamp() << "food court: the player walks the court's " << g_walk.order.size() << " money piles from "
+        << Vec(p->GetTransform().Position()) << "\n";
+    NextLeg(*p, now, out);
+    return;
+  }
+  if (g_walk.press) {
+    g_walk.press = false;
+    Drag();
+    return;
+  }
+  const auto& pile = g_run.piles[g_walk.order[g_walk.leg]];
+  const std::string name = pile ? pile->Owner().Name() : std::string("a pile gone meanwhile");
+  if (g_walk.staying) {
+    if (now - g_walk.legStart < kStayOnPile) return;
+    const long took = g_run.collected - g_walk.collectedBefore;
+    if (took > 0) {
+      ++g_walk.gave;
+      out << Stamp() << "food court: the player loots " << took << " on " << name << "\n";
+    }
+    NextLeg(*p, now, out);
+    return;
+  }
+  const Vector3 left = g_walk.place - p->GetTransform().Position();
+  const bool arrived = left.x * g_walk.heading.x + left.z * g_walk.heading.z <= kNear;
+  // An ad or a window forces the pointer up mid-walk: the finger goes down again once the stick listens.
+  const auto* stick = World::Player::ServiceJoystick::Container().Resolve(true);
+  if (!arrived && g_walk.down && stick != nullptr && stick->IsActiveAndEnabled() && !stick->Pressed() &&
+      g_walk.represses < kMostRepresses) {
+    ++g_walk.represses;
+    Lift();
+    g_walk.press = true;
+    g_walk.legStart = now;
+    return;
+  }
+  if (!arrived && now - g_walk.legStart < kLongestWalk) return;
+  if (!arrived) out << Stamp() << "food court: the player did not get to " << name << "\n";
+  Lift();
+  g_walk.staying = true;
+  g_walk.legStart = now;
 }
 
 }  // namespace
@@ -353,6 +431,8 @@ void TrackMoney() {
 void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
   g_content = {};
   g_run = {};
+  g_walk = {};
+  g_levelBuilds = 0;
   auto goods = [&](const char* name, const char* guid, int cost, bool plain = false) {
     World::Stacking::ModelStackable* item = nullptr;
     auto* t = world.CreateTemplate(std::string(name) + "Item");
@@ -389,7 +469,6 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
   auto node = [&](const char* name, const char* guid, int step) { return DemoNode(world, name, guid, step); };
   g_content.on = node("CourtOpen", "f2b4d6f8b0d2f4b6d8f0b2d4f6b8d0f2", 1);
   g_content.upgrade = node("CourtUpgrade", "a3c5e7a9c1e3a5c7e9a1c3e5a7c9e1a3", 0);
-  g_content.hostIncome = node("CourtHostIncome", "b4d6f8b0d2f4b6d8f0b2d4f6b8d0f2b4", 1);
   g_content.storeCustomer = CustomerTemplate<Store::ModelCustomerStore>(world, "StoreCustomer", true);
   g_content.eateryCustomer = CustomerTemplate<Eatery::ModelCustomerEatery>(world, "EateryCustomer", true);
   g_content.vendingCustomer = CustomerTemplate<Vending::ModelCustomerVending>(world, "VendingCustomer", false);
@@ -402,13 +481,23 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
 }
 
 void BuildFoodCourtLevel(const char* scene) {
-  if (scene == nullptr || std::strcmp(scene, "Bakery") != 0) return;
+  ++g_levelBuilds;
+  if (scene == nullptr || std::strcmp(scene, "Bakery") != 0) {
+    // Travelled away: the summary keeps the court's counts, the walk stops.
+    g_run.here = false;
+    Lift();
+    return;
+  }
   g_run = {};
+  Lift();
+  g_walk = {};
   g_run.built = true;
+  g_run.here = true;
+  g_run.travelled = g_levelBuilds > 1;
   g_content.on->SetProgress(1);
 
   // The generic cashbox the store, the eatery and the belt pay at.
-  auto* cashMoney = MoneyPile("CourtCashMoney", {kX + 2.f, 0.f, -1.f});
+  auto* cashMoney = MoneyPile("CourtCashMoney", {kX + 2.f, 0.f, -1.f}, "the cashbox (store, eatery, belt)");
   auto* cashQueue = Line("CourtCashQueue", {kX, 0.f, 1.f}, {0, 0, 10});
   engine::CreateObject("CourtCashbox")->AddComponent<Customers::Common::ModelCashbox>([&](auto& c) {
     c.batch = cashMoney;
@@ -420,10 +509,11 @@ void BuildFoodCourtLevel(const char* scene) {
     c.queueSpline = cashQueue;
   });
 
-  std::vector<CourtWorkers::Feed> feeds;
+  // What the workers stock, and with which kind.
+  std::vector<std::pair<ModelStackableBatch*, GoodsDefinition*>> feeds;
   // The store: a shelf of milk with two wait points, and its showcase.
   auto* shelfPile = GoodsPile("StoreShelfPile", g_content.milk, {kX - 10.f, 0.f, -9.f});
-  feeds.push_back({shelfPile, g_content.milk, 8});
+  feeds.emplace_back(shelfPile, g_content.milk);
   auto* shelf = engine::CreateObject("StoreShelf");
   shelf->Tf().SetPosition({kX - 10.f, 0.f, -8.f});
   shelf->AddComponent<Customers::Common::CustomerCollectPoint>([&](auto& p) {
@@ -451,7 +541,7 @@ void BuildFoodCourtLevel(const char* scene) {
 
   // The eatery: a bun counter, two cafe seats, and the bun unlocked.
   auto* counterPile = GoodsPile("EateryCounterPile", g_content.bun, {kX + 10.f, 0.f, -9.f});
-  feeds.push_back({counterPile, g_content.bun, 8});
+  feeds.emplace_back(counterPile, g_content.bun);
   auto* counter = engine::CreateObject("EateryCounter");
   counter->Tf().SetPosition({kX + 10.f, 0.f, -8.f});
   counter->AddComponent<Customers::Common::CustomerCollectPoint>([&](auto& p) {
@@ -463,7 +553,7 @@ void BuildFoodCourtLevel(const char* scene) {
     auto* seat = engine::CreateObject("EaterySeat");
     seat->Tf().SetPosition(at);
     auto* garbage = GoodsPile("EaterySeatGarbage", g_content.dish, at + Vector3(0, 1, 0), 5);
-    auto* tips = MoneyPile("EaterySeatTips", at + Vector3(1, 0, 0));
+    auto* tips = MoneyPile("EaterySeatTips", at + Vector3(1, 0, 0), "the eatery's tips");
     seat->AddComponent<Customers::Cafe::ModelSeatCaffe>([&](auto& s) {
       s.timeToEat = 1.f;
       s.tipsBatch = tips;
@@ -491,8 +581,10 @@ void BuildFoodCourtLevel(const char* scene) {
   });
 
   // One vending machine of each family.
-  Machine<Vending::Family>("SodaMachine", {kX - 20.f, 0.f, 0.f}, g_content.soda, 5, g_content.vendingCustomer);
-  Machine<VendingAlt::Family>("JuiceMachine", {kX - 26.f, 0.f, 0.f}, g_content.juice, 6, g_content.vendingAltCustomer);
+  Machine<Vending::Family>("SodaMachine", "the vending machine", {kX - 20.f, 0.f, 0.f}, g_content.soda, 5,
+                           g_content.vendingCustomer);
+  Machine<VendingAlt::Family>("JuiceMachine", "the second vending machine", {kX - 26.f, 0.f, 0.f}, g_content.juice, 6,
+                              g_content.vendingAltCustomer);
 
   // The food belt: a closed loop of side 6 with 12 slots, two feeding piles and three seats.
   auto* beltObject = engine::CreateObject("FoodBelt");
@@ -506,7 +598,7 @@ void BuildFoodCourtLevel(const char* scene) {
   std::vector<engine::Ref<ModelStackableBatch>> beltPiles;
   for (int i = 0; i < 2; ++i) {
     auto* pile = GoodsPile("FoodBeltPile", g_content.sushi, {kX + 18.f, 0.f, 6.f + 2.f * static_cast<float>(i)});
-    feeds.push_back({pile, g_content.sushi, 6});
+    feeds.emplace_back(pile, g_content.sushi);
     beltPiles.emplace_back(pile);
   }
   g_run.conveyor = &beltObject->AddComponent<Belt::ModelFoodConveyor>([&](Belt::ModelFoodConveyor& b) {
@@ -541,14 +633,17 @@ void BuildFoodCourtLevel(const char* scene) {
     s.timer.noiseSpread = 1.f;
   });
 
-  // The restaurant: four tables, the tips jar and the dish bot.
+  // The restaurant: four tables the workers bring steaks to (each food pile
+  // takes the kind and the room of its table's order), the tips jar, and the
+  // dish bot, which unloads at the dish wash.
   for (int i = 0; i < 4; ++i) {
     const Vector3 at{kX + 32.f + 3.f * static_cast<float>(i), 0.f, -4.f};
     auto* t = engine::CreateObject("RestaurantTable");
     t->Tf().SetPosition(at);
     auto* food = GoodsPile("RestaurantTableFood", nullptr, at + Vector3(0, 1, 1), 0);
+    feeds.emplace_back(food, g_content.steak);
     auto* dishes = GoodsPile("RestaurantTableDishes", g_content.dish, at + Vector3(1, 1, 1), 1);
-    auto* money = MoneyPile("RestaurantTableMoney", at + Vector3(-1, 0, 1));
+    auto* money = MoneyPile("RestaurantTableMoney", at + Vector3(-1, 0, 1), "the restaurant");
     t->AddComponent<Restaurant::ModelSeatRestaurant>([&](auto& s) {
       s.anchor = &t->Tf();
       s.batchFood = food;
@@ -559,7 +654,7 @@ void BuildFoodCourtLevel(const char* scene) {
   }
   auto* jarPlace = engine::CreateObject("RestaurantJarPlace");
   jarPlace->Tf().SetPosition({kX + 30.f, 0.f, 2.f});
-  auto* jarMoney = MoneyPile("RestaurantJar", {kX + 30.f, 0.f, 1.f});
+  auto* jarMoney = MoneyPile("RestaurantJar", {kX + 30.f, 0.f, 1.f}, "the restaurant");
   engine::CreateObject("RestaurantTips")->AddComponent<Customers::Common::ModelTipsCollector>([&](auto& t) {
     t.tipsAmount = 2;
     t.customerAnchor = &jarPlace->Tf();
@@ -594,23 +689,24 @@ void BuildFoodCourtLevel(const char* scene) {
     c.unstackPoint = &drop->Tf();
   });
 
-  for (const CourtWorkers::Feed& f : feeds) g_run.shelves.emplace_back(f.pile, f.kind.Get());
-  g_run.workers = &engine::CreateObject("CourtWorkers")->AddComponent<CourtWorkers>([&](CourtWorkers& w) {
-    w.botTower = tower;
-    w.drop = &drop->Tf();
+  // The dish wash: its area at the drop point takes the dishes off the bot's tower.
+  auto* wash = engine::CreateObject("RestaurantDishWash");
+  wash->Tf().SetPosition(drop->Tf().Position());
+  auto* mouth = engine::CreateObject("RestaurantDishWashMouth", wash);
+  mouth->Tf().SetPosition(drop->Tf().Position() + Vector3(1.f, 1.f, 0.f));
+  g_run.dishWash = &wash->AddComponent<World::Stacking::ModelStackableRecycler>([&](auto& r) {
+    r.unstackPoint = &mouth->Tf();
+    r.recyclable = {g_content.dish};
   });
-  g_run.pileAmounts.assign(g_run.piles.size(), 0);
+  g_run.dishWash->OnRecycle.AddListener(Core::MVVM::Listener<>(g_run.dishWash.Get(), [] { ++g_run.washed; }));
+  auto* area = engine::CreateObject("RestaurantDishWashArea", wash);
+  area->Tf().SetPosition(drop->Tf().Position());
+  area->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
+  area->AddComponent<World::Stacking::StackInteractor>([](auto& i) { i.property = "ChannelStack"; });
 
-  auto* host = engine::CreateObject("CourtHost");
-  host->Tf().SetPosition({kX, 0.f, -14.f});
-  g_run.host = &host->AddComponent<CourtHost>();
-  host->AddComponent<engine::NavAgent>([](engine::NavAgent& a) { a.SetSpeed(8.f); });
-  host->AddComponent<World::Triggers::TriggerInvoker>();
-  host->AddComponent<World::Looting::LooterComponent>([](auto& l) { l.property = "ChannelLoot"; });
-  host->AddComponent<World::Looting::ComponentLootInventory>([](World::Looting::ComponentLootInventory& c) {
-    c.channelIncome.node = g_content.hostIncome;
-    c.channelIncome.levels = {1.f};
-  });
+  for (const auto& [pile, kind] : feeds) g_run.shelves.emplace_back(pile, kind);
+  g_run.pileAmounts.assign(g_run.piles.size(), 0);
+  g_run.pileTaken.assign(g_run.piles.size(), 0);
 }
 
 void ObserveFoodCourt(std::ostream& out) {
@@ -622,6 +718,14 @@ void ObserveFoodCourt(std::ostream& out) {
   Track<Belt::ModelCustomerFoodConveyor>(out, g_run.belt, "Leave", [](auto& c) { return c.Duty; });
   Track<Restaurant::ModelCustomerRestaurant>(out, g_run.restaurant, "Leave", [](auto& c) { return c.Duty; });
   TrackMoney();
+  if (!g_walk.player && g_run.here)
+    if (auto* player = World::Player::ModelPlayer::Container().Resolve(true)) {
+      g_walk.player = player;
+      // Clear of every area.
+      if (g_run.travelled)
+        if (auto* agent = player->Owner().GetComponent<engine::NavAgent>(); agent == nullptr || !agent->Warp(kDoor))
+          player->Tf().SetPosition(kDoor);
+    }
   auto* sm = Core::Services::ServiceSceneManager::Container().Resolve(true);
   if (sm == nullptr || !sm->Ready.Value()) return;
   const double now = engine::Time::RealtimeSinceStartupAsDouble();
@@ -634,18 +738,7 @@ void ObserveFoodCourt(std::ostream& out) {
     g_content.dishBooster->AddSeconds(kDishBoostSeconds);
     out << Stamp() << "food court: dish bot booster on for " << Fixed(kDishBoostSeconds) << " s\n";
   }
-  const double t = now - g_run.ready;
-  auto* host = g_run.host.TryGet();
-  if (host == nullptr || t < kCollectAt) return;
-  const auto step = static_cast<std::size_t>((t - kCollectAt) / 0.4);
-  if (step < g_run.piles.size() && static_cast<int>(step) >= g_run.hostStep) {
-    if (auto* pile = g_run.piles[step].TryGet())
-      if (auto* agent = host->Owner().GetComponent<engine::NavAgent>()) agent->Warp(pile->Tf().Position());
-    g_run.hostStep = static_cast<int>(step) + 1;
-  } else if (step == g_run.piles.size() && g_run.hostStep == static_cast<int>(step)) {
-    out << Stamp() << "food court: the host has collected " << g_run.collected << " from the money piles\n";
-    g_run.hostStep = static_cast<int>(step) + 1;
-  }
+  if (g_run.here) WalkPlayer(out, now, now - g_run.ready);
 }
 
 void SummariseFoodCourt(std::ostream& out) {
@@ -655,14 +748,28 @@ void SummariseFoodCourt(std::ostream& out) {
     out << "food court: " << v->name << ": customers " << v->spawned << ", served " << v->served << ", paid "
         << v->paid << "\n";
   const auto* bot = g_run.dishBot.TryGet();
-  const auto* w = g_run.workers.TryGet();
-  out << "food court: dish bot carried " << (bot != nullptr ? bot->DishesTaken() : 0) << " dishes; "
-      << (w != nullptr ? w->Served() : 0) << " items carried to tables\n";
-  out << "food court: the player collected " << g_run.collected << "\n";
+  int eaten = 0;
+  for (const Restaurant::ModelSeatRestaurant* seat : Restaurant::ModelSeatRestaurant::Set()) eaten += seat->Eaten();
+  out << "food court: dish bot carried " << (bot != nullptr ? bot->DishesTaken() : 0) << " dishes and unloaded "
+      << g_run.washed << " at the dish wash; the tables ate " << eaten << " items the workers brought\n";
+  out << "food court: the player collected " << g_run.collected << ":";
+  // By venue, in the order the piles were built.
+  std::vector<std::pair<std::string, long>> byVenue;
+  for (std::size_t i = 0; i < g_run.pileWhere.size(); ++i) {
+    auto it =
+        std::find_if(byVenue.begin(), byVenue.end(), [&](const auto& v) { return v.first == g_run.pileWhere[i]; });
+    if (it == byVenue.end()) it = byVenue.insert(byVenue.end(), {g_run.pileWhere[i], 0});
+    it->second += g_run.pileTaken[i];
+  }
+  for (std::size_t i = 0; i < byVenue.size(); ++i)
+    out << (i == 0 ? " " : ", ") << byVenue[i].second << " from " << byVenue[i].first;
+  out << "\n";
 }
 
+bool FoodCourtWalksThePlayer() { return g_run.here && g_run.travelled; }
+
 std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods() {
-  return {g_content.milk, g_content.bun, g_content.sushi};
+  return {g_content.milk, g_content.bun, g_content.sushi, g_content.steak};
 }
 
 std::vector<std::pair<World::Stacking::ModelStackableBatch*, Customers::Common::GoodsDefinition*>> FoodCourtShelves() {

@@ -4,9 +4,11 @@
 // machine of each family, a food belt with seats and a restaurant with tables
 // and its dish bot. The store, the eatery and the belt pay at one generic
 // cashbox with a hired cashier; the machines have hired operators. Workers
-// stock the shelf, the counter and the belt's piles (app/StockingDemo.h); a
-// stand-in keeps the tables fed and empties the dish bot at its drop point; a
-// host, a stand-in for the player, walks over the money piles to collect them.
+// stock the shelf, the counter, the belt's piles and the restaurant's tables
+// from the bake line (app/StockingDemo.h); the dish bot unloads at the dish
+// wash. The player walks round the court's money piles and loots them: at
+// once when it came from another level in this run (it starts at the
+// court's door), after the cafe's route when the run starts in this level.
 
 #include <iosfwd>
 #include <utility>
@@ -32,6 +34,9 @@ void BuildFoodCourtLevel(const char* scene);
 void ObserveFoodCourt(std::ostream& out);
 // At the end of the run.
 void SummariseFoodCourt(std::ostream& out);
+// True in the court's level when the run came there from another level: the
+// court walks the player, not the cafe's route.
+bool FoodCourtWalksThePlayer();
 // The kinds the workers stock the court with, and the piles they stock with
 // each (none outside the court's level).
 std::vector<Customers::Common::GoodsDefinition*> FoodCourtGoods();

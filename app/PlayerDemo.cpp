@@ -7,6 +7,7 @@
 
 #include "app/CafeDemo.h"
 #include "app/Content.h"
+#include "app/FoodCourtDemo.h"
 #include "app/LootingDemo.h"
 #include "app/MetaADemo.h"
 #include "app/StackingDemo.h"
@@ -381,7 +382,8 @@ void ObservePlayer(std::ostream& out) {
   }
   if (g_script.index >= kLegs) return;
   if (g_script.index < 0) {
-    if (now - g_script.start >= kFirstPress) Begin(0, now, out);
+    // A run that came to the food court walks the court's money piles instead.
+    if (now - g_script.start >= kFirstPress && !FoodCourtWalksThePlayer()) Begin(0, now, out);
     return;
   }
   const Plan& plan = Current();
