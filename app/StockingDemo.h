@@ -2,7 +2,7 @@
 // Stocking the venues: a mixer machine makes dough into the raw pile of a bake
 // line beside the cafe, whose branches bake the cafe's cakes, the
 // drive-through's, the courier window's and, in the food court's level, the
-// store's milk, the eatery's buns and the belt's sushi, each into a result
+// store's milk, the eatery's buns, the belt's sushi and the tables' steak, each into a result
 // pile beside the venue; hired workers, a crew per kind, carry them from
 // there to the venues' piles. Money stays in the venues' piles for the
 // player. The line and its workers come up when the prewarm begins, like the
