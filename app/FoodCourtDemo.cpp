@@ -5,11 +5,11 @@
 #include <limits>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/Content.h"
 #include "app/PlayerDemo.h"
+#include "app/VisitTracker.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -111,11 +111,10 @@ Content g_content;
 struct Venue {
   explicit Venue(const char* n) : name(n) {}
   const char* name;
-  int spawned = 0;
+  VisitTracker<> visits;
   int served = 0;
   long paid = 0;
   bool firstPrinted = false;
-  std::unordered_map<const void*, std::string> states;  // by live customer; "gone" once pooled
 };
 
 int g_levelBuilds = 0;  // levels built in this run, the court's included
@@ -250,11 +249,8 @@ M* CustomerTemplate(engine::World& world, const char* name, bool patience) {
 // Spawns, payments and the first visit's lines of one venue's customers.
 template <class C, class Paid>
 void Track(std::ostream& out, Venue& venue, const char* paidState, Paid paidOf) {
-  const auto& live = C::Set().Items();
-  // A customer back in its pool counts as new when it comes again.
-  for (auto& [ptr, state] : venue.states)
-    if (std::find(live.begin(), live.end(), static_cast<const C*>(ptr)) == live.end()) state = "gone";
-  for (C* c : live) {
+  venue.visits.Begin();
+  for (C* c : C::Set().Items()) {
     auto& fsm = [&]() -> auto& {
       if constexpr (requires { c->FSM; }) {
         return c->FSM;
@@ -262,14 +258,10 @@ void Track(std::ostream& out, Venue& venue, const char* paidState, Paid paidOf) 
         return c->Fsm;
       }
     }();
-    const std::string now = fsm.IsInitialized() ? fsm.State().Name() : "none";
-    auto it = venue.states.find(c);
-    if (it == venue.states.end() || it->second == "gone") {
-      ++venue.spawned;
-      if (venue.spawned == 1) out << Stamp() << "food court: first " << venue.name << " customer arrives\n";
-    }
-    std::string& was = venue.states[c];
-    if (now == paidState && was != paidState) {
+    const auto look = venue.visits.See(c->Id().Packed(), fsm.IsInitialized() ? fsm.State().Name() : "none");
+    if (look.began && venue.visits.Count() == 1)
+      out << Stamp() << "food court: first " << venue.name << " customer arrives\n";
+    if (look.now == paidState && look.was != paidState) {
       const int amount = paidOf(*c);
       if (amount > 0) {
         ++venue.served;
@@ -280,8 +272,8 @@ void Track(std::ostream& out, Venue& venue, const char* paidState, Paid paidOf) 
         }
       }
     }
-    was = now;
   }
+  venue.visits.End([](const auto&) {});  // back in its pool: a new visit when it comes again
 }
 
 void TrackMoney() {
@@ -731,9 +723,9 @@ void ObserveFoodCourt(std::ostream& out) {
   const double now = engine::Time::RealtimeSinceStartupAsDouble();
   if (g_run.ready < 0) {
     g_run.ready = now;
-    out << Stamp() << "food court: open after the prewarm; customers so far: store " << g_run.store.spawned
-        << ", eatery " << g_run.eatery.spawned << ", vending " << g_run.vending.spawned << "+"
-        << g_run.vendingAlt.spawned << ", belt " << g_run.belt.spawned << ", restaurant " << g_run.restaurant.spawned
+    out << Stamp() << "food court: open after the prewarm; customers so far: store " << g_run.store.visits.Count()
+        << ", eatery " << g_run.eatery.visits.Count() << ", vending " << g_run.vending.visits.Count() << "+"
+        << g_run.vendingAlt.visits.Count() << ", belt " << g_run.belt.visits.Count() << ", restaurant " << g_run.restaurant.visits.Count()
         << "\n";
     g_content.dishBooster->AddSeconds(kDishBoostSeconds);
     out << Stamp() << "food court: dish bot booster on for " << Fixed(kDishBoostSeconds) << " s\n";
@@ -745,7 +737,7 @@ void SummariseFoodCourt(std::ostream& out) {
   if (!g_run.built) return;
   for (const Venue* v : {&g_run.store, &g_run.eatery, &g_run.vending, &g_run.vendingAlt, &g_run.belt,
                          &g_run.restaurant})
-    out << "food court: " << v->name << ": customers " << v->spawned << ", served " << v->served << ", paid "
+    out << "food court: " << v->name << ": customers " << v->visits.Count() << ", served " << v->served << ", paid "
         << v->paid << "\n";
   const auto* bot = g_run.dishBot.TryGet();
   int eaten = 0;
