@@ -1,6 +1,9 @@
 #include "customers/common/SplineSampleCache.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <utility>
 
 #include "engine/Object.h"
 #include "engine/Transform.h"
@@ -36,15 +39,25 @@ bool SplineSampleCache::Take(const engine::Spline& spline) {
 
 engine::SplineSample SplineSampleCache::Evaluate(const engine::Spline& spline, float t) {
   if (!StillValid(spline) && !Take(spline)) return spline.Evaluate(t);
-  // The same bits give the same sample, NaN included.
+  // An open spline reads every distance outside 0..1 at its nearest end (and
+  // a non-finite one at its start), so those share one place.
+  if (!closed_) t = std::isfinite(t) ? std::clamp(t, 0.f, 1.f) : 0.f;
+  // The same bits give the same sample. Two ways per set, the newer first,
+  // so two places that share a set do not push each other out every frame.
   const auto key = std::bit_cast<std::uint32_t>(t);
-  Slot& slot = slots_[(key * 2654435761u) >> 24];
-  if (!slot.used || slot.key != key) {
-    slot.sample = spline.Evaluate(t);
-    slot.key = key;
-    slot.used = true;
+  const std::size_t set = static_cast<std::size_t>((key * 2654435761u) >> 25) * 2;
+  Slot& first = slots_[set];
+  if (first.used && first.key == key) return first.sample;
+  Slot& second = slots_[set + 1];
+  if (second.used && second.key == key) {
+    std::swap(first, second);
+    return first.sample;
   }
-  return slot.sample;
+  second = first;
+  first.sample = spline.Evaluate(t);
+  first.key = key;
+  first.used = true;
+  return first.sample;
 }
 
 }  // namespace Customers::Common

@@ -1,7 +1,9 @@
 #pragma once
 // SplineSampleCache: remembers a spline's samples by their normalised
 // distance, so the queue places that stay put from frame to frame are read
-// once instead of evaluated again for every customer every frame.
+// once instead of evaluated again for every customer every frame. An open
+// spline's distances are clamped to 0..1 first, as the spline itself reads
+// them, so every place past the end is one entry.
 //
 // A sample is a function of the knots, the shape, the closed flag, the poses
 // of the spline's transform and of every transform above it, and t; the cache

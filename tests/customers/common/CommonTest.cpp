@@ -335,7 +335,7 @@ TEST_F(CommonTest, RememberedSplinePlacesFollowEveryChangeOfTheCurve) {
       s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 6}, {6, 0, 6}});
     });
     Customers::Common::SplineSampleCache cache;
-    const float ts[] = {0.f, 0.25f, 0.5f, 0.9f, 1.5f};
+    const float ts[] = {-0.5f, 0.f, 0.25f, 0.5f, 0.9f, 1.f, 1.5f, std::nanf("")};
     for (float t : ts) (void)cache.Evaluate(*r.spline, t);
     k.change(r);
     for (float t : ts) {
