@@ -72,7 +72,8 @@ void ModelFoodConveyor::Tick() {
     if (d < 0.f) d += _totalLength;
     const engine::SplineSample s = spline->Evaluate(d / _totalLength);
     engine::Transform& tf = item->Tf();
-    tf.SetPosition(tf.Position() + (s.position - tf.Position()) * share);
+    const engine::Vector3 at = tf.Position();
+    tf.SetPosition(at + (s.position - at) * share);
     if (glm::length(s.tangent) > 0.f)
       tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), engine::Rotations::LookRotation(s.tangent), share));
   }

@@ -1,6 +1,8 @@
 #include "customers/happiness/CustomerHappinessModel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "core/mvvm/Listener.h"
 #include "core/services/locator/BrioLocator.h"
@@ -8,9 +10,9 @@
 #include "engine/Console.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
-#include "engine/Task.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/WorldLocal.h"
 
 namespace Customers::Happiness {
 
@@ -18,14 +20,61 @@ using Core::MVVM::MakeListener;
 
 namespace {
 
-engine::Task<> WaitAndHide(engine::Ref<CustomerHappinessModel> self, float duration, float blockDuration,
-                           engine::CancelToken token) {
-  co_await engine::Delay(duration, engine::TimeKind::Scaled, token);
-  CustomerHappinessModel* model = self.TryGet();
-  if (model == nullptr) co_return;
-  model->BlockVisibleTime.SetValue(blockDuration);
-  model->Visible.SetValue(false);
-}
+// The smiles' pending hides, one entry a shown smile, checked once a frame
+// right after the engine's due delays (where a game-time delay would resume).
+// A coroutine per wait would cost a frame and a shared state on the heap each
+// time; this list only grows to the most smiles shown at once.
+struct SmileHides {
+  struct Pending {
+    engine::Ref<CustomerHappinessModel> model;
+    double due;
+    std::int64_t shownInFrame;
+    float blockDuration;
+  };
+  std::vector<Pending> pending;
+  bool hooked = false;
+  bool running = false;
+
+  SmileHides() { pending.reserve(32); }
+
+  void Add(CustomerHappinessModel& model, float duration, float blockDuration) {
+    // Like a delay: none (or NaN) waits for the next frame.
+    const double now = engine::Time::GameTimeAsDouble();
+    const double due = duration > 0.f ? now + static_cast<double>(duration) : now;
+    pending.push_back(Pending{engine::Ref<CustomerHappinessModel>(&model), due, engine::Time::FrameCount(),
+                              blockDuration});
+    if (engine::World* w = engine::World::Current(); w != nullptr && !hooked) {
+      hooked = true;
+      w->AddStageHook(engine::Stage::Documents, [] {
+        if (auto* hides = engine::WorldLocal<SmileHides>::Find()) hides->Run();
+      });
+    }
+  }
+
+  void Run() {
+    if (running || pending.empty()) return;
+    running = true;
+    const double now = engine::Time::GameTimeAsDouble() + 1e-9;
+    const std::int64_t frame = engine::Time::FrameCount();
+    // Hides added while this pass runs sit past n and wait for a later frame.
+    const std::size_t n = pending.size();
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Pending p = pending[i];
+      if (p.shownInFrame >= frame || p.due > now) {
+        pending[keep++] = p;
+        continue;
+      }
+      if (CustomerHappinessModel* model = p.model.TryGet()) {
+        model->BlockVisibleTime.SetValue(p.blockDuration);
+        model->Visible.SetValue(false);
+      }
+    }
+    for (std::size_t i = n; i < pending.size(); ++i) pending[keep++] = pending[i];
+    pending.resize(keep);
+    running = false;
+  }
+};
 
 }  // namespace
 
@@ -89,8 +138,7 @@ void CustomerHappinessModel::Tick(float deltaTime) {
 void CustomerHappinessModel::ShowHappiness(float duration, float blockDuration) {
   if (BlockVisibleTime.Value() > 0.f) return;
   Visible.SetValue(true);
-  engine::Spawn(WaitAndHide(engine::Ref<CustomerHappinessModel>(this), duration, blockDuration,
-                            engine::World::Get().OwnerToken(this)));
+  engine::WorldLocal<SmileHides>::Get().Add(*this, duration, blockDuration);
 }
 
 const SpriteRange* CustomerHappinessModel::GetSmileRange() {

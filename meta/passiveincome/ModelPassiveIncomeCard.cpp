@@ -1,6 +1,7 @@
 #include "meta/passiveincome/ModelPassiveIncomeCard.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,12 @@ float ModelPassiveIncomeCard::ComputeAccumulations() {
 void ModelPassiveIncomeCard::Refresh() {
   if (!_initialized) return;
   const float accumulation = ComputeAccumulations();
+  // The labels change at most once a second of the wall clock (the stamps are
+  // whole seconds): built again only when what they show from has changed.
+  const Shown shown{std::bit_cast<std::uint32_t>(accumulation), std::bit_cast<std::uint32_t>(Data.incomePerSecond),
+                    Data.capacity, Data.minGet};
+  if (_shown && *_shown == shown) return;
+  _shown = shown;
   const int amount = SaturatingInt(std::floor(accumulation));
   CanCollect.SetValue(amount >= Data.minGet);
   const std::string text = std::to_string(amount);

@@ -11,6 +11,7 @@
 // shows no time to collect; a capacity of 0 fills 0. A collection saves the
 // store at once, so the grant, the new stamp and its reminder persist together.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,13 @@ class ModelPassiveIncomeCard : public ::Core::MVVM::AViewModel {
   void CollectAccumulations(int multiplier, std::optional<std::string> reasonReference);
   void ProposeReminder();
 
+  // What the labels were last built from.
+  struct Shown {
+    std::uint32_t accumulationBits, rateBits;
+    int capacity, minGet;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  std::optional<Shown> _shown;
   int _levelIndex = 0;
   bool _initialized = false;
 };

@@ -26,7 +26,10 @@ bool AQuestCount::Done() {
   if (target > 0) progress = std::clamp(static_cast<float>(current) / static_cast<float>(target), 0.f, 1.f);
   const float previous = Progress.Value();
   Progress.SetValue(progress);
-  ProgressLabel.SetValue(::Core::Utils::Format("{0}/{1}", current, target));
+  if (!shown_ || shown_->first != current || shown_->second != target) {
+    shown_.emplace(current, target);
+    ProgressLabel.SetValue(::Core::Utils::Format("{0}/{1}", current, target));
+  }
   if (previous != progress) ProgressBounce.Emit();
   return target <= 0 || current >= target;
 }

@@ -11,7 +11,9 @@
 // AQuestModelData<T>: a step bound to an observable of another view model,
 // looked up by name until found, then kept while that view model lives.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mvvm/AViewModel.h"
@@ -60,6 +62,10 @@ class AQuestCount : public AQuest {
   virtual int Current() = 0;
   virtual int Target() = 0;
   bool Done() override;
+
+ private:
+  // The counts the label was last built from: built again only on a change.
+  std::optional<std::pair<int, int>> shown_;
 };
 
 template <class TData>

@@ -1,5 +1,8 @@
 #include "world/looting/ModelBalanceLabel.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "core/mvvm/Listener.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/SiNumber.h"
@@ -23,7 +26,10 @@ void ModelBalanceLabel::Tick(float deltaTime) {
   const float target = static_cast<float>(Amount);
   VisualAmount = engine::Scalars::MoveTowards(
       engine::Scalars::Lerp(VisualAmount, target, engine::Scalars::Clamp01(deltaTime)), target, 1.f);
-  Label.SetValue(Core::Utils::SiNumber::ToSiNumber(engine::Scalars::RoundHalfToEven(VisualAmount)));
+  const float rounded = engine::Scalars::RoundHalfToEven(VisualAmount);
+  if (shown_ && std::bit_cast<std::uint32_t>(*shown_) == std::bit_cast<std::uint32_t>(rounded)) return;
+  shown_ = rounded;
+  Label.SetValue(Core::Utils::SiNumber::ToSiNumber(rounded));
 }
 
 void ModelBalanceLabel::OnCreate() {

@@ -6,6 +6,7 @@
 // Label shows round-half-to-even of it in short number form, so it counts up
 // (or down) from 0 to every new balance. Visible while the balance is above 0.
 
+#include <optional>
 #include <string>
 
 #include "core/mvvm/AViewModel.h"
@@ -49,6 +50,8 @@ class ModelBalanceLabel : public Core::MVVM::AViewModel {
  private:
   engine::Ref<ServiceInventory> inventory_;
   Core::MVVM::ObservableData<int>* balance_ = nullptr;
+  // The rounded amount the label was last built from: built again only on a change.
+  std::optional<float> shown_;
 };
 
 }  // namespace World::Looting

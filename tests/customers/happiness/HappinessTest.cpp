@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,31 @@ TEST_F(HappinessTest, ShownSmileHidesAfterItsDurationAndBlocksTheCustomer) {
   World().Destroy(&gone.guest->Owner());
   World().Frames(8, kStep);
   ExpectNoErrors();
+}
+
+TEST_F(HappinessTest, SmileWaitsEndOnPooledModelsAndNeverInTheFrameTheyStart) {
+  Service(DefaultRows());
+  struct Case {
+    const char* name;
+    float duration;
+    bool pooled;
+    int framesVisible;  // whole frames still showing after the show
+  };
+  for (const Case& k : {Case{"Zero", 0.f, false, 0}, Case{"NaN", std::nanf(""), false, 0},
+                        Case{"Pooled", 1.f, true, 3}, Case{"Shown", 1.f, false, 3}}) {
+    SCOPED_TRACE(k.name);
+    Customer c = MakeCustomer(k.name);
+    c.model->ShowHappiness(k.duration, 3.f);
+    if (k.pooled) c.guest->Owner().SetActive(false);
+    for (int f = 0; f < k.framesVisible; ++f) {
+      World().Frames(1, kStep);
+      EXPECT_TRUE(c.model->Visible.Value()) << "frame " << f;
+    }
+    World().Frames(1, kStep);
+    EXPECT_FALSE(c.model->Visible.Value());
+    // Hidden before the frame's updates: an enabled model has ticked its block once.
+    EXPECT_FLOAT_EQ(c.model->BlockVisibleTime.Value(), k.pooled ? 3.f : 3.f - static_cast<float>(kStep));
+  }
 }
 
 TEST_F(HappinessTest, WithNoChanceEveryFourthDrawForcesASmileOnACandidate) {

@@ -219,6 +219,39 @@ TEST_F(PassiveIncomeCardTest, WallClockJumpsNeverPayNegativeOrTwice) {
   }
 }
 
+// The labels are built only when what they show from changed: each row
+// changes one input between two refreshes of the same second.
+TEST_F(PassiveIncomeCardTest, LabelsFollowEveryChangeOfTheirInputsWithinOneSecond) {
+  struct Case {
+    const char* name;
+    void (*change)(ModelPassiveIncomeCard&);
+    const char *accumulations, *percent, *timeToCollect;
+    bool canCollect;
+  };
+  const Case cases[] = {
+      {"nothing", [](ModelPassiveIncomeCard&) {}, "10/100", "10%", "00:10", false},
+      {"capacity", [](ModelPassiveIncomeCard& c) { c.Data.capacity = 50; }, "10/50", "20%", "00:10", false},
+      {"minimum", [](ModelPassiveIncomeCard& c) { c.Data.minGet = 5; }, "10/100", "10%", "00:00", true},
+      {"rate", [](ModelPassiveIncomeCard& c) { c.Data.incomePerSecond = 2.f; }, "20/100", "20%", "00:00", true},
+      {"a second", [](ModelPassiveIncomeCard&) { Advance(1); }, "11/100", "11%", "00:09", false},
+  };
+  int level = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* card = Card(level++, 1.f, 100, 20);
+    Advance(10);
+    card->Refresh();
+    ASSERT_EQ(card->LabelAccumulations.Value(), "10/100");
+    k.change(*card);
+    card->Refresh();
+    EXPECT_EQ(card->LabelAccumulations.Value(), k.accumulations);
+    EXPECT_EQ(card->LabelFillProgress.Value(), k.percent);
+    EXPECT_EQ(card->LabelTimeToCollect.Value(), k.timeToCollect);
+    EXPECT_EQ(card->CanCollect.Value(), k.canCollect);
+    engine::WallClock::SetUtcNow(kUtc);
+  }
+}
+
 TEST_F(PassiveIncomeCardTest, AStampNearThe32BitLimitSaturatesInsteadOfWrapping) {
   engine::WallClock::SetUtcNow(static_cast<double>(INT_MAX) - 50);
   auto* card = Card(0, 1.f, 1000, 1);
