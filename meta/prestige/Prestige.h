@@ -73,7 +73,12 @@ class UiPrestigeWindowView : public engine::Component {
               _showButtonDuration, _passiveIncomeGroup, _buttonGroup, _prestigeLevelOutput, _passiveIncomePercent,
               _button)
 
-  static std::string GetPassiveIncomeText(int percent) { return "+" + std::to_string(percent) + "%"; }
+  static std::string GetPassiveIncomeText(int percent) {
+    std::string text = "+";  // appended, not concatenated: an optimised build warns of overlap otherwise
+    text += std::to_string(percent);
+    text += '%';
+    return text;
+  }
   void UpdateView(int prestigeLevel, int percent);
 
  protected:
