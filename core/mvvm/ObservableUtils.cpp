@@ -58,14 +58,17 @@ engine::JsonLimits& PrefJsonLimits() {
 
 namespace {
 
-// Stand-ins for a checked number while its field is looked for. Integers, so
-// that every field converts them without undefined behaviour; written back,
-// kProbe reads 1 from 8 bits, 257 from 16, 65793 from 32 or 64 and 65793.0
-// from float or double; kProbeWide 65793 from 32 bits; kProbeDouble
-// 16777216.0 from float.
-constexpr std::int64_t kProbe = 0x10101;
-constexpr std::int64_t kProbeWide = (std::int64_t{1} << 32) + kProbe;
-constexpr std::int64_t kProbeDouble = (std::int64_t{1} << 24) + 1;
+// Stand-ins for a checked number while its field is looked for: integers, so
+// that every field converts them without undefined behaviour, and apart from
+// one another (keys of a map of numbers stay apart and in order). Written back,
+// the first marker of number i reads 0x01 from 8 bits, 0x0101 from 16, itself
+// from 32 or 64 bits or a double, and rounded from a float past the first 128
+// numbers. When it matters, Wide(i) tells 32 bits (its low half) from 64, and
+// Double(i), odd above 2^24, a double from a float (which rounds it to even).
+constexpr std::size_t kDistinct = std::size_t{1} << 13;
+std::int64_t Marker(std::size_t i) { return 0x10101 + (static_cast<std::int64_t>(i < kDistinct ? i : 0) << 17); }
+std::int64_t WideMarker(std::size_t i) { return (std::int64_t{1} << 32) + Marker(i); }
+std::int64_t DoubleMarker(std::size_t i) { return (std::int64_t{1} << 24) + 1 + 2 * static_cast<std::int64_t>(i < kDistinct ? i : 0); }
 constexpr std::size_t kIndexFrom = 16;
 
 // Numbers every arithmetic field (bool aside, which reads no number) holds as they are.
@@ -80,7 +83,7 @@ bool Harmless(const Json& v) {
   return d > -1.0 && d < 128.0;
 }
 
-// Calls f(number, counterpart) for every number of `a` in one fixed order,
+// Calls f(number, counterpart) for every number of `a` in document order,
 // with the node at the same place in `b` (null where b has none).
 template <class Json, class A, class F>
 void ForEachNumber(A& a, const Json* b, F&& f) {
@@ -97,7 +100,8 @@ void ForEachNumber(A& a, const Json* b, F&& f) {
         index.clear();
         for (auto it = y->begin(); it != y->end(); ++it) index.emplace(it.key(), &it.value());
       }
-      for (auto it = x->begin(); it != x->end(); ++it) {
+      // Pushed last first, so that they come out first first.
+      for (auto it = x->rbegin(); it != x->rend(); ++it) {
         const Json* other = nullptr;
         if (indexed) {
           const auto found = index.find(std::string_view(it.key()));
@@ -110,7 +114,7 @@ void ForEachNumber(A& a, const Json* b, F&& f) {
       }
     } else if (x->is_array()) {
       if (y && !y->is_array()) y = nullptr;
-      for (std::size_t i = 0; i < x->size(); ++i) todo.emplace_back(&(*x)[i], y && i < y->size() ? &(*y)[i] : nullptr);
+      for (std::size_t i = x->size(); i-- > 0;) todo.emplace_back(&(*x)[i], y && i < y->size() ? &(*y)[i] : nullptr);
     } else if (x->is_number()) {
       f(*x, y);
     }
@@ -137,17 +141,19 @@ bool FitsInteger(const Json& v, int bits, bool isSigned) {
   return t >= low && t < high;
 }
 
-// The width of the integer field that wrote `w` back from kProbe; 0 when none.
+// The stored number is a finite float beyond a float's range.
 template <class Json>
-int ProbeWidth(const Json& w) {
-  const std::uint64_t u = w.is_number_unsigned() ? w.template get<std::uint64_t>()
-                                                 : static_cast<std::uint64_t>(w.template get<std::int64_t>());
-  switch (u) {
-    case 0x01: return 8;
-    case 0x0101: return 16;
-    case 0x010101: return 32;
-    default: return 0;
-  }
+bool BeyondFloat(const Json& v) {
+  if (!v.is_number_float()) return false;
+  const double d = v.template get<double>();
+  return std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max();
+}
+
+// An integer field's value as its 64 bits.
+template <class Json>
+std::uint64_t Bits(const Json& w) {
+  return w.is_number_unsigned() ? w.template get<std::uint64_t>()
+                                : static_cast<std::uint64_t>(w.template get<std::int64_t>());
 }
 
 }  // namespace
@@ -173,10 +179,11 @@ Json PrefNumberCheck<Json>::ProbeTree() const {
   std::size_t n = 0;
   ForEachNumber<Json>(probe, nullptr, [&](Json& v, const Json*) {
     if (Harmless(v)) return;
-    switch (steps_[n++]) {
-      case Step::Probe: v = kProbe; break;
-      case Step::Wide: v = kProbeWide; break;
-      case Step::Double: v = kProbeDouble; break;
+    const std::size_t i = n++;
+    switch (steps_[i]) {
+      case Step::Probe: v = Marker(i); break;
+      case Step::Wide: v = WideMarker(i); break;
+      case Step::Double: v = DoubleMarker(i); break;
       case Step::Fits: break;
     }
   });
@@ -189,27 +196,37 @@ void PrefNumberCheck<Json>::Learn(const Json& written) {
   std::size_t n = 0;
   ForEachNumber<Json>(stored_, &written, [&](const Json& v, const Json* w) {
     if (Harmless(v) || !error_.empty()) return;
-    Step& step = steps_[n++];
+    const std::size_t i = n++;
+    Step& step = steps_[i];
     const bool integerField = w && w->is_number_integer();
-    const bool floatField = w && w->is_number_float();
+    const double asFloat = w && w->is_number_float() ? w->template get<double>() : -1.0;
+    const auto marker = Marker(i);
     switch (step) {
       case Step::Probe:
-        if (floatField && w->template get<double>() == static_cast<double>(kProbe)) {
-          // Float and double both hold 65793: only a float beyond float's range tells them apart.
-          const bool wideFloat = v.is_number_float() && std::isfinite(v.template get<double>()) &&
-                                 std::fabs(v.template get<double>()) > std::numeric_limits<float>::max();
-          step = wideFloat ? Step::Double : Step::Fits;
+        if (asFloat == static_cast<double>(marker)) {
+          // A double, or a float when the marker is exact in one: only a float beyond float's range cares.
+          const bool floatToo = static_cast<double>(static_cast<float>(marker)) == asFloat;
+          step = BeyondFloat(v) && floatToo ? Step::Double : Step::Fits;
           return;
+        }
+        if (asFloat == static_cast<double>(static_cast<float>(marker))) {
+          if (!BeyondFloat(v)) {
+            step = Step::Fits;
+            return;
+          }
+          break;
         }
         if (integerField) {
           const bool isSigned = !w->is_number_unsigned();
-          if (const int bits = ProbeWidth(*w); bits == 8 || bits == 16) {
-            if (FitsInteger(v, bits, isSigned)) {
+          const std::uint64_t bits = Bits(*w);
+          const int width = bits == 0x01 ? 8 : bits == 0x0101 ? 16 : bits == static_cast<std::uint64_t>(marker) ? 32 : 0;
+          if (width == 8 || width == 16) {
+            if (FitsInteger(v, width, isSigned)) {
               step = Step::Fits;
               return;
             }
-          } else if (bits == 32) {
-            // 32 or 64 bits: kProbeWide tells which, when it matters.
+          } else if (width == 32) {
+            // 32 or 64 bits: WideMarker tells which, when it matters.
             if (FitsInteger(v, 32, isSigned)) {
               step = Step::Fits;
               return;
@@ -222,15 +239,13 @@ void PrefNumberCheck<Json>::Learn(const Json& written) {
         }
         break;
       case Step::Wide:
-        if (integerField && (w->is_number_unsigned() ? w->template get<std::uint64_t>() ==
-                                                           static_cast<std::uint64_t>(kProbeWide)
-                                                     : w->template get<std::int64_t>() == kProbeWide)) {
+        if (integerField && Bits(*w) == static_cast<std::uint64_t>(WideMarker(i))) {
           step = Step::Fits;
           return;
         }
         break;
       case Step::Double:
-        if (floatField && w->template get<double>() == static_cast<double>(kProbeDouble)) {
+        if (asFloat == static_cast<double>(DoubleMarker(i))) {
           step = Step::Fits;
           return;
         }

@@ -21,13 +21,14 @@
 // copy a key, the latest) before the writer replaces it.
 //
 // Numbers are checked without knowing the record: every number outside
-// [0, 128) is first replaced by a harmless marker, the record read from that
-// and written back, and the marker found again at the same place tells the
-// field's type (8 to 64 bits, signed or not, float or double). So a record
-// whose to_json does not write a number back where from_json read it (other
-// key, reordered, scaled) reads such a number as damaged, and one whose
-// from_json refuses the marker values (65793, 4295033089, 16777217) reads as
-// damaged when it holds a number outside [0, 128).
+// [0, 128) is first replaced by a harmless marker (integers from 65793 up,
+// rising in document order), the record read from that and written back, and
+// the marker found again at the same place tells the field's type (8 to 64
+// bits, signed or not, float or double). So a record whose to_json does not
+// write a number back where from_json read it (other key, reordered, scaled:
+// a map keyed by negative numbers, whose markers sort after the other keys)
+// reads such a number as damaged, and so does one whose from_json refuses the
+// markers (up to 2^32 + 2^30 for a number outside 32 bits).
 //
 // Only the store's values are set; committing the store to disk is its own
 // business (it autosaves). Main thread only.

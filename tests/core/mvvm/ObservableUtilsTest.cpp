@@ -364,6 +364,15 @@ TEST_F(ConnectPrefTest, NarrowFieldsAndBareNumbersAreCheckedToo) {
     EXPECT_EQ(engine::Console::Count(LogType::Error), c.read ? 0u : 1u);
   }
 
+  // Numbers as map keys: markers apart from one another keep the keys apart and in order.
+  Prefs::SetString("Levels", R"([[200,-1],[300,70000],[4000000000,2]])");
+  ObservableData<std::map<std::int64_t, int>> levels;
+  ObservableUtils::ConnectPref(levels, "Levels", {});
+  EXPECT_EQ(levels.Value(), (std::map<std::int64_t, int>{{200, -1}, {300, 70000}, {4000000000, 2}}));
+  Prefs::SetString("Levels", R"([[200,-1],[300,3e9]])");
+  ObservableUtils::ConnectPref(levels, "Levels", {});
+  EXPECT_TRUE(levels.Value().empty());
+
   Prefs::SetString("Counts", R"({"a":[1,2],"b":[-3,4e38]})");
   ObservableData<std::map<std::string, std::vector<std::int64_t>>> counts;
   ObservableUtils::ConnectPref(counts, "Counts", {});
