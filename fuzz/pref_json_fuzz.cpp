@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bind<std::vector<int>>(text, {1});
   Bind<fuzz_records::Numbers>(text, {});
   Bind<std::optional<std::uint32_t>>(text, std::nullopt);
+  Bind<std::map<std::int64_t, float>>(text, {});
   Bind<std::map<std::string, std::string>>(text, {});
   engine::Console::Clear();
   return 0;
