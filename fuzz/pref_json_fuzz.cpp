@@ -37,6 +37,21 @@ inline void from_json(const nlohmann::ordered_json& j, Ordered& v) {
   j.at("Alpha").get_to(v.Alpha);
 }
 
+// A field of each number type: a stored number out of its field's range must
+// read as damaged, never be converted (a float beyond an int is undefined).
+struct Numbers {
+  int I = 0;
+  unsigned U = 0;
+  std::int64_t L = 0;
+  std::uint64_t UL = 0;
+  float F = 0;
+  double D = 0;
+  std::int16_t S = 0;
+  std::vector<float> Fs;
+  bool operator==(const Numbers&) const = default;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Numbers, I, U, L, UL, F, D, S, Fs)
+
 }  // namespace fuzz_records
 
 namespace {
@@ -65,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bind<std::shared_ptr<fuzz_records::Offers>>(text, nullptr);
   Bind<std::optional<fuzz_records::Ordered>>(text, std::nullopt);
   Bind<std::vector<int>>(text, {1});
+  Bind<fuzz_records::Numbers>(text, {});
+  Bind<std::optional<std::uint32_t>>(text, std::nullopt);
+  Bind<std::map<std::int64_t, float>>(text, {});
   Bind<std::map<std::string, std::string>>(text, {});
   engine::Console::Clear();
   return 0;

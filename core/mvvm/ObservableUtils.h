@@ -13,10 +13,22 @@
 //                        order as declared) or nlohmann::json. shared_ptr and
 //                        optional write an empty value as null and read null back
 //                        as empty.
-// A JSON key whose text cannot be read as T, or passes the limits of
-// PrefJsonLimits (depth 64, 1 MiB by default), is logged as an error (naming
-// the key, never quoting the text) and the default kept; the writer then
-// replaces the damaged text.
+// A JSON key whose text cannot be read as T, passes the limits of
+// PrefJsonLimits (depth 64, 1 MiB by default), or holds a number that does not
+// fit the field reading it (4e38 for an int, -1 for an unsigned, 1e39 for a
+// float) is logged as an error (naming the key, never quoting the text) and
+// the default kept; the damaged value is copied to the key + ".corrupt" (one
+// copy a key, the latest) before the writer replaces it.
+//
+// Numbers are checked without knowing the record: every number outside
+// [0, 128) is first replaced by a harmless marker (integers from 65793 up,
+// rising in document order), the record read from that and written back, and
+// the marker found again at the same place tells the field's type (8 to 64
+// bits, signed or not, float or double). So a record whose to_json does not
+// write a number back where from_json read it (other key, reordered, scaled:
+// a map keyed by negative numbers, whose markers sort after the other keys)
+// reads such a number as damaged, and so does one whose from_json refuses the
+// markers (up to 2^32 + 2^30 for a number outside 32 bits).
 //
 // Only the store's values are set; committing the store to disk is its own
 // business (it autosaves). Main thread only.
@@ -28,6 +40,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -52,8 +65,37 @@ void WritePrefString(std::string_view key, std::string_view value);
 // The JSON text under key when it holds a string; none when the key is missing.
 // A key of another type is logged as damaged and reads as none.
 std::optional<std::string> ReadPrefJsonText(std::string_view key, std::string_view typeName);
-void LogDamagedPref(std::string_view key, std::string_view typeName, std::string_view reason);
+// Logs the key as damaged and copies what it holds to key + ".corrupt".
+void DamagedPref(std::string_view key, std::string_view typeName, std::string_view reason);
 engine::JsonLimits& PrefJsonLimits();
+
+// Finds, for every number of a stored tree that not every arithmetic field
+// reads safely, the type of the field that reads it, by reading probe trees
+// (markers in place of those numbers) as the record and writing them back.
+// A float converted to an integer or float field it does not fit is undefined
+// behaviour, so the stored tree itself is read only once Error() is empty.
+template <class Json>
+class PrefNumberCheck {
+ public:
+  explicit PrefNumberCheck(const Json& stored);
+  // While true, read ProbeTree() as the record, write it back and Learn from that.
+  bool NeedsProbe() const;
+  Json ProbeTree() const;
+  void Learn(const Json& written);
+  // Empty when every number fits its field.
+  const std::string& Error() const { return error_; }
+
+  enum class Step : std::uint8_t { Probe, Wide, Double, Fits };
+
+ private:
+  const Json& stored_;
+  std::vector<Step> steps_;  // one a checked number, in walk order
+  int rounds_ = 0;
+  std::string error_;
+};
+
+extern template class PrefNumberCheck<nlohmann::json>;
+extern template class PrefNumberCheck<nlohmann::ordered_json>;
 
 template <class T>
 constexpr bool kOrderedJson =
@@ -87,6 +129,14 @@ struct PrefJson<std::optional<R>> {
   }
 };
 
+// Empty when every number of `stored` fits the field of T that reads it.
+template <class T, class Json>
+std::string PrefNumbersMisfit(const Json& stored) {
+  PrefNumberCheck<Json> check(stored);
+  while (check.NeedsProbe()) check.Learn(PrefJson<T>::ToJson(PrefJson<T>::FromJson(check.ProbeTree())));
+  return check.Error();
+}
+
 template <class T>
 T ReadPref(const std::string& key, const T& def) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -106,13 +156,17 @@ T ReadPref(const std::string& key, const T& def) {
     // recurse in every later copy and conversion.
     auto parsed = engine::ReadJson<Json>(*text, PrefJsonLimits());
     if (!parsed) {
-      LogDamagedPref(key, typeName, parsed.error);
+      DamagedPref(key, typeName, parsed.error);
       return def;
     }
     try {
+      if (auto misfit = PrefNumbersMisfit<T>(*parsed); !misfit.empty()) {
+        DamagedPref(key, typeName, misfit);
+        return def;
+      }
       return PrefJson<T>::FromJson(*parsed);
     } catch (const std::exception& e) {
-      LogDamagedPref(key, typeName, e.what());
+      DamagedPref(key, typeName, e.what());
       return def;
     }
   }

@@ -23,22 +23,9 @@ bool ModelCustomerStack::Append(ModelStackable* item) {
     item->Remove();
     return false;
   }
-  Flight* f = nullptr;
-  for (auto& record : _flightRecords)
-    if (!record->busy) {
-      f = record.get();
-      break;
-    }
-  if (f == nullptr) {
-    _flightRecords.push_back(std::make_unique<Flight>());
-    f = _flightRecords.back().get();
-    f->stack = this;
-    f->queue = Core::Tween::EZ::Spawn();
-  }
-  // A record freed by its landing is still on its queue's last step until the
-  // tick moves on: appending there would time the flight from the old one's end.
-  if (f->queue->IsRunning()) f->queue = Core::Tween::EZ::Spawn();
+  Flight* f = &_flightRecords.Acquire();
   auto& tf = item->Tf();
+  f->stack = this;
   f->busy = true;
   f->item = item;
   f->use = item->PoolUse();
@@ -71,20 +58,21 @@ void ModelCustomerStack::Arrive(Flight& f) {
   // Free only now: a flight appended from inside the landing takes a record
   // whose queue is not in the middle of its own step.
   f.busy = false;
+  f.stack->_flightRecords.Release(f);
 }
 
 void ModelCustomerStack::OnDestroy() {
   // Its customer is gone: nothing in flight is left loose in the world.
-  for (auto& f : _flightRecords) {
-    f->queue->Clear();
-    if (!f->busy) continue;
-    f->busy = false;
-    ModelStackable* it = f->item.TryGet();
+  _flightRecords.ForEach([](Flight& f) {
+    f.queue->Clear();
+    if (!f.busy) return;
+    f.busy = false;
+    ModelStackable* it = f.item.TryGet();
     // Items going with the scene (the level's end) are not handed back.
-    if (it == nullptr || !it->SameUse(f->use) || it->IsPendingDestroy() || it->Owner().IsPendingDestroy()) continue;
+    if (it == nullptr || !it->SameUse(f.use) || it->IsPendingDestroy() || it->Owner().IsPendingDestroy()) return;
     it->Remove();
-  }
-  _flightRecords.clear();
+  });
+  _flightRecords.Clear();
   AViewModel::OnDestroy();
 }
 

@@ -26,6 +26,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
+#include "world/stacking/FlightPool.h"
 #include "world/stacking/ModelStackable.h"
 
 namespace Core::Tween {
@@ -88,7 +89,7 @@ class ModelCustomerStack : public Core::MVVM::AViewModel {
   static void Arrive(Flight& f);
   void Land(World::Stacking::ModelStackable* item, std::uint32_t use, std::uint32_t visit);
 
-  std::vector<std::unique_ptr<Flight>> _flightRecords;
+  World::Stacking::FlightPool<Flight> _flightRecords;
 
   std::array<engine::Vector3, kPositions> _itemPositions{};
   int _flights = 0;

@@ -11,6 +11,7 @@
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/WorldLocal.h"
+#include "world/stacking/FlightPool.h"
 #include "world/stacking/StackInteractor.h"
 
 namespace World::Stacking {
@@ -58,10 +59,7 @@ bool ModelStack::CanAccept(const StackableDefinition* definition) const {
 namespace {
 
 // Finished stack flights, with their queues, kept for the next append of the world.
-struct StackFlights {
-  std::vector<std::unique_ptr<StackFlight>> all;
-  std::vector<StackFlight*> free;
-};
+using StackFlights = FlightPool<StackFlight>;
 
 }  // namespace
 
@@ -74,19 +72,7 @@ void ModelStack::Append(ModelStackable* stackable) {
   pendingWeight_ += weight;
   ++flights_;
 
-  StackFlights& flights = engine::WorldLocal<StackFlights>::Get();
-  StackFlight* f = nullptr;
-  if (!flights.free.empty()) {
-    f = flights.free.back();
-    flights.free.pop_back();
-  } else {
-    flights.all.push_back(std::make_unique<StackFlight>());
-    f = flights.all.back().get();
-    flights.free.reserve(flights.all.size());
-  }
-  // A record freed by its landing call is still on its queue's last step
-  // until the tick moves on: such a record gets a queue of its own.
-  if (!f->queue || f->queue->IsRunning()) f->queue = EZ::Spawn();
+  StackFlight* f = &engine::WorldLocal<StackFlights>::Get().Acquire();
   f->stack = this;
   f->item = stackable;
   f->use = stackable->PoolUse();
@@ -116,7 +102,7 @@ void StackFlight::Land() {
   stack = nullptr;
   item = nullptr;
   // Free before the landing's listeners run: they may append again.
-  engine::WorldLocal<StackFlights>::Get().free.push_back(this);
+  engine::WorldLocal<StackFlights>::Get().Release(*this);
   if (s != nullptr) s->Land(it, u, w);
 }
 

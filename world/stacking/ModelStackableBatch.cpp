@@ -10,6 +10,7 @@
 #include "engine/Errors.h"
 #include "engine/Random.h"
 #include "engine/WorldLocal.h"
+#include "world/stacking/FlightPool.h"
 #include "world/stacking/ModelStack.h"
 
 namespace World::Stacking {
@@ -49,10 +50,7 @@ namespace {
 
 // Finished push flights, with their queues, kept for the next push of the
 // world: a landing pile or a busy conveyor pushes every frame.
-struct PushFlights {
-  std::vector<std::unique_ptr<PushFlight>> all;
-  std::vector<PushFlight*> free;
-};
+using PushFlights = FlightPool<PushFlight>;
 
 }  // namespace
 
@@ -71,27 +69,13 @@ void PushFlight::Land() {
   const bool buzz = vibrate;
   pile = nullptr;
   item = nullptr;
-  engine::WorldLocal<PushFlights>::Get().free.push_back(this);
+  engine::WorldLocal<PushFlights>::Get().Release(*this);
   if (buzz)
     if (auto* haptic = ModelStackableBatch::BrioHaptic()) haptic->Light();
 }
 
 PushFlight& ModelStackableBatch::AcquireFlight() {
-  PushFlights& flights = engine::WorldLocal<PushFlights>::Get();
-  PushFlight* f = nullptr;
-  if (!flights.free.empty()) {
-    f = flights.free.back();
-    flights.free.pop_back();
-  } else {
-    flights.all.push_back(std::make_unique<PushFlight>());
-    f = flights.all.back().get();
-    flights.free.reserve(flights.all.size());
-  }
-  // A record freed by its landing call is still on its queue's last step
-  // until the tick moves on; appending there would time the new flight from
-  // the old one's end, so such a record gets a queue of its own.
-  if (!f->queue || f->queue->IsRunning()) f->queue = EZ::Spawn();
-  return *f;
+  return engine::WorldLocal<PushFlights>::Get().Acquire();
 }
 
 void ModelStackableBatch::Push(ModelStackable* item, bool vibrate) {
