@@ -264,6 +264,11 @@ void BuildCafeLevel() {
   serve->Tf().SetPosition({kX, 0.f, -3.f});
   serve->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
   serve->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerServe"; });
+  // Where the player wakes the hired cashier once it sleeps: off the queue, the till and the serve area.
+  auto* wake = engine::CreateObject("CafeWakeZone", box);
+  wake->Tf().SetPosition({kX + 4.5f, 0.f, -4.f});
+  wake->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
+  wake->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerCashier"; });
 
   for (int i = 0; i < 4; ++i) {
     const std::string n = "CafeSeat" + std::to_string(i);
