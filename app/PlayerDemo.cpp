@@ -334,6 +334,8 @@ route::Leg PlayerLeg() {
   return g_script.index >= kLegs ? Leg::Done : kPlan[g_script.index].leg;
 }
 
+bool PlayerOnRounds() { return g_script.rounding; }
+
 double PlayerRouteSeconds() {
   return g_script.began ? engine::Time::RealtimeSinceStartupAsDouble() - g_script.start : 0.0;
 }
