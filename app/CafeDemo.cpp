@@ -396,6 +396,7 @@ void SummariseCafe(std::ostream& out) {
     out << "walkway: the player did not appear in this run\n";
 }
 
+int CafeServed() { return g_run.served; }
 GoodsDefinition* CafeGoods() { return g_content.cake; }
 ModelStackableBatch* CafeGoodsPile() { return g_run.goods.TryGet(); }
 

@@ -195,6 +195,7 @@ std::string StatsLine(const RunStats& stats, const std::vector<std::pair<std::st
   std::ostringstream s;
   s << std::fixed << std::setprecision(1) << "stats: game time " << stats.gameSeconds << " s, frame " << stats.frame
     << ", live objects " << stats.liveObjects << ", resident " << stats.residentMiB << " MiB";
+  if (!stats.counters.empty()) s << ", " << stats.counters;
   if (!topNames.empty()) {
     s << "; most:";
     for (const auto& [name, count] : topNames) s << " " << name << " " << count;
@@ -319,7 +320,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (frames == kEarlyFrame) earlyMiB = ResidentMiB();
     peakObjects = std::max(peakObjects, world.ObjectCount());
     if (nextStats >= 0 && engine::Time::GameTimeAsDouble() >= nextStats) {
-      const RunStats now{engine::Time::GameTimeAsDouble(), frames, world.ObjectCount(), ResidentMiB()};
+      const RunStats now{engine::Time::GameTimeAsDouble(), frames, world.ObjectCount(), ResidentMiB(), VenueCounters()};
       // Past the report's repeat limit: a day of game time prints hundreds of them.
       report_out.flush();
       out << StatsLine(now, MostNumerousObjects(kStatsNames));

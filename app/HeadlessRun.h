@@ -42,9 +42,10 @@ struct RunStats {
   long frame = 0;
   std::size_t liveObjects = 0;
   double residentMiB = 0;
+  std::string counters;  // the venues' counters, appended as they are
 };
-// The run's "stats:" line: time, live objects, memory, and the most numerous
-// object names with their counts (at most `topNames`).
+// The run's "stats:" line: time, live objects, memory, the counters, and the
+// most numerous object names with their counts.
 std::string StatsLine(const RunStats& stats, const std::vector<std::pair<std::string, std::size_t>>& topNames);
 // The `most` most numerous names among the world's live objects, most first
 // (ties by name).
