@@ -63,6 +63,9 @@ constexpr Vector3 kPlayerWalkwayAt{route::kWalkwayX, 0.f, route::kWalkwayZ};
 constexpr Vector3 kPlayerWalkwayPush{0.f, 0.f, route::kWalkwayPushZ};
 constexpr double kBoostAt = 1.0;     // the cleaner's booster starts then ...
 constexpr float kBoostSeconds = 4.f;  // ... and runs this long (game time)
+// On the player's rounds it sends the cleaner out again while seats are dirty:
+// nothing else clears them, and customers wait at the head of the queue for a clean one.
+constexpr float kRoundBoostSeconds = 10.f;
 constexpr int kPrintedVisits = 3;    // customers whose whole visit is printed
 constexpr int kSamples = 30;         // happiness samples kept for the summary, one every 2 s
 
@@ -92,6 +95,7 @@ struct Run {
   VisitTracker<> visits{"Checkout"};
   double ready = -1;
   bool boosted = false, boostReported = false;
+  int roundBoosts = 0;  // cleaner boosters the player started on its rounds
   int served = 0, seated = 0, gone = 0, sold = 0;
   long paid = 0, collected = 0;
   engine::Ref<engine::Collider> playerWalkway;
@@ -264,6 +268,11 @@ void BuildCafeLevel() {
   serve->Tf().SetPosition({kX, 0.f, -3.f});
   serve->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
   serve->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerServe"; });
+  // Where the player wakes the hired cashier once it sleeps: off the queue, the till and the serve area.
+  auto* wake = engine::CreateObject("CafeWakeZone", box);
+  wake->Tf().SetPosition({kX + 4.5f, 0.f, -4.f});
+  wake->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2.f, 2.f, 2.f}); });
+  wake->AddComponent<World::Triggers::TriggerArea>([](auto& a) { a.property = "ChannelTriggerCashier"; });
 
   for (int i = 0; i < 4; ++i) {
     const std::string n = "CafeSeat" + std::to_string(i);
@@ -312,6 +321,14 @@ void BuildCafeLevel() {
 
 }
 
+namespace {
+bool AnySeatDirty() {
+  for (ModelSeatCaffe* seat : ModelSeatCaffe::Set().Items())
+    if (seat->IsDirty.Value()) return true;
+  return false;
+}
+}  // namespace
+
 void ObserveCafe(std::ostream& out) {
   if (!g_run.cashbox) return;
   TrackVisits(out);
@@ -352,6 +369,12 @@ void ObserveCafe(std::ostream& out) {
     out << Stamp() << "cafe: cleaner booster over; seats cleaned "
         << (g_run.cleaner ? g_run.cleaner->SeatsCleaned() : 0) << "\n";
   }
+  if (g_run.boostReported && PlayerOnRounds() && !g_content.cleaning->Active() && AnySeatDirty()) {
+    g_content.cleaning->AddSeconds(kRoundBoostSeconds);
+    if (g_run.roundBoosts++ == 0)
+      out << Stamp() << "cafe: the player starts the cleaner booster for " << Fixed(kRoundBoostSeconds)
+          << " s whenever its rounds find a dirty seat\n";
+  }
 }
 
 void SummariseCafe(std::ostream& out) {
@@ -363,7 +386,9 @@ void SummariseCafe(std::ostream& out) {
   if (auto* h = g_run.happiness.TryGet()) out << "; global happiness now " << Fixed(h->Value());
   out << "\n";
   out << "cafe: seats cleaned " << (g_run.cleaner ? g_run.cleaner->SeatsCleaned() : 0) << " (garbage items "
-      << (g_run.cleaner ? g_run.cleaner->ItemsCleared() : 0) << ")\n";
+      << (g_run.cleaner ? g_run.cleaner->ItemsCleared() : 0) << ")";
+  if (g_run.roundBoosts > 0) out << "; cleaner boosters started on the player's rounds " << g_run.roundBoosts;
+  out << "\n";
   if (g_run.playerRider)
     out << "walkway: the player rode it for " << Fixed(g_run.playerRode) << " s of game time, pushed about "
         << Fixed(g_run.playerRode * kPlayerWalkwayPush.z) << " along z\n";
@@ -371,6 +396,7 @@ void SummariseCafe(std::ostream& out) {
     out << "walkway: the player did not appear in this run\n";
 }
 
+int CafeServed() { return g_run.served; }
 GoodsDefinition* CafeGoods() { return g_content.cake; }
 ModelStackableBatch* CafeGoodsPile() { return g_run.goods.TryGet(); }
 

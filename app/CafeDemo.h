@@ -30,6 +30,8 @@ void BuildCafeLevel();
 void ObserveCafe(std::ostream& out);
 // At the end of the run.
 void SummariseCafe(std::ostream& out);
+// Cafe customers who paid at the till so far.
+int CafeServed();
 // What the workers stock the cafe with, and its goods pile (none outside a level).
 Customers::Common::GoodsDefinition* CafeGoods();
 World::Stacking::ModelStackableBatch* CafeGoodsPile();

@@ -484,6 +484,8 @@ void Observe(engine::World& /*world*/, RunReport& report, std::ostream& out) {
   zones::Observe(out);
 }
 
+std::string VenueCounters() { return "cafe customers served " + std::to_string(CafeServed()); }
+
 void Summarise(engine::World& world, const RunReport& report, std::ostream& out) {
   out << "scene changes: " << report.sceneLog.size() << ", prewarms: " << report.prewarms
       << ", objects: " << world.AllObjects(true).size() << "\n";

@@ -61,5 +61,7 @@ void Boot(engine::World& world, RunReport& report, std::ostream& out);
 void Observe(engine::World& world, RunReport& report, std::ostream& out);
 // At the end: one paragraph on the state of the game.
 void Summarise(engine::World& world, const RunReport& report, std::ostream& out);
+// What a long run's "stats:" lines add: the venue counters that show it keeps playing.
+std::string VenueCounters();
 
 }  // namespace brio::app

@@ -147,7 +147,6 @@ void BuildCourierLane() {
       [](World::Looting::ModelLootableBatch& b) {
         b.definition = g_content.money;
         b.incomeBooster = g_content.income;
-        b.maxAmount = 1000000;
       });
   g_courier.window = &engine::CreateObject("CourierWindow")->AddComponent<Courier::ModelCashboxCourier>(
       [&](Courier::ModelCashboxCourier& c) {

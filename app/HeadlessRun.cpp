@@ -11,6 +11,9 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "app/RepeatLimit.h"
 #include "app/SdkBoot.h"
 #include "engine/Application.h"
+#include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -161,6 +165,13 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
          },
          "fetch the SDK's experiments from this live-ops server (default: offline)")
       ->type_name("URL");
+  app.add_option_function<std::string>(
+         "--stats-every",
+         [&o](const std::string& v) {
+           o.statsEvery = ParseReal("--stats-every", v, 0, kMaxSeconds, true, "a number of seconds");
+         },
+         "every S seconds of game time, print the live objects, the most numerous of them and the resident memory")
+      ->type_name("S");
   app.add_flag_callback(
       "--dummy-ads", [&o] { o.dummyAds = true; },
       "force the dummy ad providers on the device and show an interstitial and a rewarded video on their test "
@@ -168,6 +179,30 @@ void DefineOptions(CLI::App& app, RunOptions& o) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::size_t>> MostNumerousObjects(std::size_t most) {
+  std::unordered_map<std::string, std::size_t> counts;
+  for (engine::Object* o : engine::World::Get().AllObjects(true)) ++counts[o->Name()];
+  std::vector<std::pair<std::string, std::size_t>> sorted(counts.begin(), counts.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  if (sorted.size() > most) sorted.resize(most);
+  return sorted;
+}
+
+std::string StatsLine(const RunStats& stats, const std::vector<std::pair<std::string, std::size_t>>& topNames) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(1) << "stats: game time " << stats.gameSeconds << " s, frame " << stats.frame
+    << ", live objects " << stats.liveObjects << ", resident " << stats.residentMiB << " MiB";
+  if (!stats.counters.empty()) s << ", " << stats.counters;
+  if (!topNames.empty()) {
+    s << "; most:";
+    for (const auto& [name, count] : topNames) s << " " << name << " " << count;
+  }
+  s << "\n";
+  return s.str();
+}
 
 std::string VersionText() { return "brio " + engine::Application::Version() + " (headless)"; }
 
@@ -272,6 +307,9 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   // Memory over the run: after the boot, early on and at the end, so that a long run shows whether it stays flat.
   const double bootMiB = ResidentMiB();
   double earlyMiB = -1;
+  std::size_t peakObjects = world.ObjectCount();
+  double nextStats = options.statsEvery ? *options.statsEvery : -1;
+  constexpr std::size_t kStatsNames = 5;
   // A run in seconds stops at the cap too: a paused game never reaches its time.
   while (!world.HasQuit() && frames < kMaxFrames) {
     if (maxFrames >= 0 && frames >= maxFrames) break;
@@ -280,8 +318,18 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     ++frames;
     Observe(world, report, report_out);
     if (frames == kEarlyFrame) earlyMiB = ResidentMiB();
+    peakObjects = std::max(peakObjects, world.ObjectCount());
+    if (nextStats >= 0 && engine::Time::GameTimeAsDouble() >= nextStats) {
+      const RunStats now{engine::Time::GameTimeAsDouble(), frames, world.ObjectCount(), ResidentMiB(), VenueCounters()};
+      // Past the report's repeat limit: a day of game time prints hundreds of them.
+      report_out.flush();
+      out << StatsLine(now, MostNumerousObjects(kStatsNames));
+      // One line per interval however long the frame was.
+      while (nextStats <= now.gameSeconds) nextStats += *options.statsEvery;
+    }
   }
   const double endMiB = ResidentMiB();
+  const std::size_t endObjects = world.ObjectCount();
 
   const auto& clock = world.GetClock();
   std::ostringstream summary;
@@ -293,6 +341,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   summary << std::setprecision(1) << "memory: resident " << bootMiB << " MiB after the boot, ";
   if (earlyMiB >= 0) summary << earlyMiB << " MiB at frame " << kEarlyFrame << ", ";
   summary << endMiB << " MiB at the end (peak " << std::max(PeakMiB(), endMiB) << " MiB)\n";
+  summary << "live objects: " << endObjects << " at the end (peak " << peakObjects << ")\n";
   world.Quit();
   report_out.flush();
   out << summary.str();

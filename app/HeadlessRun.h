@@ -2,11 +2,13 @@
 // The headless main job: boots the engine with the game's content, runs a
 // number of frames at a fixed step, and reports what happened.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Console.h"
@@ -29,9 +31,25 @@ struct RunOptions {
   std::optional<int> travel;  // level to travel to once the first level is ready
   std::optional<std::string> liveops;  // live-ops server of the SDK's experiments
   bool dummyAds = false;  // force the dummy ad providers and show them
+  std::optional<double> statsEvery;  // seconds of game time between two "stats:" lines
   bool help = false;
   bool version = false;
 };
+
+// The live objects and the process's memory at one moment of a run.
+struct RunStats {
+  double gameSeconds = 0;
+  long frame = 0;
+  std::size_t liveObjects = 0;
+  double residentMiB = 0;
+  std::string counters;  // the venues' counters, appended as they are
+};
+// The run's "stats:" line: time, live objects, memory, the counters, and the
+// most numerous object names with their counts.
+std::string StatsLine(const RunStats& stats, const std::vector<std::pair<std::string, std::size_t>>& topNames);
+// The `most` most numerous names among the world's live objects, most first
+// (ties by name).
+std::vector<std::pair<std::string, std::size_t>> MostNumerousObjects(std::size_t most);
 
 // Parses the command line (`--name value` or `--name=value`); returns an error
 // text for a bad argument. --help and --version only set their flags.

@@ -107,6 +107,22 @@ const Plan kPlan[] = {
 };
 constexpr int kLegs = static_cast<int>(std::size(kPlan));
 
+// After its route the player keeps on its rounds through the cafe for as long
+// as the run lasts: it wakes the hired cashier, which sleeps once its active
+// time is out, and collects the till and the tips, so that their piles stay
+// within their capacity and the cafe keeps serving. Only the first round is
+// printed.
+constexpr double kRoundsAfter = 30.0;  // real seconds after the route began: past the default run
+const Plan kRound[] = {
+    {Leg::Done, "walks to the cafe's wake area", kFinger, {}, -1, 0, 0, false, "CafeWakeZone"},
+    {Leg::Done, "walks onto the cafe's till money", kFinger, {}, -1, 0, 0, false, "CafeMoney"},
+    {Leg::Done, "walks to the first seat's tips", kFinger, {}, -1, 0, 0, false, "CafeSeat0Tips"},
+    {Leg::Done, "walks to the second seat's tips", kFinger, {}, -1, 0, 0, false, "CafeSeat1Tips"},
+    {Leg::Done, "walks to the third seat's tips", kFinger, {}, -1, 0, 0, false, "CafeSeat2Tips"},
+    {Leg::Done, "walks to the fourth seat's tips", kFinger, {}, -1, 0, 0, false, "CafeSeat3Tips"},
+};
+constexpr int kRoundLegs = static_cast<int>(std::size(kRound));
+
 struct Content {
   ProgressionNode* level = nullptr;  // the player's one level, which the level bar also raises
   ProgressionNode* speed = nullptr;
@@ -119,7 +135,10 @@ struct Script {
   bool began = false;
   double start = 0;      // real time the route began
   double legStart = 0;   // real time the current leg began
-  int index = -1;        // into kPlan; kLegs once done
+  int index = -1;        // into Legs(); LegCount() once done
+  bool rounding = false;  // on its rounds after the route (Legs() is kRound)
+  bool roundsOff = false;  // every place of the rounds is missing
+  int rounds = 0;          // rounds completed
   bool down = false;     // the finger is on the surface
   int represses = 0;     // of this leg, after an ad or a window took the pointer
   engine::Vector2 at{0, 0};
@@ -136,6 +155,11 @@ struct Script {
   int toppedUp = 0;          // cakes it put on the cafe's goods pile
 };
 Script g_script;
+
+const Plan* Legs() { return g_script.rounding ? kRound : kPlan; }
+int LegCount() { return g_script.rounding ? kRoundLegs : kLegs; }
+// The rounds after the first print nothing of their walks.
+bool Quiet() { return g_script.rounding && g_script.rounds > 0; }
 
 bool IsWalk(const Plan& p) { return p.seconds <= 0; }
 
@@ -203,20 +227,35 @@ bool Aim(const Plan& plan, Plan& aimed) {
 Plan g_aimed;  // the current walk to a place, its drag aimed
 
 const Plan& Current() {
-  const Plan& plan = kPlan[g_script.index];
+  const Plan& plan = Legs()[g_script.index];
   return plan.to != nullptr ? g_aimed : plan;
 }
 
 void Begin(int index, double now, std::ostream& out) {
+  int skipped = 0;
   for (;; ++index) {
+    if (g_script.rounding && index >= kRoundLegs) {
+      index = 0;
+      ++g_script.rounds;
+    }
     g_script.index = index;
     g_script.legStart = now;
     g_script.represses = 0;
-    if (index >= kLegs || kPlan[index].to == nullptr || Aim(kPlan[index], g_aimed)) break;
-    out << Stamp() << "player: skips a walk, its place " << kPlan[index].to << " is missing: " << kPlan[index].what
-        << "\n";
+    const Plan* legs = Legs();
+    if (index >= LegCount() || legs[index].to == nullptr || Aim(legs[index], g_aimed)) break;
+    if (!Quiet())
+      out << Stamp() << "player: skips a walk, its place " << legs[index].to << " is missing: " << legs[index].what
+          << "\n";
+    // Rounds with no place left would go round without end within one frame.
+    if (g_script.rounding && ++skipped >= kRoundLegs) {
+      out << Stamp() << "player: ends its rounds, none of their places is left\n";
+      g_script.rounding = false;
+      g_script.roundsOff = true;
+      g_script.index = kLegs;
+      return;
+    }
   }
-  if (index >= kLegs || !IsWalk(kPlan[index])) return;
+  if (index >= LegCount() || !IsWalk(Legs()[index])) return;
   const Plan& plan = Current();
   const float boost = plan.leg == Leg::BackToShelf ? kSpeedBoost : plan.boost;
   if (boost > 0 && g_content.booster != nullptr) {
@@ -292,8 +331,11 @@ int PlayerCafeTopUps() { return g_script.toppedUp; }
 
 route::Leg PlayerLeg() {
   if (!g_script.began || g_script.index < 0) return Leg::Waiting;
+  if (g_script.rounding) return Leg::Done;
   return g_script.index >= kLegs ? Leg::Done : kPlan[g_script.index].leg;
 }
+
+bool PlayerOnRounds() { return g_script.rounding; }
 
 double PlayerRouteSeconds() {
   return g_script.began ? engine::Time::RealtimeSinceStartupAsDouble() - g_script.start : 0.0;
@@ -365,7 +407,7 @@ void ObservePlayer(std::ostream& out) {
   // The lines of the frame the last command arrived on.
   if (g_script.stopped) {
     g_script.stopped = false;
-    Report(out, *p, "stops");
+    if (!Quiet()) Report(out, *p, "stops");
   }
   if (g_script.boosted > 0) {
     out << Stamp() << "player: speed booster started for " << g_script.boosted << " s\n";
@@ -373,14 +415,20 @@ void ObservePlayer(std::ostream& out) {
   }
   if (g_script.announce) {
     g_script.announce = false;
-    Report(out, *p, kPlan[g_script.index].what);
+    if (!Quiet()) Report(out, *p, Legs()[g_script.index].what);
   }
   if (g_script.press) {
     g_script.press = false;
     Drag(Current());
     return;
   }
-  if (g_script.index >= kLegs) return;
+  if (g_script.index >= LegCount()) {
+    if (g_script.rounding || g_script.roundsOff || now - g_script.start < kRoundsAfter) return;
+    g_script.rounding = true;
+    out << Stamp() << "player: keeps on its rounds: the cafe's wake area, its till money and its tips piles\n";
+    Begin(0, now, out);
+    return;
+  }
   if (g_script.index < 0) {
     // A run that came to the food court walks the court's money piles instead.
     if (now - g_script.start >= kFirstPress && !FoodCourtWalksThePlayer()) Begin(0, now, out);
@@ -410,7 +458,7 @@ void ObservePlayer(std::ostream& out) {
   }
   if (!arrived && now - g_script.legStart < kLongestWalk) return;
   if (!arrived) out << Stamp() << "player: did not get there: " << plan.what << "\n";
-  const bool keep = g_script.index + 1 < kLegs && kPlan[g_script.index + 1].keep;
+  const bool keep = g_script.index + 1 < LegCount() && Legs()[g_script.index + 1].keep;
   if (!keep) {
     Lift();
     g_script.stopped = true;
@@ -426,7 +474,10 @@ void SummarisePlayer(std::ostream& out) {
   }
   out << "player: " << (PlayerLeg() == Leg::Done ? "walked the whole route" : "stopped on the route") << ", at "
       << Vec(p->GetTransform().Position()) << ", level " << p->PlayerLevel().Value() << "; cakes put on the cafe's goods pile "
-      << g_script.toppedUp << "\n";
+      << g_script.toppedUp;
+  if (g_script.rounds > 0 || g_script.rounding)
+    out << "; then " << g_script.rounds << " rounds of the cafe's wake area, till and tips piles";
+  out << "\n";
 }
 
 }  // namespace brio::app

@@ -40,6 +40,9 @@ int PlayerCafeTopUps();
 
 // The leg of the route the player is on (Waiting before it begins).
 route::Leg PlayerLeg();
+// The player keeps on its rounds through the cafe after its route.
+bool PlayerOnRounds();
+
 // Real time since the route began, in seconds (0 before).
 double PlayerRouteSeconds();
 
