@@ -85,21 +85,7 @@ void ModelCustomerCaffe::Init(const ModelCustomerCaffe* prototype, const engine:
 }
 
 void ModelCustomerCaffe::TickUpdate() {
-  engine::NavAgent& agent = Agent();
-  if (!agent.IsOnArea()) return;
-  const Vector3 velocity = agent.Velocity();
-  const float speed = glm::length(velocity);
-  Speed.SetValue(agent.Speed() > 0.f ? speed / agent.Speed() : 0.f);
-  if (speed > kTurnSpeedThreshold) {
-    const Vector3 forward = Tf().Forward();
-    const Vector3 target(velocity.x, 0.f, velocity.z);
-    const Vector3 next = forward + (target - forward) * kTurnShare;
-    // Walking straight, the direction stops changing: nothing to write then.
-    const float length = glm::length(next);
-    if (length > 0.f && glm::dot(next / length, forward) < kFacingDot) Tf().SetForward(next);
-  }
-  const Vector3 target = Fsm.State().GetTarget();
-  if (agent.IsActiveAndEnabled()) agent.SetDestination(target);
+  Customers::Common::WalkOnAgent(Agent(), Tf(), Speed, [this] { return Fsm.State().GetTarget(); });
 }
 
 void ModelCustomerCaffe::AddToCart(ModelStackable* item) {

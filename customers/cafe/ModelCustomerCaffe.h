@@ -49,8 +49,6 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   BRIO_COMPONENT(ModelCustomerCaffe, Core::MVVM::AViewModel)
 
  public:
-  static constexpr float kTurnSpeedThreshold = 0.5f;
-  static constexpr float kTurnShare = 0.1f;
 
   int skinAmount = 5;
   engine::Ref<Customers::Common::ModelCustomerStack> stack;

@@ -1,5 +1,7 @@
 #include "customers/common/CustomerBody.h"
 
+#include <glm/geometric.hpp>
+
 namespace Customers::Common {
 
 engine::NavAgent& CachedAgent(Core::MVVM::BrioBehaviour& customer, engine::Ref<engine::NavAgent>& cache) {
@@ -11,6 +13,28 @@ engine::NavAgent& CachedAgent(Core::MVVM::BrioBehaviour& customer, engine::Ref<e
 bool IsHolding(const engine::Ref<ModelCustomerStack>& stack) {
   const auto* s = stack.TryGet();
   return s != nullptr && s->IsHolding.Value();
+}
+
+namespace {
+constexpr float kTurnSpeedThreshold = 0.5f;
+constexpr float kTurnShare = 0.1f;
+constexpr float kFacingDot = 1.f - 1e-7f;
+}  // namespace
+
+bool FollowAgent(engine::NavAgent& agent, engine::Transform& tf, Core::MVVM::ObservableData<float>& speed) {
+  if (!agent.IsOnArea()) return false;
+  const engine::Vector3 velocity = agent.Velocity();
+  const float length = glm::length(velocity);
+  speed.SetValue(agent.Speed() > 0.f ? length / agent.Speed() : 0.f);
+  if (length > kTurnSpeedThreshold) {
+    const engine::Vector3 forward = tf.Forward();
+    const engine::Vector3 flat(velocity.x, 0.f, velocity.z);
+    const engine::Vector3 next = forward + (flat - forward) * kTurnShare;
+    // Walking straight, the direction stops changing: nothing to write then.
+    const float size = glm::length(next);
+    if (size > 0.f && glm::dot(next / size, forward) < kFacingDot) tf.SetForward(next);
+  }
+  return true;
 }
 
 }  // namespace Customers::Common

@@ -1,11 +1,13 @@
 #pragma once
 // What every venue's customer looks up on most frames: its agent and whether
-// its tower holds anything.
+// its tower holds anything; and how a walking customer follows its agent.
 
 #include "core/mvvm/BrioBehaviour.h"
+#include "core/mvvm/ObservableData.h"
 #include "customers/common/ModelCustomerStack.h"
 #include "engine/Navigation.h"
 #include "engine/Ref.h"
+#include "engine/Transform.h"
 
 namespace Customers::Common {
 
@@ -15,5 +17,19 @@ engine::NavAgent& CachedAgent(Core::MVVM::BrioBehaviour& customer, engine::Ref<e
 
 // False without a tower.
 bool IsHolding(const engine::Ref<ModelCustomerStack>& stack);
+
+// One frame of a customer on its agent, off the navigation area nothing: the
+// animator's speed share, a tenth of a turn towards where it walks once faster
+// than 0.5, then the agent sent to `target()` (asked after the turn, since a
+// state's target may switch the state).
+bool FollowAgent(engine::NavAgent& agent, engine::Transform& tf, Core::MVVM::ObservableData<float>& speed);
+
+template <class Target>
+void WalkOnAgent(engine::NavAgent& agent, engine::Transform& tf, Core::MVVM::ObservableData<float>& speed,
+                 Target&& target) {
+  if (!FollowAgent(agent, tf, speed)) return;
+  const engine::Vector3 destination = target();
+  if (agent.IsActiveAndEnabled()) agent.SetDestination(destination);
+}
 
 }  // namespace Customers::Common

@@ -48,8 +48,6 @@ class ModelCustomerEatery : public Core::MVVM::AViewModel,
   BRIO_COMPONENT(ModelCustomerEatery, Core::MVVM::AViewModel)
 
  public:
-  static constexpr float kTurnSpeedThreshold = 0.5f;
-  static constexpr float kTurnShare = 0.1f;
 
   int skinAmount = 5;
   engine::Ref<Customers::Common::ModelCustomerStack> stack;

@@ -96,18 +96,7 @@ void ModelCustomerStore::Init(const ModelCustomerStore* prototype, const engine:
 
 void ModelCustomerStore::TickUpdate() {
   if (!Fsm.IsInitialized()) return;
-  engine::NavAgent& agent = Agent();
-  if (!agent.IsOnArea()) return;
-  const Vector3 velocity = agent.Velocity();
-  const float speed = glm::length(velocity);
-  Speed.SetValue(agent.Speed() > 0.f ? speed / agent.Speed() : 0.f);
-  if (speed > kTurnSpeedThreshold) {
-    const Vector3 forward = Tf().Forward();
-    const Vector3 target(velocity.x, 0.f, velocity.z);
-    Tf().SetForward(forward + (target - forward) * kTurnShare);
-  }
-  const Vector3 target = Fsm.State().GetTarget();
-  if (agent.IsActiveAndEnabled()) agent.SetDestination(target);
+  Customers::Common::WalkOnAgent(Agent(), Tf(), Speed, [this] { return Fsm.State().GetTarget(); });
 }
 
 void ModelCustomerStore::AddToCart(ModelStackable* item) {

@@ -61,8 +61,6 @@ class ModelCustomerStore : public Core::MVVM::AViewModel,
   BRIO_COMPONENT(ModelCustomerStore, Core::MVVM::AViewModel)
 
  public:
-  static constexpr float kTurnSpeedThreshold = 0.5f;
-  static constexpr float kTurnShare = 0.1f;
 
   int skinAmount = 5;
   engine::Ref<engine::Sprite> iconCash;

@@ -300,8 +300,6 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   BRIO_VENDING_COMPONENT(CustomerVending, Core::MVVM::AViewModel, Tag::kCustomer)
 
  public:
-  static constexpr float kTurnSpeedThreshold = 0.5f;
-  static constexpr float kTurnShare = 0.1f;
 
   int skinAmount = 5;
   engine::Ref<::Customers::Common::ModelCustomerStack> stack;
@@ -372,18 +370,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
 
   void TickUpdate() {
     if (!Fsm.IsInitialized()) return;
-    engine::NavAgent& agent = Agent();
-    if (!agent.IsOnArea()) return;
-    const engine::Vector3 velocity = agent.Velocity();
-    const float speed = glm::length(velocity);
-    Speed.SetValue(agent.Speed() > 0.f ? speed / agent.Speed() : 0.f);
-    if (speed > kTurnSpeedThreshold) {
-      const engine::Vector3 forward = Tf().Forward();
-      const engine::Vector3 target(velocity.x, 0.f, velocity.z);
-      Tf().SetForward(forward + (target - forward) * kTurnShare);
-    }
-    const engine::Vector3 target = Fsm.State().GetTarget();
-    if (agent.IsActiveAndEnabled()) agent.SetDestination(target);
+    ::Customers::Common::WalkOnAgent(Agent(), Tf(), Speed, [this] { return Fsm.State().GetTarget(); });
   }
 
   void AddToCart(World::Stacking::ModelStackable* item) {
