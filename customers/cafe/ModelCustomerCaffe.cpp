@@ -201,30 +201,10 @@ SCustomerCaffeEat::SCustomerCaffeEat(ModelSeatCaffe* seat) : Seat(seat), EatTime
 
 Vector3 SCustomerCaffeEat::GetTarget() {
   ModelCustomerCaffe& c = Subject();
-  ModelSeatCaffe* seat = Seat.TryGet();
-  if (seat == nullptr) {
-    c.IsSitting.SetValue(false);
-    ChangeState(Subject().NextState<SCustomerCaffeExit>());
-    return c.Tf().Position();
-  }
-  auto* tower = c.stack.TryGet();
-  if (!_tipsTaken) {
-    _tipsTaken = true;
-    _tips = tower != nullptr ? tower->TotalTips() : 0;
-  }
-  c.IsSitting.SetValue(true);
-  const engine::Transform& anchor = seat->Anchor();
-  c.Tf().SetPositionAndRotation(anchor.Position(), anchor.Rotation());
-  EatTime -= engine::Time::DeltaTime();
-  if (!(EatTime > 0.f)) {
-    if (tower != nullptr && tower->TryRemoveLast()) EatTime = seat->timeToEat;
-    if (tower == nullptr || tower->IsEmpty()) {
-      c.IsSitting.SetValue(false);
-      seat->Leave(_tips);
-      ChangeState(Subject().NextState<SCustomerCaffeExit>());
-    }
-  }
-  return anchor.Position();
+  bool over = false;
+  const Vector3 at = EatAtSeat(Seat.TryGet(), EatTime, _meal, c.Tf(), c.IsSitting, c.stack.TryGet(), over);
+  if (over) ChangeState(Subject().NextState<SCustomerCaffeExit>());
+  return at;
 }
 
 void SCustomerCaffeExit::Enter() {

@@ -150,8 +150,7 @@ class SCustomerCaffeEat : public SCustomerCaffeAbstract {
   engine::Vector3 GetTarget() override;
 
  private:
-  int _tips = 0;
-  bool _tipsTaken = false;
+  SeatMeal _meal;
 };
 
 class SCustomerCaffeExit : public SCustomerCaffeAbstract {

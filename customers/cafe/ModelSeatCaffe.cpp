@@ -2,6 +2,7 @@
 
 #include "core/mvvm/Listener.h"
 #include "core/services/locator/BrioLocator.h"
+#include "engine/Time.h"
 
 namespace Customers::Cafe {
 
@@ -38,6 +39,33 @@ void ModelSeatCaffe::Leave(int amount) {
   if (auto* tips = tipsBatch.TryGet(); tips != nullptr && amount > 0) tips->Append(from, amount);
   if (auto* garbage = garbageBatch.TryGet()) garbage->Spawn(from);
   _customer.Reset();
+}
+
+engine::Vector3 EatAtSeat(ModelSeatCaffe* seat, float& eatTime, SeatMeal& meal, engine::Transform& body,
+                          Core::MVVM::ObservableData<bool>& sitting, Common::ModelCustomerStack* tower, bool& over) {
+  over = false;
+  if (seat == nullptr) {
+    sitting.SetValue(false);
+    over = true;
+    return body.Position();
+  }
+  if (!meal.tipsTaken) {
+    meal.tipsTaken = true;
+    meal.tips = tower != nullptr ? tower->TotalTips() : 0;
+  }
+  sitting.SetValue(true);
+  const engine::Transform& anchor = seat->Anchor();
+  body.SetPositionAndRotation(anchor.Position(), anchor.Rotation());
+  eatTime -= engine::Time::DeltaTime();
+  if (!(eatTime > 0.f)) {
+    if (tower != nullptr && tower->TryRemoveLast()) eatTime = seat->timeToEat;
+    if (tower == nullptr || tower->IsEmpty()) {
+      sitting.SetValue(false);
+      seat->Leave(meal.tips);
+      over = true;
+    }
+  }
+  return anchor.Position();
 }
 
 }  // namespace Customers::Cafe

@@ -7,7 +7,9 @@
 #include "core/mvvm/ObservableData.h"
 #include "core/services/locator/EntitySet.h"
 #include "customers/cafe/CafeInterfaces.h"
+#include "customers/common/ModelCustomerStack.h"
 #include "engine/Ref.h"
+#include "engine/Transform.h"
 #include "world/looting/ModelLootableBatch.h"
 #include "world/stacking/ModelStackableBatch.h"
 
@@ -53,5 +55,19 @@ class ModelSeatCaffe : public Core::MVVM::AViewModel, public ISeat {
   engine::Ref<ICustomerCaffe> _customer;
   engine::Ref<World::Stacking::ModelStackableBatch> listenedGarbage_;
 };
+
+// The tips of a meal on a cafe seat, read from the tower once, when the
+// customer first sits.
+struct SeatMeal {
+  int tips = 0;
+  bool tipsTaken = false;
+};
+
+// One frame of a meal on a cafe seat, for every customer that eats on one:
+// sits the body on the seat's anchor and eats an item each `timeToEat`.
+// Returns where the customer stands; `over` is set once it has stood up (no
+// seat, or its tower eaten: then the seat is left with the meal's tips).
+engine::Vector3 EatAtSeat(ModelSeatCaffe* seat, float& eatTime, SeatMeal& meal, engine::Transform& body,
+                          Core::MVVM::ObservableData<bool>& sitting, Common::ModelCustomerStack* tower, bool& over);
 
 }  // namespace Customers::Cafe

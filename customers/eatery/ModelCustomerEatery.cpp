@@ -14,6 +14,7 @@
 
 namespace Customers::Eatery {
 
+using Customers::Cafe::EatAtSeat;
 using Customers::Cafe::ModelSeatCaffe;
 using Customers::Common::CustomerCollectPoint;
 using Customers::Common::ModelCashbox;
@@ -247,30 +248,10 @@ SCustomerEateryEat::SCustomerEateryEat(ModelSeatCaffe* seat)
 
 Vector3 SCustomerEateryEat::GetTarget() {
   ModelCustomerEatery& c = Subject();
-  ModelSeatCaffe* seat = Seat.TryGet();
-  if (seat == nullptr) {
-    c.IsSitting.SetValue(false);
-    ChangeState<SCustomerEateryExit>();
-    return c.Tf().Position();
-  }
-  auto* tower = c.stack.TryGet();
-  if (!_tipsTaken) {
-    _tipsTaken = true;
-    _tips = tower != nullptr ? tower->TotalTips() : 0;
-  }
-  c.IsSitting.SetValue(true);
-  const engine::Transform& anchor = seat->Anchor();
-  c.Tf().SetPositionAndRotation(anchor.Position(), anchor.Rotation());
-  EatTime -= engine::Time::DeltaTime();
-  if (!(EatTime > 0.f)) {
-    if (tower != nullptr && tower->TryRemoveLast()) EatTime = seat->timeToEat;
-    if (tower == nullptr || tower->IsEmpty()) {
-      c.IsSitting.SetValue(false);
-      seat->Leave(_tips);
-      ChangeState<SCustomerEateryExit>();
-    }
-  }
-  return anchor.Position();
+  bool over = false;
+  const Vector3 at = EatAtSeat(Seat.TryGet(), EatTime, _meal, c.Tf(), c.IsSitting, c.stack.TryGet(), over);
+  if (over) ChangeState<SCustomerEateryExit>();
+  return at;
 }
 
 void SCustomerEateryExit::Enter() {

@@ -168,8 +168,7 @@ class SCustomerEateryEat : public SCustomerEateryAbstract {
   engine::Vector3 GetTarget() override;
 
  private:
-  int _tips = 0;
-  bool _tipsTaken = false;
+  Cafe::SeatMeal _meal;
 };
 
 class SCustomerEateryExit : public SCustomerEateryAbstract {
