@@ -89,11 +89,7 @@ void ModelCustomerCaffe::TickUpdate() {
 }
 
 void ModelCustomerCaffe::AddToCart(ModelStackable* item) {
-  if (auto* s = stack.TryGet()) {
-    s->Append(item);
-  } else if (item != nullptr) {
-    item->Remove();
-  }
+  Customers::Common::PutInTower(stack, item);
   --OrderAmount;
   if (const auto* goods = dynamic_cast<const World::Stacking::ModelStackableUpgradeable*>(item))
     CheckSum += goods->Cost();
@@ -105,11 +101,7 @@ void ModelCustomerCaffe::AddToCart(ModelStackable* item) {
 
 void ModelCustomerCaffe::Unload() {
   if (auto* s = stack.TryGet()) s->Clear();
-  if (_template != nullptr) {
-    Core::Pooling::PoolingExt::RemovePoolable(_template, this);
-  } else {
-    Owner().SetActive(false);
-  }
+  Customers::Common::ReturnToPool(*this, _template);
 }
 
 // --- states -----------------------------------------------------------------

@@ -15,6 +15,14 @@ bool IsHolding(const engine::Ref<ModelCustomerStack>& stack) {
   return s != nullptr && s->IsHolding.Value();
 }
 
+void PutInTower(const engine::Ref<ModelCustomerStack>& stack, World::Stacking::ModelStackable* item) {
+  if (auto* s = stack.TryGet()) {
+    s->Append(item);
+  } else if (item != nullptr) {
+    item->Remove();
+  }
+}
+
 namespace {
 constexpr float kTurnSpeedThreshold = 0.5f;
 constexpr float kTurnShare = 0.1f;

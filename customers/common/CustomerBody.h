@@ -4,6 +4,7 @@
 
 #include "core/mvvm/BrioBehaviour.h"
 #include "core/mvvm/ObservableData.h"
+#include "core/pooling/PoolingExt.h"
 #include "customers/common/ModelCustomerStack.h"
 #include "engine/Navigation.h"
 #include "engine/Ref.h"
@@ -17,6 +18,20 @@ engine::NavAgent& CachedAgent(Core::MVVM::BrioBehaviour& customer, engine::Ref<e
 
 // False without a tower.
 bool IsHolding(const engine::Ref<ModelCustomerStack>& stack);
+
+// Takes the item into the tower; without a tower it goes back to its pool.
+void PutInTower(const engine::Ref<ModelCustomerStack>& stack, World::Stacking::ModelStackable* item);
+
+// Back to the pool of the template it came from; one placed in the scene by
+// hand has no pool and is switched off.
+template <class Customer>
+void ReturnToPool(Customer& customer, const Customer* prototype) {
+  if (prototype != nullptr) {
+    Core::Pooling::PoolingExt::RemovePoolable(prototype, &customer);
+  } else {
+    customer.Owner().SetActive(false);
+  }
+}
 
 // One frame of a customer on its agent, off the navigation area nothing: the
 // animator's speed share, a tenth of a turn towards where it walks once faster

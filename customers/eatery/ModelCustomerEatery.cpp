@@ -90,11 +90,7 @@ void ModelCustomerEatery::TickUpdate() {
 }
 
 void ModelCustomerEatery::AddToCart(ModelStackable* item) {
-  if (auto* s = stack.TryGet()) {
-    s->Append(item);
-  } else if (item != nullptr) {
-    item->Remove();
-  }
+  Customers::Common::PutInTower(stack, item);
   --Demand;
   if (const auto* goods = dynamic_cast<const World::Stacking::ModelStackableUpgradeable*>(item))
     CheckSum += goods->Cost();
@@ -103,11 +99,7 @@ void ModelCustomerEatery::AddToCart(ModelStackable* item) {
 
 void ModelCustomerEatery::Unload() {
   if (auto* s = stack.TryGet()) s->Clear();
-  if (_template != nullptr) {
-    Core::Pooling::PoolingExt::RemovePoolable(_template, this);
-  } else {
-    Owner().SetActive(false);
-  }
+  Customers::Common::ReturnToPool(*this, _template);
 }
 
 // --- states -----------------------------------------------------------------

@@ -101,11 +101,7 @@ void ModelCustomerFoodConveyor::Leave() {
 }
 
 void ModelCustomerFoodConveyor::Unload() {
-  if (_template != nullptr) {
-    Core::Pooling::PoolingExt::RemovePoolable(_template, this);
-  } else {
-    Owner().SetActive(false);
-  }
+  Customers::Common::ReturnToPool(*this, _template);
 }
 
 // --- states -----------------------------------------------------------------

@@ -166,11 +166,7 @@ void ModelCustomerRestaurant::Leave(World::Looting::ModelLootableBatch* money) {
 
 void ModelCustomerRestaurant::Unload() {
   if (auto* seat = Seat.TryGet(); seat != nullptr && seat->LockCustomer() == this) seat->Unlock();
-  if (_template != nullptr) {
-    Core::Pooling::PoolingExt::RemovePoolable(_template, this);
-  } else {
-    Owner().SetActive(false);
-  }
+  Customers::Common::ReturnToPool(*this, _template);
 }
 
 void SCustomerRestaurantEnter::Enter() {

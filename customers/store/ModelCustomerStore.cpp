@@ -100,11 +100,7 @@ void ModelCustomerStore::TickUpdate() {
 }
 
 void ModelCustomerStore::AddToCart(ModelStackable* item) {
-  if (auto* s = stack.TryGet()) {
-    s->Append(item);
-  } else if (item != nullptr) {
-    item->Remove();
-  }
+  Customers::Common::PutInTower(stack, item);
   if (const auto* goods = dynamic_cast<const World::Stacking::ModelStackableUpgradeable*>(item))
     CheckSum += goods->Cost();
   CartAmount.SetValue(CartAmount.Value() + 1);
@@ -114,11 +110,7 @@ void ModelCustomerStore::AddToCart(ModelStackable* item) {
 
 void ModelCustomerStore::Unload() {
   if (auto* s = stack.TryGet()) s->Clear();
-  if (_template != nullptr) {
-    Core::Pooling::PoolingExt::RemovePoolable(_template, this);
-  } else {
-    Owner().SetActive(false);
-  }
+  Customers::Common::ReturnToPool(*this, _template);
 }
 
 // --- states -----------------------------------------------------------------

@@ -374,11 +374,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   }
 
   void AddToCart(World::Stacking::ModelStackable* item) {
-    if (auto* s = stack.TryGet()) {
-      s->Append(item);
-    } else if (item != nullptr) {
-      item->Remove();
-    }
+    ::Customers::Common::PutInTower(stack, item);
     --OrderAmount;
     CheckSum += Cashbox().itemCost;
     CartAmount.SetValue(CartAmount.Value() + 1);
@@ -389,11 +385,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
 
   void Unload() {
     if (auto* s = stack.TryGet()) s->Clear();
-    if (_template != nullptr) {
-      Core::Pooling::PoolingExt::RemovePoolable(_template, this);
-    } else {
-      Owner().SetActive(false);
-    }
+    ::Customers::Common::ReturnToPool(*this, _template);
   }
 
  protected:
