@@ -82,7 +82,7 @@ bool InsideBox(const Vector3& p, const Vector3& c, const Vector3& h) {
 bool LocalFrame(const Transform& t, glm::mat4& m, glm::mat4& inv) {
   m = t.LocalToWorldMatrix();
   if (glm::determinant(m) == 0.f) return false;
-  inv = glm::inverse(m);
+  inv = t.WorldToLocalMatrix();
   return true;
 }
 

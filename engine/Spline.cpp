@@ -88,7 +88,11 @@ Vector3 Spline::LocalUp(float u) const {
 }
 
 void Spline::Rebuild() const {
-  const glm::mat4 m = GetTransform().LocalToWorldMatrix();
+  const Transform& tf = GetTransform();
+  const std::uint32_t poseVersion = tf.WorldVersion();
+  if (!dirty_ && poseVersion == builtVersion_) return;
+  builtVersion_ = poseVersion;
+  const glm::mat4 m = tf.LocalToWorldMatrix();
   if (!dirty_ && m == builtFor_) return;
   builtFor_ = m;
   dirty_ = false;

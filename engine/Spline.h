@@ -77,6 +77,7 @@ class Spline : public Component {
 
   mutable std::vector<Sample> table_;
   mutable glm::mat4 builtFor_{0.f};
+  mutable std::uint32_t builtVersion_ = 0;  // the transform's WorldVersion() at the last check
   mutable bool dirty_ = true;
 };
 

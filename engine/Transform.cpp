@@ -1,5 +1,7 @@
 #include "engine/Transform.h"
 
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/EngineMath.h"
@@ -21,18 +23,55 @@ void Transform::SetLocalScale(const Vector3& s) {
   Touch();
 }
 
+void Transform::TrackChain() const {
+  for (const Transform* t = this; t != nullptr && !t->tracked_; t = t->Parent()) t->tracked_ = true;
+}
+
+void Transform::InvalidateWorld() const {
+  // Children are visited from an explicit stack (hierarchies can be deep), kept
+  // between calls so that a pose write does not allocate.
+  thread_local std::vector<const Transform*> stack;
+  stack.clear();
+  stack.push_back(this);
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    if (!t->tracked_) continue;
+    t->tracked_ = false;
+    t->cached_ = 0;
+    ++t->worldVersion_;
+    for (const Object* c : t->Owner().Children()) stack.push_back(&c->Tf());
+  }
+}
+
 glm::mat4 Transform::LocalToWorldMatrix() const {
+  if ((cached_ & kMatrix) != 0) return worldMatrix_;
   glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
                     glm::scale(glm::mat4(1.f), localScale_);
-  if (const Transform* p = Parent()) return p->LocalToWorldMatrix() * local;
+  if (const Transform* p = Parent()) local = p->LocalToWorldMatrix() * local;
+  Track();
+  worldMatrix_ = local;
+  cached_ |= kMatrix;
   return local;
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+glm::mat4 Transform::WorldToLocalMatrix() const {
+  if ((cached_ & kInverse) != 0) return inverseMatrix_;
+  inverseMatrix_ = glm::inverse(LocalToWorldMatrix());
+  cached_ |= kInverse;  // tracked by the matrix read above
+  return inverseMatrix_;
+}
 
 Vector3 Transform::Position() const {
-  if (const Transform* p = Parent()) return p->TransformPoint(localPosition_);
-  return localPosition_;
+  if ((cached_ & kPosition) != 0) return worldPosition_;
+  // Composed step by step up the chain, not from the parent's cached position:
+  // the rounding stays that of an uncached read.
+  const Transform* p = Parent();
+  const Vector3 pos = p != nullptr ? p->TransformPoint(localPosition_) : localPosition_;
+  Track();
+  worldPosition_ = pos;
+  cached_ |= kPosition;
+  return pos;
 }
 
 void Transform::SetPosition(const Vector3& pos) {
@@ -45,8 +84,13 @@ void Transform::SetPosition(const Vector3& pos) {
 }
 
 Quaternion Transform::Rotation() const {
-  if (const Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
-  return localRotation_;
+  if ((cached_ & kRotation) != 0) return worldRotation_;
+  const Transform* p = Parent();
+  const Quaternion rot = p != nullptr ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
+  Track();
+  worldRotation_ = rot;
+  cached_ |= kRotation;
+  return rot;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
@@ -64,8 +108,13 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Vector3 Transform::LossyScale() const {
-  if (const Transform* p = Parent()) return p->LossyScale() * localScale_;
-  return localScale_;
+  if ((cached_ & kScale) != 0) return worldScale_;
+  const Transform* p = Parent();
+  const Vector3 scale = p != nullptr ? p->LossyScale() * localScale_ : localScale_;
+  Track();
+  worldScale_ = scale;
+  cached_ |= kScale;
+  return scale;
 }
 
 Vector3 Transform::Forward() const { return Rotation() * Vector3(0, 0, 1); }

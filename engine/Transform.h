@@ -1,6 +1,8 @@
 #pragma once
 // Transform: every object's pose. Stored locally (position, rotation, scale) and
-// composed with the parent's on read; rotations are unit quaternions.
+// composed with the parent's on read; rotations are unit quaternions. World-space
+// reads are cached per transform and dropped for the whole subtree when a local
+// pose or a parent changes, so repeated reads of a still pose cost nothing.
 
 #include <cstdint>
 
@@ -68,6 +70,12 @@ class Transform : public Component {
 
   // Listeners of pose writes (agents and colliders that follow their transform).
   std::uint32_t Version() const { return version_; }
+  // Moves whenever this transform's world pose may have changed: its own local
+  // pose, an ancestor's, or a reparenting anywhere above it.
+  std::uint32_t WorldVersion() const {
+    Track();
+    return worldVersion_;
+  }
   // Pose writes and reparentings of every transform of the process, counted
   // together: a cached world-space result (a collider's bounds, say) is still
   // good while this has not moved. Main thread only, like every transform.
@@ -75,16 +83,39 @@ class Transform : public Component {
 
  private:
   friend class Object;
+  friend class World;
   void Touch() {
     ++version_;
     ++poseWrites_;
+    if (tracked_) InvalidateWorld();
   }
+  // Drops the world caches of this transform and every descendant holding one.
+  void InvalidateWorld() const;
+  // Marks this transform and its ancestors as holding caches, which a later
+  // write above must drop. Invariant: a tracked transform's parent is tracked,
+  // so the drop stops at the first untracked one.
+  void Track() const {
+    if (!tracked_) TrackChain();
+  }
+  void TrackChain() const;
+
+  enum : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8, kInverse = 16 };
   static inline std::uint64_t poseWrites_ = 0;
 
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
   std::uint32_t version_ = 0;
+
+  // World caches; valid where `cached_` has the bit.
+  mutable std::uint32_t worldVersion_ = 0;
+  mutable std::uint8_t cached_ = 0;
+  mutable bool tracked_ = false;
+  mutable Vector3 worldPosition_{0, 0, 0};
+  mutable Quaternion worldRotation_{1, 0, 0, 0};
+  mutable Vector3 worldScale_{1, 1, 1};
+  mutable glm::mat4 worldMatrix_{1.f};
+  mutable glm::mat4 inverseMatrix_{1.f};
 };
 
 }  // namespace engine
