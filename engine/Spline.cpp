@@ -1,6 +1,7 @@
 #include "engine/Spline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/EngineMath.h"
@@ -91,6 +92,8 @@ void Spline::Rebuild() const {
   const Transform& tf = GetTransform();
   const std::uint32_t poseVersion = tf.WorldVersion();
   if (!dirty_ && poseVersion == builtVersion_) return;
+  // Reads also use the rotation, not only the matrix compared below.
+  ForgetReads();
   builtVersion_ = poseVersion;
   const glm::mat4 m = tf.LocalToWorldMatrix();
   if (!dirty_ && m == builtFor_) return;
@@ -135,8 +138,46 @@ float Spline::ParamAt(float t) const {
   return a.segmentParam + (b.segmentParam - a.segmentParam) * f;
 }
 
+void Spline::ForgetReads() const {
+  if (!memoUsed_) return;
+  for (Memo& m : memo_) m.have = 0;
+  memoUsed_ = false;
+}
+
+Spline::Memo& Spline::MemoFor(float t) const {
+  if (memo_.empty()) memo_.resize(kMemoSize);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(t);
+  Memo& m = memo_[(bits * 2654435761u) >> 24];
+  static_assert(kMemoSize == 256, "the index above takes the top 8 bits");
+  if (m.key != bits) {
+    m.key = bits;
+    m.have = 0;
+  }
+  memoUsed_ = true;
+  return m;
+}
+
 Vector3 Spline::EvaluatePosition(float t) const {
   Rebuild();
+  Memo& m = MemoFor(t);
+  if (m.have == 0) {
+    m.sample.position = ComputePosition(t);
+    m.have = kPositionOnly;
+  }
+  return m.sample.position;
+}
+
+SplineSample Spline::Evaluate(float t) const {
+  Rebuild();
+  Memo& m = MemoFor(t);
+  if (m.have != kFull) {
+    m.sample = Compute(t);
+    m.have = kFull;
+  }
+  return m.sample;
+}
+
+Vector3 Spline::ComputePosition(float t) const {
   if (table_.empty()) {
     const Transform& tf = GetTransform();
     return knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
@@ -144,8 +185,7 @@ Vector3 Spline::EvaluatePosition(float t) const {
   return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
 }
 
-SplineSample Spline::Evaluate(float t) const {
-  Rebuild();
+SplineSample Spline::Compute(float t) const {
   const Transform& tf = GetTransform();
   SplineSample out;
   if (table_.empty()) {

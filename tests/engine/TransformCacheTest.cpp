@@ -13,6 +13,7 @@
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
+#include "engine/Random.h"
 #include "engine/Spline.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -232,6 +233,126 @@ TEST_F(TransformCacheTest, SplinesAndCollidersFollowAMovedParent) {
   const auto hit = Physics::Raycast(box.GetTransform().Position() + Vector3(0, 5, 0), {0, -1, 0});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, &box);
+}
+
+TEST_F(TransformCacheTest, SplineReadsAreRecomputedAfterEveryChangeThatMovesThem) {
+  auto& spline = World().CreateObject("route", a)->AddComponent<Spline>([](Spline& s) {
+    s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 4}, {3, 0, 6}});
+  });
+  // A second spline of the same shape, read only once per state: the reference.
+  auto fresh = [&](float t) {
+    Object* copy = World().CreateObject("copy", spline.Owner().Parent());
+    copy->Tf().SetLocalPosition(spline.GetTransform().LocalPosition());
+    copy->Tf().SetLocalRotation(spline.GetTransform().LocalRotation());
+    auto& s = copy->AddComponent<Spline>([&](Spline& c) {
+      c.SetKnots(spline.Knots());
+      c.SetShape(spline.Shape());
+      c.SetClosed(spline.Closed());
+    });
+    const SplineSample out = s.Evaluate(t);
+    World().DestroyNow(copy);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"the parent moved", [&] { a->Tf().SetLocalPosition({0, 4, 0}); }},
+      {"the parent turned", [&] { root->Tf().SetLocalEulerAngles({0, 70, 0}); }},
+      {"its own pose", [&] { spline.GetTransform().SetLocalPosition({1, 0, 1}); }},
+      {"the knots", [&] { spline.AddKnot({5, 1, 6}); }},
+      {"the shape", [&] { spline.SetShape(SplineShape::Linear); }},
+      {"closed", [&] { spline.SetClosed(true); }},
+  };
+  const float ts[] = {0.f, 0.25f, 0.5f, 1.f, -0.f, 1.2f};
+  for (const Case& k : cases) {
+    for (float t : ts) (void)spline.EvaluatePosition(t), (void)spline.Evaluate(t);
+    k.act();
+    for (float t : ts) {
+      const SplineSample want = fresh(t);
+      // A position read first, then the whole sample, and the other way round.
+      EXPECT_EQ(spline.EvaluatePosition(t), want.position) << k.what << " at " << t;
+      const SplineSample got = spline.Evaluate(t);
+      EXPECT_EQ(got.position, want.position) << k.what << " at " << t;
+      EXPECT_EQ(got.tangent, want.tangent) << k.what << " at " << t;
+      EXPECT_EQ(got.up, want.up) << k.what << " at " << t;
+      EXPECT_EQ(spline.EvaluatePosition(t), want.position) << k.what << " at " << t;
+    }
+  }
+}
+
+TEST_F(TransformCacheTest, ColliderBoundsFollowTheBoxThePoseAndTheLiveness) {
+  auto& box = World().CreateObject("box", b)->AddComponent<BoxCollider>();
+  auto fresh = [&] {
+    const glm::mat4 m = Fresh(box.GetTransform()).matrix;
+    const Vector3 h = glm::abs(box.Size()) * 0.5f;
+    Bounds out = Bounds::Empty();
+    for (int i = 0; i < 8; ++i)
+      out.Encapsulate(Vector3(m * glm::vec4(box.Center() + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y,
+                                                                    (i & 4) ? h.z : -h.z),
+                                            1)));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"the size", [&] { box.SetSize({2, 1, 3}); }},
+      {"the centre", [&] { box.SetCenter({0, 1, 0}); }},
+      {"an ancestor moved", [&] { root->Tf().SetLocalPosition({0, 0, -4}); }},
+      {"an ancestor scaled", [&] { a->Tf().SetLocalScale({1, 3, 1}); }},
+      {"reparented", [&] { box.Owner().SetParent(other, false); }},
+      {"enabled again", [&] { box.SetEnabled(true); }},
+  };
+  for (const Case& k : cases) {
+    (void)box.Bounds();
+    k.act();
+    const Bounds got = box.Bounds(), want = fresh();
+    EXPECT_EQ(got.center, want.center) << k.what;
+    EXPECT_EQ(got.extents, want.extents) << k.what;
+  }
+  box.SetEnabled(false);
+  EXPECT_TRUE(box.Bounds().empty);
+}
+
+// The ray test first skips colliders whose world bounds it surely misses; the
+// answer must be the one of trying every collider.
+TEST_F(TransformCacheTest, RaycastsAnswerAsIfEveryColliderWereTried) {
+  SystemRandom gen(7);
+  struct {
+    SystemRandom& g;
+    float Range(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(g.NextDouble()); }
+  } rng{gen};
+  std::vector<BoxCollider*> boxes;
+  for (int i = 0; i < 40; ++i) {
+    Object* o = World().CreateObject("box", i % 3 == 0 ? a : nullptr);
+    o->Tf().SetPosition({rng.Range(-8.f, 8.f), rng.Range(-2.f, 2.f), rng.Range(-8.f, 8.f)});
+    o->Tf().SetEulerAngles({rng.Range(0.f, 360.f), rng.Range(0.f, 360.f), 0});
+    auto& box = o->AddComponent<BoxCollider>();
+    box.SetSize({rng.Range(0.f, 2.f), rng.Range(0.f, 2.f), rng.Range(0.01f, 2.f)});
+    boxes.push_back(&box);
+  }
+  for (int k = 0; k < 400; ++k) {
+    const Vector3 origin(rng.Range(-10.f, 10.f), rng.Range(-3.f, 3.f), rng.Range(-10.f, 10.f));
+    Vector3 dir(rng.Range(-1.f, 1.f), k % 4 == 0 ? 0.f : rng.Range(-1.f, 1.f), rng.Range(-1.f, 1.f));
+    if (k % 7 == 0) dir = {1, 0, 0};
+    const float maxDistance = k % 5 == 0 ? Physics::kInfinity : rng.Range(0.f, 12.f);
+    const Ray ray{origin, Vectors::Normalize(dir)};
+    const BoxCollider* want = nullptr;
+    float wantDistance = 0.f;
+    for (BoxCollider* box : boxes) {
+      auto t = box->IntersectRay(ray, maxDistance);
+      if (t && (want == nullptr || *t < wantDistance)) want = box, wantDistance = *t;
+    }
+    const auto hit = Physics::Raycast(origin, dir, maxDistance);
+    ASSERT_EQ(hit.has_value(), want != nullptr) << "ray " << k;
+    if (!hit) continue;
+    EXPECT_EQ(hit->collider.TryGet(), want) << "ray " << k;
+    EXPECT_EQ(hit->distance, wantDistance) << "ray " << k;
+  }
 }
 
 }  // namespace
