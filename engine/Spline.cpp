@@ -92,11 +92,15 @@ void Spline::Rebuild() const {
   const Transform& tf = GetTransform();
   const std::uint32_t poseVersion = tf.WorldVersion();
   if (!dirty_ && poseVersion == builtVersion_) return;
-  // Reads also use the rotation, not only the matrix compared below.
-  ForgetReads();
   builtVersion_ = poseVersion;
   const glm::mat4 m = tf.LocalToWorldMatrix();
-  if (!dirty_ && m == builtFor_) return;
+  const Quaternion rotation = tf.Rotation();
+  // A pose written again unchanged keeps the table and the reads, which use
+  // the matrix and the rotation only (a table-less spline reads the pose itself).
+  const bool same = !dirty_ && m == builtFor_;
+  if (!same || rotation != builtRotation_ || table_.empty()) ForgetReads();
+  builtRotation_ = rotation;
+  if (same) return;
   builtFor_ = m;
   dirty_ = false;
   table_.clear();
@@ -147,12 +151,25 @@ void Spline::ForgetReads() const {
 Spline::Memo& Spline::MemoFor(float t) const {
   if (memo_.empty()) memo_.resize(kMemoSize);
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(t);
-  Memo& m = memo_[(bits * 2654435761u) >> 24];
-  static_assert(kMemoSize == 256, "the index above takes the top 8 bits");
-  if (m.key != bits) {
-    m.key = bits;
-    m.have = 0;
+  static_assert(kMemoSize == 256, "the index below takes the top 8 bits");
+  std::uint32_t h = bits;  // a 32-bit mixing finaliser: every bit of t reaches the top ones
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  const std::size_t home = h >> 24;
+  // A few slots from the hashed one: a hit, else the first empty, else the
+  // home slot is taken over.
+  Memo* free = nullptr;
+  for (std::size_t k = 0; k < kMemoProbes; ++k) {
+    Memo& m = memo_[(home + k) % kMemoSize];
+    if (m.have != 0 && m.key == bits) return m;
+    if (m.have == 0 && free == nullptr) free = &m;
   }
+  Memo& m = free != nullptr ? *free : memo_[home];
+  m.key = bits;
+  m.have = 0;
   memoUsed_ = true;
   return m;
 }

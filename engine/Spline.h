@@ -80,6 +80,7 @@ class Spline : public Component {
   };
   enum : std::uint8_t { kPositionOnly = 1, kFull = 2 };
   static constexpr std::size_t kMemoSize = 256;
+  static constexpr std::size_t kMemoProbes = 8;
   Memo& MemoFor(float t) const;
   void ForgetReads() const;
 
@@ -90,6 +91,7 @@ class Spline : public Component {
   mutable std::vector<Sample> table_;
   mutable glm::mat4 builtFor_{0.f};
   mutable std::uint32_t builtVersion_ = 0;  // the transform's WorldVersion() at the last check
+  mutable Quaternion builtRotation_{1, 0, 0, 0};
   mutable std::vector<Memo> memo_;  // kMemoSize entries once read
   mutable bool memoUsed_ = false;
   mutable bool dirty_ = true;
