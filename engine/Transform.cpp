@@ -1,5 +1,6 @@
 #include "engine/Transform.h"
 
+#include <cstring>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,17 +9,29 @@
 #include "engine/Object.h"
 
 namespace engine {
+namespace {
+// Bit for bit: a write of -0 over 0 is still a change.
+template <class T>
+bool Same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
 
 Transform* Transform::Parent() const {
   Object* p = Owner().Parent();
   return p != nullptr ? &p->Tf() : nullptr;
 }
 
+// Writes that change nothing keep the caches (agents and queues write their
+// pose every frame, often the same).
 void Transform::SetLocalRotation(const Quaternion& q) {
-  localRotation_ = glm::normalize(q);
+  const Quaternion n = glm::normalize(q);
+  if (Same(n, localRotation_)) return;
+  localRotation_ = n;
   Touch();
 }
 void Transform::SetLocalScale(const Vector3& s) {
+  if (Same(s, localScale_)) return;
   localScale_ = s;
   Touch();
 }
@@ -62,8 +75,7 @@ glm::mat4 Transform::WorldToLocalMatrix() const {
   return inverseMatrix_;
 }
 
-Vector3 Transform::Position() const {
-  if ((cached_ & kPosition) != 0) return worldPosition_;
+Vector3 Transform::ComputePosition() const {
   // Composed step by step up the chain, not from the parent's cached position:
   // the rounding stays that of an uncached read.
   const Transform* p = Parent();
@@ -75,16 +87,14 @@ Vector3 Transform::Position() const {
 }
 
 void Transform::SetPosition(const Vector3& pos) {
-  if (const Transform* p = Parent()) {
-    localPosition_ = p->InverseTransformPoint(pos);
-  } else {
-    localPosition_ = pos;
-  }
+  const Transform* p = Parent();
+  const Vector3 local = p != nullptr ? p->InverseTransformPoint(pos) : pos;
+  if (Same(local, localPosition_)) return;
+  localPosition_ = local;
   Touch();
 }
 
-Quaternion Transform::Rotation() const {
-  if ((cached_ & kRotation) != 0) return worldRotation_;
+Quaternion Transform::ComputeRotation() const {
   const Transform* p = Parent();
   const Quaternion rot = p != nullptr ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
   Track();
@@ -94,11 +104,10 @@ Quaternion Transform::Rotation() const {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-  if (const Transform* p = Parent()) {
-    localRotation_ = glm::normalize(glm::inverse(p->Rotation()) * q);
-  } else {
-    localRotation_ = glm::normalize(q);
-  }
+  const Transform* p = Parent();
+  const Quaternion local = p != nullptr ? glm::normalize(glm::inverse(p->Rotation()) * q) : glm::normalize(q);
+  if (Same(local, localRotation_)) return;
+  localRotation_ = local;
   Touch();
 }
 
@@ -107,8 +116,7 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   SetRotation(q);
 }
 
-Vector3 Transform::LossyScale() const {
-  if ((cached_ & kScale) != 0) return worldScale_;
+Vector3 Transform::ComputeLossyScale() const {
   const Transform* p = Parent();
   const Vector3 scale = p != nullptr ? p->LossyScale() * localScale_ : localScale_;
   Track();

@@ -5,6 +5,7 @@
 // pose or a parent changes, so repeated reads of a still pose cost nothing.
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -20,6 +21,7 @@ class Transform : public Component {
  public:
   Vector3 LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const Vector3& p) {
+    if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;  // bit for bit: -0 over 0 is a change
     localPosition_ = p;
     Touch();
   }
@@ -28,13 +30,13 @@ class Transform : public Component {
   Vector3 LocalScale() const { return localScale_; }
   void SetLocalScale(const Vector3& s);
 
-  Vector3 Position() const;
+  Vector3 Position() const { return (cached_ & kPosition) != 0 ? worldPosition_ : ComputePosition(); }
   void SetPosition(const Vector3& p);
-  Quaternion Rotation() const;
+  Quaternion Rotation() const { return (cached_ & kRotation) != 0 ? worldRotation_ : ComputeRotation(); }
   void SetRotation(const Quaternion& q);
   void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
   // Product of the scales up the hierarchy (exact without rotated non-uniform scale).
-  Vector3 LossyScale() const;
+  Vector3 LossyScale() const { return (cached_ & kScale) != 0 ? worldScale_ : ComputeLossyScale(); }
 
   Vector3 Forward() const;
   Vector3 Up() const;
@@ -78,7 +80,8 @@ class Transform : public Component {
   }
   // Pose writes and reparentings of every transform of the process, counted
   // together: a cached world-space result (a collider's bounds, say) is still
-  // good while this has not moved. Main thread only, like every transform.
+  // good while this has not moved. A write that leaves the local pose as it
+  // was is not counted. Main thread only, like every transform.
   static std::uint64_t PoseWrites() { return poseWrites_; }
 
  private:
@@ -98,6 +101,9 @@ class Transform : public Component {
     if (!tracked_) TrackChain();
   }
   void TrackChain() const;
+  Vector3 ComputePosition() const;
+  Quaternion ComputeRotation() const;
+  Vector3 ComputeLossyScale() const;
 
   enum : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8, kInverse = 16 };
   static inline std::uint64_t poseWrites_ = 0;
