@@ -100,6 +100,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
 
   // The world pose of the subtree changed even when no local pose is written.
   ++Transform::poseWrites_;
+  transform_->InvalidateWorld();
   if (worldPositionStays) {
     transform_->SetPosition(wp);
     transform_->SetRotation(wr);

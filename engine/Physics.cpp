@@ -79,10 +79,34 @@ bool InsideBox(const Vector3& p, const Vector3& c, const Vector3& h) {
 }
 
 // The object's local frame; false when a zero scale flattens it.
+// A cheap first test against the world bounds, widened well beyond rounding:
+// false only when the ray surely misses the box or meets it beyond maxDistance.
+bool MayHit(const Bounds& b, const Ray& ray, float maxDistance) {
+  if (b.empty) return false;
+  float reach = 1.f;
+  for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(b.center[i]), b.extents[i], std::fabs(ray.origin[i])});
+  const float slack = 1e-3f * reach;
+  float tmin = 0.f, tmax = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 3; ++i) {
+    const float lo = b.center[i] - b.extents[i] - slack, hi = b.center[i] + b.extents[i] + slack;
+    const float o = ray.origin[i], d = ray.direction[i];
+    if (d == 0.f) {
+      if (o < lo || o > hi) return false;
+      continue;
+    }
+    float t0 = (lo - o) / d, t1 = (hi - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    tmin = std::max(tmin, t0);
+    tmax = std::min(tmax, t1);
+    if (tmin > tmax + slack) return false;
+  }
+  return !(tmin > maxDistance + slack);
+}
+
 bool LocalFrame(const Transform& t, glm::mat4& m, glm::mat4& inv) {
   m = t.LocalToWorldMatrix();
   if (glm::determinant(m) == 0.f) return false;
-  inv = glm::inverse(m);
+  inv = t.WorldToLocalMatrix();
   return true;
 }
 
@@ -102,13 +126,21 @@ engine::Bounds Collider::Bounds() const {
   if (!IsLive()) return Bounds::Empty();
   Vector3 c, s;
   LocalBox(c, s);
+  const Transform& tf = GetTransform();
+  const std::uint32_t version = tf.WorldVersion();
+  if (hasBounds_ && version == boundsVersion_ && c == boundsCenter_ && s == boundsSize_) return bounds_;
   const Vector3 h = glm::abs(s) * 0.5f;
-  const glm::mat4 m = GetTransform().LocalToWorldMatrix();
+  const glm::mat4 m = tf.LocalToWorldMatrix();
   engine::Bounds b = Bounds::Empty();
   for (int i = 0; i < 8; ++i) {
     const Vector3 corner = c + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
     b.Encapsulate(Vector3(m * glm::vec4(corner, 1)));
   }
+  hasBounds_ = true;
+  boundsVersion_ = version;
+  boundsCenter_ = c;
+  boundsSize_ = s;
+  bounds_ = b;
   return b;
 }
 
@@ -214,6 +246,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   std::optional<RaycastHit> best;
   for (Collider* c : sys->colliders) {
     if (!mask.Includes(c->Owner().Layer())) continue;
+    if (!MayHit(c->Bounds(), r, best ? best->distance : maxDistance)) continue;
     Vector3 n;
     auto t = c->IntersectRay(r, maxDistance, &n);
     if (!t) continue;

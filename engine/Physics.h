@@ -40,7 +40,8 @@ class Collider : public Component {
   // Enabled and on an object active in the hierarchy: the collider takes part in queries.
   bool IsLive() const;
 
-  // World axis-aligned bounds, computed on read; empty when not live.
+  // World axis-aligned bounds, computed on read (kept while the pose and the
+  // box hold); empty when not live.
   engine::Bounds Bounds() const;
   // The point of the collider nearest to p (p itself when inside). A collider
   // that is not live answers p.
@@ -64,6 +65,10 @@ class Collider : public Component {
 
  private:
   bool isTrigger_ = false;
+  mutable bool hasBounds_ = false;
+  mutable std::uint32_t boundsVersion_ = 0;  // the transform's WorldVersion() for bounds_
+  mutable Vector3 boundsCenter_{0, 0, 0}, boundsSize_{0, 0, 0};
+  mutable engine::Bounds bounds_;
 };
 
 // A box given by its centre and size in the object's local space; a new one is

@@ -1,6 +1,7 @@
 #include "engine/Spline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/EngineMath.h"
@@ -88,8 +89,18 @@ Vector3 Spline::LocalUp(float u) const {
 }
 
 void Spline::Rebuild() const {
-  const glm::mat4 m = GetTransform().LocalToWorldMatrix();
-  if (!dirty_ && m == builtFor_) return;
+  const Transform& tf = GetTransform();
+  const std::uint32_t poseVersion = tf.WorldVersion();
+  if (!dirty_ && poseVersion == builtVersion_) return;
+  builtVersion_ = poseVersion;
+  const glm::mat4 m = tf.LocalToWorldMatrix();
+  const Quaternion rotation = tf.Rotation();
+  // A pose written again unchanged keeps the table and the reads, which use
+  // the matrix and the rotation only (a table-less spline reads the pose itself).
+  const bool same = !dirty_ && m == builtFor_;
+  if (!same || rotation != builtRotation_ || table_.empty()) ForgetReads();
+  builtRotation_ = rotation;
+  if (same) return;
   builtFor_ = m;
   dirty_ = false;
   table_.clear();
@@ -131,8 +142,59 @@ float Spline::ParamAt(float t) const {
   return a.segmentParam + (b.segmentParam - a.segmentParam) * f;
 }
 
+void Spline::ForgetReads() const {
+  if (!memoUsed_) return;
+  for (Memo& m : memo_) m.have = 0;
+  memoUsed_ = false;
+}
+
+Spline::Memo& Spline::MemoFor(float t) const {
+  if (memo_.empty()) memo_.resize(kMemoSize);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(t);
+  static_assert(kMemoSize == 256, "the index below takes the top 8 bits");
+  std::uint32_t h = bits;  // a 32-bit mixing finaliser: every bit of t reaches the top ones
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  const std::size_t home = h >> 24;
+  // A few slots from the hashed one: a hit, else the first empty, else the
+  // home slot is taken over.
+  Memo* free = nullptr;
+  for (std::size_t k = 0; k < kMemoProbes; ++k) {
+    Memo& m = memo_[(home + k) % kMemoSize];
+    if (m.have != 0 && m.key == bits) return m;
+    if (m.have == 0 && free == nullptr) free = &m;
+  }
+  Memo& m = free != nullptr ? *free : memo_[home];
+  m.key = bits;
+  m.have = 0;
+  memoUsed_ = true;
+  return m;
+}
+
 Vector3 Spline::EvaluatePosition(float t) const {
   Rebuild();
+  Memo& m = MemoFor(t);
+  if (m.have == 0) {
+    m.sample.position = ComputePosition(t);
+    m.have = kPositionOnly;
+  }
+  return m.sample.position;
+}
+
+SplineSample Spline::Evaluate(float t) const {
+  Rebuild();
+  Memo& m = MemoFor(t);
+  if (m.have != kFull) {
+    m.sample = Compute(t);
+    m.have = kFull;
+  }
+  return m.sample;
+}
+
+Vector3 Spline::ComputePosition(float t) const {
   if (table_.empty()) {
     const Transform& tf = GetTransform();
     return knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
@@ -140,8 +202,7 @@ Vector3 Spline::EvaluatePosition(float t) const {
   return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
 }
 
-SplineSample Spline::Evaluate(float t) const {
-  Rebuild();
+SplineSample Spline::Compute(float t) const {
   const Transform& tf = GetTransform();
   SplineSample out;
   if (table_.empty()) {

@@ -70,6 +70,19 @@ class Spline : public Component {
   Vector3 LocalPoint(float segmentParam) const;
   Vector3 LocalUp(float segmentParam) const;
   const SplineKnot& KnotAt(long i) const;
+  SplineSample Compute(float t) const;
+  Vector3 ComputePosition(float t) const;
+  // Recent reads by the bits of t (queues read the same places every frame).
+  struct Memo {
+    std::uint32_t key = 0;
+    std::uint8_t have = 0;  // kPositionOnly or kFull; 0 when empty
+    SplineSample sample;
+  };
+  enum : std::uint8_t { kPositionOnly = 1, kFull = 2 };
+  static constexpr std::size_t kMemoSize = 256;
+  static constexpr std::size_t kMemoProbes = 8;
+  Memo& MemoFor(float t) const;
+  void ForgetReads() const;
 
   std::vector<SplineKnot> knots_;
   bool closed_ = false;
@@ -77,6 +90,10 @@ class Spline : public Component {
 
   mutable std::vector<Sample> table_;
   mutable glm::mat4 builtFor_{0.f};
+  mutable std::uint32_t builtVersion_ = 0;  // the transform's WorldVersion() at the last check
+  mutable Quaternion builtRotation_{1, 0, 0, 0};
+  mutable std::vector<Memo> memo_;  // kMemoSize entries once read
+  mutable bool memoUsed_ = false;
   mutable bool dirty_ = true;
 };
 

@@ -1,60 +1,113 @@
 #include "engine/Transform.h"
 
+#include <cstring>
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
 
 namespace engine {
+namespace {
+// Bit for bit: a write of -0 over 0 is still a change.
+template <class T>
+bool Same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
 
 Transform* Transform::Parent() const {
   Object* p = Owner().Parent();
   return p != nullptr ? &p->Tf() : nullptr;
 }
 
+// Writes that change nothing keep the caches (agents and queues write their
+// pose every frame, often the same).
 void Transform::SetLocalRotation(const Quaternion& q) {
-  localRotation_ = glm::normalize(q);
+  const Quaternion n = glm::normalize(q);
+  if (Same(n, localRotation_)) return;
+  localRotation_ = n;
   Touch();
 }
 void Transform::SetLocalScale(const Vector3& s) {
+  if (Same(s, localScale_)) return;
   localScale_ = s;
   Touch();
 }
 
+void Transform::TrackChain() const {
+  for (const Transform* t = this; t != nullptr && !t->tracked_; t = t->Parent()) t->tracked_ = true;
+}
+
+void Transform::InvalidateWorld() const {
+  // Children are visited from an explicit stack (hierarchies can be deep), kept
+  // between calls so that a pose write does not allocate.
+  thread_local std::vector<const Transform*> stack;
+  stack.clear();
+  stack.push_back(this);
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    if (!t->tracked_) continue;
+    t->tracked_ = false;
+    t->cached_ = 0;
+    ++t->worldVersion_;
+    for (const Object* c : t->Owner().Children()) stack.push_back(&c->Tf());
+  }
+}
+
 glm::mat4 Transform::LocalToWorldMatrix() const {
+  if ((cached_ & kMatrix) != 0) return worldMatrix_;
   glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
                     glm::scale(glm::mat4(1.f), localScale_);
-  if (const Transform* p = Parent()) return p->LocalToWorldMatrix() * local;
+  if (const Transform* p = Parent()) local = p->LocalToWorldMatrix() * local;
+  Track();
+  worldMatrix_ = local;
+  cached_ |= kMatrix;
   return local;
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+glm::mat4 Transform::WorldToLocalMatrix() const {
+  if ((cached_ & kInverse) != 0) return inverseMatrix_;
+  inverseMatrix_ = glm::inverse(LocalToWorldMatrix());
+  cached_ |= kInverse;  // tracked by the matrix read above
+  return inverseMatrix_;
+}
 
-Vector3 Transform::Position() const {
-  if (const Transform* p = Parent()) return p->TransformPoint(localPosition_);
-  return localPosition_;
+Vector3 Transform::ComputePosition() const {
+  // Composed step by step up the chain, not from the parent's cached position:
+  // the rounding stays that of an uncached read.
+  const Transform* p = Parent();
+  const Vector3 pos = p != nullptr ? p->TransformPoint(localPosition_) : localPosition_;
+  Track();
+  worldPosition_ = pos;
+  cached_ |= kPosition;
+  return pos;
 }
 
 void Transform::SetPosition(const Vector3& pos) {
-  if (const Transform* p = Parent()) {
-    localPosition_ = p->InverseTransformPoint(pos);
-  } else {
-    localPosition_ = pos;
-  }
+  const Transform* p = Parent();
+  const Vector3 local = p != nullptr ? p->InverseTransformPoint(pos) : pos;
+  if (Same(local, localPosition_)) return;
+  localPosition_ = local;
   Touch();
 }
 
-Quaternion Transform::Rotation() const {
-  if (const Transform* p = Parent()) return glm::normalize(p->Rotation() * localRotation_);
-  return localRotation_;
+Quaternion Transform::ComputeRotation() const {
+  const Transform* p = Parent();
+  const Quaternion rot = p != nullptr ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
+  Track();
+  worldRotation_ = rot;
+  cached_ |= kRotation;
+  return rot;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-  if (const Transform* p = Parent()) {
-    localRotation_ = glm::normalize(glm::inverse(p->Rotation()) * q);
-  } else {
-    localRotation_ = glm::normalize(q);
-  }
+  const Transform* p = Parent();
+  const Quaternion local = p != nullptr ? glm::normalize(glm::inverse(p->Rotation()) * q) : glm::normalize(q);
+  if (Same(local, localRotation_)) return;
+  localRotation_ = local;
   Touch();
 }
 
@@ -63,9 +116,13 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   SetRotation(q);
 }
 
-Vector3 Transform::LossyScale() const {
-  if (const Transform* p = Parent()) return p->LossyScale() * localScale_;
-  return localScale_;
+Vector3 Transform::ComputeLossyScale() const {
+  const Transform* p = Parent();
+  const Vector3 scale = p != nullptr ? p->LossyScale() * localScale_ : localScale_;
+  Track();
+  worldScale_ = scale;
+  cached_ |= kScale;
+  return scale;
 }
 
 Vector3 Transform::Forward() const { return Rotation() * Vector3(0, 0, 1); }

@@ -1,8 +1,11 @@
 #pragma once
 // Transform: every object's pose. Stored locally (position, rotation, scale) and
-// composed with the parent's on read; rotations are unit quaternions.
+// composed with the parent's on read; rotations are unit quaternions. World-space
+// reads are cached per transform and dropped for the whole subtree when a local
+// pose or a parent changes, so repeated reads of a still pose cost nothing.
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -18,6 +21,7 @@ class Transform : public Component {
  public:
   Vector3 LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const Vector3& p) {
+    if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;  // bit for bit: -0 over 0 is a change
     localPosition_ = p;
     Touch();
   }
@@ -26,13 +30,13 @@ class Transform : public Component {
   Vector3 LocalScale() const { return localScale_; }
   void SetLocalScale(const Vector3& s);
 
-  Vector3 Position() const;
+  Vector3 Position() const { return (cached_ & kPosition) != 0 ? worldPosition_ : ComputePosition(); }
   void SetPosition(const Vector3& p);
-  Quaternion Rotation() const;
+  Quaternion Rotation() const { return (cached_ & kRotation) != 0 ? worldRotation_ : ComputeRotation(); }
   void SetRotation(const Quaternion& q);
   void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
   // Product of the scales up the hierarchy (exact without rotated non-uniform scale).
-  Vector3 LossyScale() const;
+  Vector3 LossyScale() const { return (cached_ & kScale) != 0 ? worldScale_ : ComputeLossyScale(); }
 
   Vector3 Forward() const;
   Vector3 Up() const;
@@ -68,23 +72,56 @@ class Transform : public Component {
 
   // Listeners of pose writes (agents and colliders that follow their transform).
   std::uint32_t Version() const { return version_; }
+  // Moves whenever this transform's world pose may have changed: its own local
+  // pose, an ancestor's, or a reparenting anywhere above it.
+  std::uint32_t WorldVersion() const {
+    Track();
+    return worldVersion_;
+  }
   // Pose writes and reparentings of every transform of the process, counted
   // together: a cached world-space result (a collider's bounds, say) is still
-  // good while this has not moved. Main thread only, like every transform.
+  // good while this has not moved. A write that leaves the local pose as it
+  // was is not counted. Main thread only, like every transform.
   static std::uint64_t PoseWrites() { return poseWrites_; }
 
  private:
   friend class Object;
+  friend class World;
   void Touch() {
     ++version_;
     ++poseWrites_;
+    if (tracked_) InvalidateWorld();
   }
+  // Drops the world caches of this transform and every descendant holding one.
+  void InvalidateWorld() const;
+  // Marks this transform and its ancestors as holding caches, which a later
+  // write above must drop. Invariant: a tracked transform's parent is tracked,
+  // so the drop stops at the first untracked one.
+  void Track() const {
+    if (!tracked_) TrackChain();
+  }
+  void TrackChain() const;
+  Vector3 ComputePosition() const;
+  Quaternion ComputeRotation() const;
+  Vector3 ComputeLossyScale() const;
+
+  enum : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8, kInverse = 16 };
   static inline std::uint64_t poseWrites_ = 0;
 
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
   std::uint32_t version_ = 0;
+
+  // World caches; valid where `cached_` has the bit.
+  mutable std::uint32_t worldVersion_ = 0;
+  mutable std::uint8_t cached_ = 0;
+  mutable bool tracked_ = false;
+  mutable Vector3 worldPosition_{0, 0, 0};
+  mutable Quaternion worldRotation_{1, 0, 0, 0};
+  mutable Vector3 worldScale_{1, 1, 1};
+  mutable glm::mat4 worldMatrix_{1.f};
+  mutable glm::mat4 inverseMatrix_{1.f};
 };
 
 }  // namespace engine

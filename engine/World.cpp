@@ -372,9 +372,7 @@ Object* World::CreateObject(std::string name, Object* parent) {
   if (constructionDepth_ > 0) {
     RecordForBatch(o);
   } else if (o->ActiveInHierarchy()) {
-    ScratchList<Object> roots;
-    (*roots).push_back(o);
-    ActivateTrees(*roots);
+    ActivateTrees({&o, 1});
   }
   return o;
 }
@@ -480,7 +478,7 @@ void World::CollectPreOrder(Object* root, std::vector<Object*>& out, bool onlyAc
     if (!onlyActive || c->activeSelf_) CollectPreOrder(c, out, onlyActive);
 }
 
-void World::ActivateTrees(const std::vector<Object*>& roots) {
+void World::ActivateTrees(std::span<Object* const> roots) {
   ScratchList<Object> list;
   std::vector<Object*>& order = *list;
   for (Object* r : roots)
@@ -559,9 +557,7 @@ void World::OnSetActive(Object* o, bool was) {
       RecordForBatch(o);
       return;
     }
-    ScratchList<Object> roots;
-    (*roots).push_back(o);
-    ActivateTrees(*roots);
+    ActivateTrees({&o, 1});
   } else {
     ScratchList<Object> list;
     std::vector<Object*>& order = *list;

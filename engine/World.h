@@ -34,6 +34,7 @@
 #include <mutex>
 #include <optional>
 #include <queue>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -238,7 +239,7 @@ class World {
   Object* NewObject(std::string name, Object* parent, bool isTemplate);
   void RecordForBatch(Object* o);
   void EndConstruction();
-  void ActivateTrees(const std::vector<Object*>& roots);
+  void ActivateTrees(std::span<Object* const> roots);
   void CreateComponent(Component* c);
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/Object.h"
@@ -13,7 +14,7 @@ using engine::Transform;
 
 using TransformWritesTest = brio::testing::EngineTest;
 
-TEST_F(TransformWritesTest, EveryPoseWriteAndReparentingMovesTheCountAndReadsDoNot) {
+TEST_F(TransformWritesTest, EveryPoseChangeAndReparentingMovesTheCountAndReadsAndRewritesDoNot) {
   auto* parent = World().CreateObject("Parent");
   auto* child = World().CreateObject("Child", parent);
   auto* other = World().CreateObject("Other");
@@ -31,12 +32,25 @@ TEST_F(TransformWritesTest, EveryPoseWriteAndReparentingMovesTheCountAndReadsDoN
       {"a scale", [&] { parent->Tf().SetLocalScale({2, 2, 2}); }, true},
       {"a reparenting that keeps the local pose", [&] { child->SetParent(other, false); }, true},
       {"a reparenting to the same parent", [&] { child->SetParent(other, false); }, false},
+      {"a root's world pose written again", [&] { other->Tf().SetPositionAndRotation(other->Tf().Position(),
+                                                                                     other->Tf().Rotation()); },
+       false},
+      {"a local pose written again", [&] {
+         child->Tf().SetLocalPosition(child->Tf().LocalPosition());
+         child->Tf().SetLocalScale(child->Tf().LocalScale());
+       }, false},
   };
   for (const Case& c : cases) {
     const auto before = Transform::PoseWrites();
     c.act();
     EXPECT_EQ(Transform::PoseWrites() != before, c.moves) << c.what;
   }
+  // Compared bit for bit: a zero over a negative zero is a change.
+  child->Tf().SetLocalPosition({-0.f, 0, 0});
+  const auto before = Transform::PoseWrites();
+  child->Tf().SetLocalPosition({0, 0, 0});
+  EXPECT_NE(Transform::PoseWrites(), before);
+  EXPECT_FALSE(std::signbit(child->Tf().LocalPosition().x));
 }
 
 }  // namespace
