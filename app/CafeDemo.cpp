@@ -178,13 +178,8 @@ void TrackMoney() {
 void CreateCafeContent(engine::World& world, std::ostream& /*out*/) {
   g_content = {};
   g_run = {};
-  auto* cakeItem = &world.CreateTemplate("CakeItem")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
-      [](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = 4; });
-  g_content.cake = world.CreateAsset<GoodsDefinition>("Cake", [&](GoodsDefinition& d) {
-    d.guid = "5b7d9f1c3e5a7b9d1f3c5e7a9b1d3f5b";
-    d.template_ = cakeItem;
-    d.tips = 1;
-  });
+  g_content.cake = PricedGoods(world, "Cake", "5b7d9f1c3e5a7b9d1f3c5e7a9b1d3f5b", 4);
+  g_content.cake->tips = 1;
   auto* garbageItem = &world.CreateTemplate("GarbageItem")->AddComponent<World::Stacking::ModelStackable>();
   g_content.garbage = world.CreateAsset<GoodsDefinition>("Garbage", [&](GoodsDefinition& d) {
     d.guid = "6c8e0a2d4f6b8c0e2a4d6f8b0c2e4a6c";

@@ -46,6 +46,8 @@
 #include "core/services/startup/ScreenFadeModel.h"
 #include "core/services/startup/ServiceBrioHaptic.h"
 #include "core/services/startup/ServiceSceneManager.h"
+#include "customers/common/Goods.h"
+#include "world/stacking/ModelStackableUpgradeable.h"
 #include "engine/Curve.h"
 #include "engine/Prefs.h"
 #include "engine/SceneManager.h"
@@ -254,6 +256,16 @@ Core::Progression::ProgressionNode* DemoNode(engine::World& world, const std::st
   return world.CreateAsset<Core::Progression::ProgressionNode>(name, [&](Core::Progression::ProgressionNode& n) {
     n.guid = guid;
     n.initialStep = initialStep;
+  });
+}
+
+Customers::Common::GoodsDefinition* PricedGoods(engine::World& world, const std::string& name, const std::string& guid,
+                                                int cost) {
+  auto* item = &world.CreateTemplate(name + "Item")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
+      [&](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = cost; });
+  return world.CreateAsset<Customers::Common::GoodsDefinition>(name, [&](Customers::Common::GoodsDefinition& d) {
+    d.guid = guid;
+    d.template_ = item;
   });
 }
 

@@ -16,6 +16,9 @@
 namespace engine {
 class World;
 }
+namespace Customers::Common {
+class GoodsDefinition;
+}
 namespace Core::Progression {
 class ProgressionNode;
 }
@@ -53,6 +56,11 @@ Core::Progression::ProgressionNode* DemoNode(engine::World& world, const std::st
                                              int initialStep = 1);
 Core::Progression::ProgressionNode* RaisedNode(engine::World& world, const std::string& name, const std::string& guid,
                                                int level);
+
+// A goods kind of the demo whose item (the template `name` + "Item") costs
+// `cost` at its first level.
+Customers::Common::GoodsDefinition* PricedGoods(engine::World& world, const std::string& name, const std::string& guid,
+                                                int cost);
 
 // Creates the assets and templates, registers the build list and loads the
 // start scene, which brings up the global services.

@@ -106,12 +106,7 @@ CourierRun g_courier;
 void CreateCourierContent(engine::World& world) {
   g_courierContent = {};
   g_courier = {};
-  auto* item = &world.CreateTemplate("CourierCakeItem")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
-      [](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = 6; });
-  g_courierContent.cake = world.CreateAsset<GoodsDefinition>("CourierCake", [&](GoodsDefinition& d) {
-    d.guid = "courier-cake";
-    d.template_ = item;
-  });
+  g_courierContent.cake = PricedGoods(world, "CourierCake", "courier-cake", 6);
   auto node = [&](const char* name, const char* guid, int initialStep) { return DemoNode(world, name, guid, initialStep); };
   g_courierContent.window = node("CourierWindow", "8c0e2a4f6b8d0e2a4c6f8b0d2e4a6c8e", 1);
   g_courierContent.cashier = node("CourierCashier", "9d1f3b5a7c9e1f3b5d7a9c1e3f5b7d9f", 1);
@@ -214,12 +209,7 @@ void SummariseCourier(std::ostream& out) {
 void CreateDriveContent(engine::World& world, std::ostream& /*out*/) {
   g_content = {};
   g_run = {};
-  auto* item = &world.CreateTemplate("DriveCakeItem")->AddComponent<World::Stacking::ModelStackableUpgradeable>(
-      [](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = 6; });
-  g_content.cake = world.CreateAsset<GoodsDefinition>("DriveCake", [&](GoodsDefinition& d) {
-    d.guid = "drive-cake";
-    d.template_ = item;
-  });
+  g_content.cake = PricedGoods(world, "DriveCake", "drive-cake", 6);
   auto* coin = &world.CreateTemplate("DriveCoin")->AddComponent<World::Looting::ModelLootable>();
   g_content.money = world.CreateAsset<World::Looting::LootableDefinition>("DriveMoney", [&](auto& d) {
     d.guid = "drive-money";

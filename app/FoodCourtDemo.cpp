@@ -425,27 +425,18 @@ void CreateFoodCourtContent(engine::World& world, std::ostream& /*out*/) {
   g_run = {};
   g_walk = {};
   g_levelBuilds = 0;
-  auto goods = [&](const char* name, const char* guid, int cost, bool plain = false) {
-    World::Stacking::ModelStackable* item = nullptr;
-    auto* t = world.CreateTemplate(std::string(name) + "Item");
-    if (plain) {
-      item = &t->AddComponent<World::Stacking::ModelStackable>();
-    } else {
-      item = &t->AddComponent<World::Stacking::ModelStackableUpgradeable>(
-          [&](World::Stacking::ModelStackableUpgradeable& u) { u.cost1 = cost; });
-    }
-    return world.CreateAsset<GoodsDefinition>(name, [&](GoodsDefinition& d) {
-      d.guid = guid;
-      d.template_ = item;
-    });
-  };
+  auto goods = [&](const char* name, const char* guid, int cost) { return PricedGoods(world, name, guid, cost); };
   g_content.milk = goods("Milk", "a1c3e5a7c9e1a3c5e7a9c1e3a5c7e9a1", 3);
   g_content.bun = goods("Bun", "b2d4f6b8d0f2b4d6f8b0d2f4b6d8f0b2", 4);
   g_content.soda = goods("Soda", "c3e5a7c9e1a3c5e7a9c1e3a5c7e9a1c3", 9);
   g_content.juice = goods("Juice", "d4f6b8d0f2b4d6f8b0d2f4b6d8f0b2d4", 9);
   g_content.sushi = goods("Sushi", "e5a7c9e1a3c5e7a9c1e3a5c7e9a1c3e5", 5);
   g_content.steak = goods("Steak", "f6b8d0f2b4d6f8b0d2f4b6d8f0b2d4f6", 7);
-  g_content.dish = goods("DirtyDish", "a7c9e1a3c5e7a9c1e3a5c7e9a1c3e5a7", 0, true);
+  auto* dishItem = &world.CreateTemplate("DirtyDishItem")->AddComponent<World::Stacking::ModelStackable>();
+  g_content.dish = world.CreateAsset<GoodsDefinition>("DirtyDish", [&](GoodsDefinition& d) {
+    d.guid = "a7c9e1a3c5e7a9c1e3a5c7e9a1c3e5a7";
+    d.template_ = dishItem;
+  });
   auto* coin = &world.CreateTemplate("CourtCoinItem")->AddComponent<World::Looting::ModelLootable>();
   g_content.money = world.CreateAsset<World::Looting::LootableDefinition>("CourtMoney", [&](auto& d) {
     d.guid = "b8d0f2b4d6f8b0d2f4b6d8f0b2d4f6b8";

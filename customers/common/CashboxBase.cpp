@@ -42,7 +42,7 @@ QueueMemberValues CashboxBase::EvaluateQueue(float offset) const {
   QueueMemberValues v;
   const engine::Spline* spline = queueSpline.TryGet();
   if (spline == nullptr) return v;
-  const engine::SplineSample s = _queuePlaces.Evaluate(*spline, NormalisedOffset(offset));
+  const engine::SplineSample s = spline->Evaluate(NormalisedOffset(offset));
   v.position = s.position;
   v.look = -s.tangent;
   v.up = s.up;

@@ -19,7 +19,6 @@
 #include "core/progression/ProgressionTable.h"
 #include "core/utils/FloatRange.h"
 #include "customers/common/Goods.h"
-#include "customers/common/SplineSampleCache.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Spline.h"
@@ -94,8 +93,6 @@ class CashboxBase : public Core::Progression::ProgressionBuilding {
 
   engine::Ref<Core::Progression::ProgressionNode> listenedNode_;
   float _splineLength = 0.f;
-  // Every customer reads its place every frame; most places stay put.
-  mutable SplineSampleCache _queuePlaces;
   double _cashierSleepTime = 0.0;
   bool _isVisit = false;
 };

@@ -244,6 +244,7 @@ TEST_F(TransformCacheTest, SplineReadsAreRecomputedAfterEveryChangeThatMovesThem
     Object* copy = World().CreateObject("copy", spline.Owner().Parent());
     copy->Tf().SetLocalPosition(spline.GetTransform().LocalPosition());
     copy->Tf().SetLocalRotation(spline.GetTransform().LocalRotation());
+    copy->Tf().SetLocalScale(spline.GetTransform().LocalScale());
     auto& s = copy->AddComponent<Spline>([&](Spline& c) {
       c.SetKnots(spline.Knots());
       c.SetShape(spline.Shape());
@@ -262,6 +263,10 @@ TEST_F(TransformCacheTest, SplineReadsAreRecomputedAfterEveryChangeThatMovesThem
       {"the parent moved", [&] { a->Tf().SetLocalPosition({0, 4, 0}); }},
       {"the parent turned", [&] { root->Tf().SetLocalEulerAngles({0, 70, 0}); }},
       {"its own pose", [&] { spline.GetTransform().SetLocalPosition({1, 0, 1}); }},
+      {"its own scale", [&] { spline.GetTransform().SetLocalScale({2, 2, 2}); }},
+      {"a new parent", [&] { spline.Owner().SetParent(other, false); }},
+      {"no parent", [&] { spline.Owner().SetParent(nullptr, false); }},
+      {"knots of the same count", [&] { spline.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 5}, {4, 0, 8}}); }},
       {"the knots", [&] { spline.AddKnot({5, 1, 6}); }},
       {"the shape", [&] { spline.SetShape(SplineShape::Linear); }},
       {"closed", [&] { spline.SetClosed(true); }},

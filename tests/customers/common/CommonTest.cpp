@@ -10,7 +10,6 @@
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCashbox.h"
 #include "customers/common/ModelCustomerStack.h"
-#include "customers/common/SplineSampleCache.h"
 #include "engine/Console.h"
 #include "engine/Navigation.h"
 #include "engine/Object.h"
@@ -297,64 +296,6 @@ TEST_F(CommonTest, ZeroLengthQueueSplinePutsEveryPlaceAtItsStart) {
 // The remembered places follow every change that moves the curve: each row
 // changes one thing after the places were read, and every place must then
 // read as a fresh evaluation does.
-TEST_F(CommonTest, RememberedSplinePlacesFollowEveryChangeOfTheCurve) {
-  using engine::Spline;
-  struct Rig {
-    engine::Object* root;
-    engine::Object* mid;
-    engine::Object* other;
-    Spline* spline;
-  };
-  struct Case {
-    const char* name;
-    void (*change)(Rig&);
-  };
-  const Case cases[] = {
-      {"its own position", [](Rig& r) { r.spline->Owner().Tf().SetLocalPosition({0, 0, 3}); }},
-      {"its own rotation", [](Rig& r) { r.spline->Owner().Tf().SetLocalEulerAngles({0, 90, 0}); }},
-      {"its own scale", [](Rig& r) { r.spline->Owner().Tf().SetLocalScale({2, 2, 2}); }},
-      {"the top transform", [](Rig& r) { r.root->Tf().SetPosition({5, 0, 0}); }},
-      {"a middle transform", [](Rig& r) { r.mid->Tf().SetLocalEulerAngles({0, 45, 0}); }},
-      {"a new parent", [](Rig& r) { r.mid->SetParent(r.other, false); }},
-      {"no parent", [](Rig& r) { r.spline->Owner().SetParent(nullptr, false); }},
-      {"knots of the same count", [](Rig& r) { r.spline->SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 4}, {4, 0, 8}}); }},
-      {"one more knot", [](Rig& r) { r.spline->AddKnot({8, 0, 8}); }},
-      {"the shape", [](Rig& r) { r.spline->SetShape(engine::SplineShape::Smooth); }},
-      {"closed", [](Rig& r) { r.spline->SetClosed(true); }},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    Rig r;
-    r.root = World().CreateObject("Root");
-    r.other = World().CreateObject("Other");
-    r.other->Tf().SetPosition({-3, 1, 2});
-    r.mid = World().CreateObject("Mid", r.root);
-    auto* o = World().CreateObject("Line", r.mid);
-    r.spline = &o->AddComponent<Spline>([](Spline& s) {
-      s.SetShape(engine::SplineShape::Linear);
-      s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 6}, {6, 0, 6}});
-    });
-    Customers::Common::SplineSampleCache cache;
-    const float ts[] = {-0.5f, 0.f, 0.25f, 0.5f, 0.9f, 1.f, 1.5f, std::nanf("")};
-    for (float t : ts) (void)cache.Evaluate(*r.spline, t);
-    k.change(r);
-    for (float t : ts) {
-      const engine::SplineSample fresh = r.spline->Evaluate(t);
-      const engine::SplineSample read = cache.Evaluate(*r.spline, t);
-      EXPECT_EQ(read.position, fresh.position) << "t " << t;
-      EXPECT_EQ(read.tangent, fresh.tangent) << "t " << t;
-      EXPECT_EQ(read.up, fresh.up) << "t " << t;
-    }
-    // A second spline through the same cache is never answered with the first one's places.
-    auto* twin = &World().CreateObject("Twin")->AddComponent<Spline>([](Spline& s) {
-      s.SetKnots(std::vector<Vector3>{{1, 0, 0}, {1, 0, 9}});
-    });
-    EXPECT_EQ(cache.Evaluate(*twin, 0.5f).position, twin->Evaluate(0.5f).position);
-    for (auto* x : {r.root, r.other, &twin->Owner()}) World().Destroy(x);
-    World().Frame();
-  }
-}
-
 TEST_F(CommonTest, CashierSleepsAfterItsActiveTimeAndAVisitorWakesIt) {
   ModelCashbox* box = Cashbox(1.f);
   int awake = 0;
