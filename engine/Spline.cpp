@@ -125,9 +125,13 @@ float Spline::Length() const {
   return table_.empty() ? 0.f : table_.back().distance;
 }
 
-float Spline::ParamAt(float t) const {
+float Spline::Normalised(float t) const {
   if (!std::isfinite(t)) t = 0.f;
-  t = closed_ ? Scalars::Repeat(t, 1.f) : Scalars::Clamp01(t);
+  return closed_ ? Scalars::Repeat(t, 1.f) : Scalars::Clamp01(t);
+}
+
+float Spline::ParamAt(float t) const {
+  t = Normalised(t);
   const float length = table_.back().distance;
   const float want = t * length;
   // First sample at or beyond the wanted distance.
@@ -176,7 +180,7 @@ Spline::Memo& Spline::MemoFor(float t) const {
 
 Vector3 Spline::EvaluatePosition(float t) const {
   Rebuild();
-  Memo& m = MemoFor(t);
+  Memo& m = MemoFor(Normalised(t));
   if (m.have == 0) {
     m.sample.position = ComputePosition(t);
     m.have = kPositionOnly;
@@ -186,7 +190,7 @@ Vector3 Spline::EvaluatePosition(float t) const {
 
 SplineSample Spline::Evaluate(float t) const {
   Rebuild();
-  Memo& m = MemoFor(t);
+  Memo& m = MemoFor(Normalised(t));
   if (m.have != kFull) {
     m.sample = Compute(t);
     m.have = kFull;

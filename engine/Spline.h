@@ -66,6 +66,10 @@ class Spline : public Component {
   // The segment parameter at normalised distance t (after Rebuild, on a
   // non-empty table).
   float ParamAt(float t) const;
+  // t as every read takes it: wrapped on a closed spline, clamped on an open
+  // one, 0 when not finite. Reads are remembered by it, so places past an
+  // open spline's ends share one.
+  float Normalised(float t) const;
   std::size_t SegmentCount() const;
   Vector3 LocalPoint(float segmentParam) const;
   Vector3 LocalUp(float segmentParam) const;
