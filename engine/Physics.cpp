@@ -21,13 +21,51 @@ struct Contact {
   Ref<Collider> other;
 };
 
+// A ray's copy of one collider's world bounds, side by side with the others so
+// that a ray passes over them without visiting the colliders. Good while the
+// transform's WorldVersion() and Collider::BoxWrites() hold; it says nothing
+// about liveness, which the collider itself answers once the ray may hit it.
+struct Slot {
+  Vector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds.center -/+ bounds.extents, as MayHit forms them
+  float slack = 0.f;                 // MayHit's slack for the bounds alone
+  std::uint32_t version = 0;
+  bool valid = false;
+  const Transform* tf = nullptr;
+  Bounds bounds;
+};
+
 struct PhysicsSystem {
   explicit PhysicsSystem(World& w) {
     w.AddStageHook(Stage::Contacts, [this] { Deliver(); });
   }
 
   std::vector<Collider*> colliders;  // enable order
+  std::vector<Slot> slots;           // colliders[i]'s bounds in slots[i]
+  std::uint64_t boxWrites = 0;       // Collider::BoxWrites() the slots were filled under
   std::deque<Contact> contacts;
+
+  void Add(Collider* c) {
+    colliders.push_back(c);
+    Slot s;
+    s.tf = &c->GetTransform();
+    slots.push_back(s);
+  }
+
+  void Remove(Collider* c) {
+    for (std::size_t i = colliders.size(); i-- > 0;) {
+      if (colliders[i] != c) continue;
+      colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(i));
+      slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+
+  // Every slot good for the world as it is now.
+  void Refresh() {
+    if (boxWrites != Collider::BoxWrites()) {
+      boxWrites = Collider::BoxWrites();
+      for (Slot& s : slots) s.valid = false;
+    }
+  }
 
   void Deliver() {
     // Contacts injected by a handler wait for the next frame.
@@ -103,6 +141,50 @@ bool MayHit(const Bounds& b, const Ray& ray, float maxDistance) {
   return !(tmin > maxDistance + slack);
 }
 
+// The part of space a ray can reach within a distance, as an axis-aligned box
+// (unbounded along the ray's way when the distance is).
+struct Reach {
+  Vector3 lo, hi;
+  float slack;  // MayHit's slack for the origin alone
+
+  Reach(const Ray& ray, float distance) {
+    float r = 1.f;
+    for (int i = 0; i < 3; ++i) r = std::max(r, std::fabs(ray.origin[i]));
+    slack = 1e-3f * r;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i) {
+      const float o = ray.origin[i], d = ray.direction[i];
+      const float end = std::isinf(distance) ? (d > 0.f ? inf : d < 0.f ? -inf : o) : o + d * distance;
+      lo[i] = std::min(o, end);
+      hi[i] = std::max(o, end);
+    }
+  }
+
+  // False only where MayHit is surely false. The point MayHit accepts lies
+  // within the box widened by twice its slack (once for the box, once for the
+  // entry allowed past the exit) and within this box widened by one slack (the
+  // distance allowed past the end, along a unit direction): three slacks, and
+  // one more for rounding.
+  bool Touches(const Slot& s) const {
+    const float e = 4.f * std::max(slack, s.slack);
+    return !(s.hi.x + e < lo.x || s.lo.x - e > hi.x || s.hi.y + e < lo.y || s.lo.y - e > hi.y ||
+             s.hi.z + e < lo.z || s.lo.z - e > hi.z);
+  }
+};
+
+void Fill(Slot& s, const Bounds& world, std::uint32_t version) {
+  s.bounds = world;
+  s.version = version;
+  s.valid = true;
+  float r = 1.f;
+  for (int i = 0; i < 3; ++i) {
+    s.lo[i] = s.bounds.center[i] - s.bounds.extents[i];
+    s.hi[i] = s.bounds.center[i] + s.bounds.extents[i];
+    r = std::max({r, std::fabs(s.bounds.center[i]), s.bounds.extents[i]});
+  }
+  s.slack = 1e-3f * r;
+}
+
 bool LocalFrame(const Transform& t, glm::mat4& m, glm::mat4& inv) {
   m = t.LocalToWorldMatrix();
   if (glm::determinant(m) == 0.f) return false;
@@ -116,14 +198,24 @@ bool LocalFrame(const Transform& t, glm::mat4& m, glm::mat4& inv) {
 
 bool Collider::IsLive() const { return Enabled() && !IsPendingDestroy() && Owner().ActiveInHierarchy(); }
 
-void Collider::OnEnable() { WorldLocal<PhysicsSystem>::Get().colliders.push_back(this); }
+void Collider::OnEnable() { WorldLocal<PhysicsSystem>::Get().Add(this); }
 
 void Collider::OnDisable() {
-  if (auto* sys = WorldLocal<PhysicsSystem>::Find()) std::erase(sys->colliders, this);
+  if (auto* sys = WorldLocal<PhysicsSystem>::Find()) sys->Remove(this);
+}
+
+void Collider::CopySettingsFrom(const Component& src, const CloneMap& map) {
+  Component::CopySettingsFrom(src, map);
+  CloneField(isTrigger_, static_cast<const Collider&>(src).isTrigger_, map);
+  BoxChanged();
 }
 
 engine::Bounds Collider::Bounds() const {
   if (!IsLive()) return Bounds::Empty();
+  return WorldBox();
+}
+
+engine::Bounds Collider::WorldBox() const {
   Vector3 c, s;
   LocalBox(c, s);
   const Transform& tf = GetTransform();
@@ -244,7 +336,16 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   if (dir == Vectors::Zero || !(maxDistance >= 0.f)) return std::nullopt;
   const Ray r{ray.origin, dir};
   std::optional<RaycastHit> best;
-  for (Collider* c : sys->colliders) {
+  sys->Refresh();
+  Reach reach(r, maxDistance);
+  // The slots only skip colliders the ray surely misses; the rest are asked as
+  // they always were, so the answer is that of asking every collider.
+  for (std::size_t i = 0; i < sys->slots.size(); ++i) {
+    Slot& slot = sys->slots[i];
+    const std::uint32_t version = slot.tf->WorldVersion();
+    if (!slot.valid || slot.version != version) Fill(slot, sys->colliders[i]->WorldBox(), version);
+    if (!reach.Touches(slot)) continue;
+    Collider* c = sys->colliders[i];
     if (!mask.Includes(c->Owner().Layer())) continue;
     if (!MayHit(c->Bounds(), r, best ? best->distance : maxDistance)) continue;
     Vector3 n;
@@ -258,6 +359,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
     hit.point = r.GetPoint(*t);
     hit.normal = n;
     best = hit;
+    reach = Reach(r, hit.distance);
   }
   return best;
 }

@@ -55,15 +55,28 @@ class Collider : public Component {
   // The body on this object or the nearest ancestor, if any.
   Rigidbody* AttachedRigidbody() const;
 
-  BRIO_FIELDS(isTrigger_)
+  // Moves on every change of any collider's local box: the ray queries' copies
+  // of world bounds are good only while this holds.
+  static std::uint64_t BoxWrites() { return boxWrites_; }
+
+  // The authored settings (isTrigger_), written out by hand rather than with
+  // BRIO_FIELDS: a copy may bring in a new box, which must count as a change.
+  void CopySettingsFrom(const Component& src, const CloneMap& map) override;
 
  protected:
-  // The box in the object's local space (centre and full size).
+  // The box in the object's local space (centre and full size). A subclass
+  // must call BoxChanged() whenever what this answers changes.
   virtual void LocalBox(Vector3& center, Vector3& size) const = 0;
+  static void BoxChanged() { ++boxWrites_; }
   void OnEnable() override;
   void OnDisable() override;
 
  private:
+  friend class Physics;
+  // The world box around the transformed local box, live or not.
+  engine::Bounds WorldBox() const;
+
+  static inline std::uint64_t boxWrites_ = 0;
   bool isTrigger_ = false;
   mutable bool hasBounds_ = false;
   mutable std::uint32_t boundsVersion_ = 0;  // the transform's WorldVersion() for bounds_
@@ -78,9 +91,15 @@ class BoxCollider : public Collider {
 
  public:
   Vector3 Center() const { return center_; }
-  void SetCenter(const Vector3& c) { center_ = c; }
+  void SetCenter(const Vector3& c) {
+    center_ = c;
+    BoxChanged();
+  }
   Vector3 Size() const { return size_; }
-  void SetSize(const Vector3& s) { size_ = s; }
+  void SetSize(const Vector3& s) {
+    size_ = s;
+    BoxChanged();
+  }
 
   BRIO_FIELDS(center_, size_)
 

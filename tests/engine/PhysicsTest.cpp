@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
+#include "engine/Random.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "tests/support/EngineTest.h"
@@ -121,6 +123,133 @@ TEST_F(PhysicsTest, RayStartingInsideOrOnAColliderDoesNotHitIt) {
   auto hit = Physics::Raycast({0, 0, 5.5f}, {0, 0, 1});
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, Ref<Collider>(&self));
+}
+
+// Rays keep their own copy of every collider's world bounds to skip the ones
+// they surely miss. After each kind of change to the scene, every ray must
+// still answer as the plain pass that asks each live collider in enable order.
+TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
+  SystemRandom gen(11);
+  auto range = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(gen.NextDouble()); };
+  auto point = [&](float r) { return Vector3(range(-r, r), range(-r / 4, r / 4), range(-r, r)); };
+  Object* parents[2] = {CreateObject("ParentA"), CreateObject("ParentB")};
+  std::vector<Ref<BoxCollider>> boxes;
+  auto add = [&] {
+    const int n = static_cast<int>(boxes.size());
+    Object* o = CreateObject("Box", n % 3 == 0 ? parents[n % 2] : nullptr);
+    o->Tf().SetPosition(point(8.f));
+    o->Tf().SetEulerAngles({range(0.f, 360.f), range(0.f, 360.f), 0});
+    auto& box = o->AddComponent<BoxCollider>();
+    box.SetSize({range(0.2f, 2.f), range(0.2f, 2.f), range(0.2f, 2.f)});
+    box.SetIsTrigger(n % 5 == 0);
+    boxes.emplace_back(&box);
+  };
+  for (int i = 0; i < 30; ++i) add();
+  // A box still in the world, picked at random.
+  auto pick = [&]() -> BoxCollider& {
+    std::erase_if(boxes, [](const Ref<BoxCollider>& b) { return b.TryGet() == nullptr; });
+    return *boxes[static_cast<std::size_t>(gen.Next(static_cast<std::int32_t>(boxes.size())))].TryGet();
+  };
+  BoxCollider* changed = nullptr;  // the last box touched; some rays aim at it
+
+  auto castRays = [&](const char* what) {
+    for (int k = 0; k < 60; ++k) {
+      const Vector3 origin = point(10.f);
+      Vector3 dir = point(1.f);
+      if (k % 3 == 0 && changed != nullptr && changed->IsLive()) dir = changed->Bounds().center - origin;
+      if (k % 11 == 0) dir = {0, 0, 1};
+      const float maxDistance = k % 4 == 0 ? Physics::kInfinity : range(0.f, 14.f);
+      const LayerMask mask = k % 2 == 0 ? LayerMask::DefaultRaycast() : LayerMask::Everything();
+      const Ray ray{origin, Vectors::Normalize(dir)};
+      const Collider* want = nullptr;
+      float wantDistance = 0.f;
+      for (Collider* c : Physics::LiveColliders()) {
+        if (!mask.Includes(c->Owner().Layer())) continue;
+        auto t = c->IntersectRay(ray, maxDistance);
+        if (t && (want == nullptr || *t < wantDistance)) want = c, wantDistance = *t;
+      }
+      const auto hit = Physics::Raycast(origin, dir, maxDistance, mask);
+      ASSERT_EQ(hit.has_value(), want != nullptr) << what << ", ray " << k;
+      if (!hit) continue;
+      EXPECT_EQ(hit->collider.TryGet(), want) << what << ", ray " << k;
+      EXPECT_EQ(hit->distance, wantDistance) << what << ", ray " << k;
+    }
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"moved", [&] { (changed = &pick())->GetTransform().SetPosition(point(8.f)); }},
+      {"turned", [&] { (changed = &pick())->GetTransform().SetEulerAngles({0, range(0.f, 360.f), range(0.f, 90.f)}); }},
+      {"scaled", [&] { (changed = &pick())->GetTransform().SetLocalScale({range(0.5f, 3.f), 1, range(0.5f, 3.f)}); }},
+      {"flattened", [&] { (changed = &pick())->GetTransform().SetLocalScale({1, 0, 1}); }},
+      {"resized", [&] { (changed = &pick())->SetSize({range(0.5f, 4.f), range(0.5f, 4.f), range(0.5f, 4.f)}); }},
+      {"recentred", [&] { (changed = &pick())->SetCenter(point(2.f)); }},
+      {"a parent moved", [&] { parents[gen.Next(2)]->Tf().SetPosition(point(3.f)); }},
+      {"a parent turned", [&] { parents[gen.Next(2)]->Tf().SetEulerAngles({0, range(0.f, 360.f), 0}); }},
+      {"reparented",
+       [&] {
+         changed = &pick();
+         changed->Owner().SetParent(parents[gen.Next(2)], gen.Next(2) == 0);
+       }},
+      {"unparented", [&] { (changed = &pick())->Owner().SetParent(nullptr, false); }},
+      {"deactivated", [&] { (changed = &pick())->Owner().SetActive(false); }},
+      {"activated again",
+       [&] {
+         for (const Ref<BoxCollider>& b : boxes)
+           if (BoxCollider* box = b.TryGet(); box != nullptr && !box->Owner().ActiveSelf()) {
+             box->Owner().SetActive(true);
+             box->GetTransform().SetPosition(point(8.f));
+             changed = box;
+             break;
+           }
+       }},
+      {"a parent deactivated", [&] { parents[1]->SetActive(false); }},
+      {"a parent activated", [&] { parents[1]->SetActive(true); }},
+      {"disabled", [&] { (changed = &pick())->SetEnabled(false); }},
+      {"enabled again",
+       [&] {
+         for (const Ref<BoxCollider>& b : boxes)
+           if (BoxCollider* box = b.TryGet(); box != nullptr && !box->Enabled()) {
+             box->SetEnabled(true);
+             changed = box;
+             break;
+           }
+       }},
+      {"on the ignored layer", [&] { (changed = &pick())->Owner().SetLayer(LayerMask::kIgnoreRaycastLayer); }},
+      {"added",
+       [&] {
+         add();
+         changed = boxes.back().TryGet();
+       }},
+      {"cloned",
+       [&] {
+         Object* copy = Instantiate(&pick().Owner());
+         copy->Tf().SetPosition(point(8.f));
+         changed = copy->GetComponent<BoxCollider>();
+         boxes.emplace_back(changed);
+       }},
+      {"destroyed (pending)",
+       [&] {
+         changed = nullptr;
+         Destroy(&pick().Owner());
+       }},
+      {"destroyed (gone)",
+       [&] {
+         changed = nullptr;
+         Destroy(&pick().Owner());
+         World().Frame();
+       }},
+      {"a frame passed", [&] { World().Frame(); }},
+  };
+  castRays("at the start");
+  for (int round = 0; round < 3; ++round)
+    for (const Case& k : cases) {
+      k.act();
+      castRays(k.what);
+    }
 }
 
 // Records contacts; one instance can be disabled to show it hears nothing.
