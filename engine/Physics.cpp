@@ -27,7 +27,7 @@ struct Contact {
 // about liveness, which the collider itself answers once the ray may hit it.
 struct Slot {
   Vector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds.center -/+ bounds.extents, as MayHit forms them
-  float slack = 0.f;                 // MayHit's slack for the bounds alone
+  float margin = 0.f;                // four times MayHit's slack for the bounds alone (see Reach)
   std::uint32_t version = 0;
   bool valid = false;
   const Transform* tf = nullptr;
@@ -116,7 +116,6 @@ bool InsideBox(const Vector3& p, const Vector3& c, const Vector3& h) {
   return true;
 }
 
-// The object's local frame; false when a zero scale flattens it.
 // A cheap first test against the world bounds, widened well beyond rounding:
 // false only when the ray surely misses the box or meets it beyond maxDistance.
 bool MayHit(const Bounds& b, const Ray& ray, float maxDistance) {
@@ -145,12 +144,12 @@ bool MayHit(const Bounds& b, const Ray& ray, float maxDistance) {
 // (unbounded along the ray's way when the distance is).
 struct Reach {
   Vector3 lo, hi;
-  float slack;  // MayHit's slack for the origin alone
+  float margin;  // four times MayHit's slack for the origin alone
 
   Reach(const Ray& ray, float distance) {
     float r = 1.f;
     for (int i = 0; i < 3; ++i) r = std::max(r, std::fabs(ray.origin[i]));
-    slack = 1e-3f * r;
+    margin = 4.f * (1e-3f * r);
     constexpr float inf = std::numeric_limits<float>::infinity();
     for (int i = 0; i < 3; ++i) {
       const float o = ray.origin[i], d = ray.direction[i];
@@ -164,9 +163,9 @@ struct Reach {
   // within the box widened by twice its slack (once for the box, once for the
   // entry allowed past the exit) and within this box widened by one slack (the
   // distance allowed past the end, along a unit direction): three slacks, and
-  // one more for rounding.
+  // one more for rounding. MayHit's slack is that of the larger of the two.
   bool Touches(const Slot& s) const {
-    const float e = 4.f * std::max(slack, s.slack);
+    const float e = std::max(margin, s.margin);
     return !(s.hi.x + e < lo.x || s.lo.x - e > hi.x || s.hi.y + e < lo.y || s.lo.y - e > hi.y ||
              s.hi.z + e < lo.z || s.lo.z - e > hi.z);
   }
@@ -182,9 +181,10 @@ void Fill(Slot& s, const Bounds& world, std::uint32_t version) {
     s.hi[i] = s.bounds.center[i] + s.bounds.extents[i];
     r = std::max({r, std::fabs(s.bounds.center[i]), s.bounds.extents[i]});
   }
-  s.slack = 1e-3f * r;
+  s.margin = 4.f * (1e-3f * r);
 }
 
+// The object's local frame; false when a zero scale flattens it.
 bool LocalFrame(const Transform& t, glm::mat4& m, glm::mat4& inv) {
   m = t.LocalToWorldMatrix();
   if (glm::determinant(m) == 0.f) return false;
@@ -340,14 +340,17 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   Reach reach(r, maxDistance);
   // The slots only skip colliders the ray surely misses; the rest are asked as
   // they always were, so the answer is that of asking every collider.
-  for (std::size_t i = 0; i < sys->slots.size(); ++i) {
-    Slot& slot = sys->slots[i];
+  Slot* const slots = sys->slots.data();
+  const std::size_t count = sys->slots.size();  // nothing below adds or removes colliders
+  for (std::size_t i = 0; i < count; ++i) {
+    Slot& slot = slots[i];
     const std::uint32_t version = slot.tf->WorldVersion();
     if (!slot.valid || slot.version != version) Fill(slot, sys->colliders[i]->WorldBox(), version);
     if (!reach.Touches(slot)) continue;
     Collider* c = sys->colliders[i];
     if (!mask.Includes(c->Owner().Layer())) continue;
-    if (!MayHit(c->Bounds(), r, best ? best->distance : maxDistance)) continue;
+    // Bounds() is the slot's box while the collider is live, and empty otherwise.
+    if (!c->IsLive() || !MayHit(slot.bounds, r, best ? best->distance : maxDistance)) continue;
     Vector3 n;
     auto t = c->IntersectRay(r, maxDistance, &n);
     if (!t) continue;
