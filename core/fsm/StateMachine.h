@@ -25,6 +25,25 @@
 
 namespace Core::Fsm {
 
+namespace detail {
+// A machine destroyed while one of its states runs (a state may end its own
+// subject) leaves its states here; the outermost Run on the thread frees them.
+inline thread_local int runDepth = 0;
+inline thread_local std::vector<std::shared_ptr<void>> orphanedStates;
+
+struct RunScope {
+  RunScope() { ++runDepth; }
+  ~RunScope() {
+    if (--runDepth == 0 && !orphanedStates.empty()) {
+      std::vector<std::shared_ptr<void>> freed;
+      freed.swap(orphanedStates);
+    }
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+};
+}  // namespace detail
+
 template <class TSubject>
 class StateMachine {
  public:
@@ -51,6 +70,10 @@ class StateMachine {
   explicit StateMachine(TSubject* subject = nullptr) : subject_(subject) {}
   StateMachine(const StateMachine&) = delete;
   StateMachine& operator=(const StateMachine&) = delete;
+  ~StateMachine() {
+    if (detail::runDepth == 0) return;
+    for (Slot& slot : states_) detail::orphanedStates.push_back(std::move(slot.state));
+  }
 
   TSubject& GetSubject() const {
     if (subject_ == nullptr) throw engine::InvalidOperationError("StateMachine has no subject");
@@ -113,8 +136,11 @@ class StateMachine {
       }
     }
     if (current_ != kNone) {
-      std::shared_ptr<State> pin = states_[current_].state;
-      pin->Run();
+      // No reference count per frame: the scope keeps the state alive if the
+      // machine goes while it runs.
+      State* state = states_[current_].state.get();
+      detail::RunScope scope;
+      state->Run();
     }
   }
 

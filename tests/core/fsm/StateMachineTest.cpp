@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,56 @@ TEST_F(StateMachineTest, ProgrammingErrorsAndASwitchRequestedDuringExit) {
   m.ChangeState<Talk>();
   EXPECT_EQ(npc.log, (Log{"Walk.exit", "Talk.enter", "Talk.exit", "Idle.enter"}));
   EXPECT_TRUE(m.IsIn<Idle>());
+}
+
+// A state may end its own subject, and with it the machine, while it runs; it
+// must live until its Run returns, also when that Run is nested in another
+// machine's, and be freed once no Run is left on the stack.
+struct Owner;
+using OwnedMachine = StateMachine<Owner>;
+struct Owner {
+  std::unique_ptr<OwnedMachine> machine;
+  OwnedMachine* inner = nullptr;  // run from this machine's state, if set
+  int aliveInRun = 0;  // states alive once this one's machine is gone
+};
+struct EndsItsOwner : OwnedMachine::State {
+  explicit EndsItsOwner(int* alive) : alive_(alive) { ++*alive_; }
+  ~EndsItsOwner() override { --*alive_; }
+  void Run() override {
+    Owner& owner = Subject();
+    if (owner.inner != nullptr) owner.inner->Run();
+    owner.machine.reset();
+    ran_ = 7;  // touches the state after its machine is gone
+    EXPECT_EQ(*alive_, owner.aliveInRun);
+  }
+  int* alive_;
+  int ran_ = 0;
+};
+
+TEST(StateMachineLifetime, AMachineEndedByItsRunningStateFreesItOnceTheRunsReturn) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested" : "alone");
+    int alive = 0;
+    Owner outer, inner;
+    for (Owner* o : {&outer, &inner}) {
+      o->machine = std::make_unique<OwnedMachine>(o);
+      o->machine->AddState<EndsItsOwner>(&alive);
+      o->machine->ChangeState<EndsItsOwner>();
+    }
+    outer.aliveInRun = 2;
+    inner.aliveInRun = nested ? 2 : 1;
+    if (nested) {
+      outer.inner = inner.machine.get();
+      outer.machine->Run();
+      EXPECT_EQ(inner.machine, nullptr);
+    } else {
+      outer.machine->Run();
+      EXPECT_EQ(alive, 1);
+      inner.machine->Run();
+    }
+    EXPECT_EQ(outer.machine, nullptr);
+    EXPECT_EQ(alive, 0);
+  }
 }
 
 }  // namespace
