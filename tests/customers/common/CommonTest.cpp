@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/BrioBehaviour.h"
 #include "customers/common/CustomerPoints.h"
@@ -11,6 +14,7 @@
 #include "customers/common/ModelCashbox.h"
 #include "customers/common/ModelCustomerStack.h"
 #include "engine/Console.h"
+#include "engine/EngineMath.h"
 #include "engine/Navigation.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -214,6 +218,50 @@ TEST_F(CommonTest, FlightsAfterLandingsTakeTheirFullTimeAndLandOnce) {
   stack->Append(cake->Spawn());
   World().Frames(9, 0.05);
   EXPECT_EQ(stack->Items.size(), 5u);
+}
+
+// A settled tower skips its layout; each change below must still bring every
+// item onto its place over the anchor, as a fresh layout puts it.
+TEST_F(CommonTest, SettledTowerFollowsWhatMovesItsPlaces) {
+  auto* cake = Goods("Cake", 1);
+  struct Case {
+    const char* name;
+    double pause;  // frames of no time right after the change
+    void (*apply)(ModelCustomerStack& stack, engine::World& world);
+  };
+  const Case cases[] = {
+      {"anchor moved and turned", 0,
+       [](ModelCustomerStack& s, engine::World&) {
+         s.anchor->SetPositionAndRotation({3, 1, -2}, engine::Rotations::LookRotation({1, 0, 0}, {0, 1, 0}));
+       }},
+      {"anchor moved during a pause", 5,
+       [](ModelCustomerStack& s, engine::World&) { s.anchor->SetPosition({-4, 0, 1}); }},
+      {"item pushed away", 0,
+       [](ModelCustomerStack& s, engine::World&) { s.Items[1]->Tf().SetPosition({9, 9, 9}); }},
+      {"item grown", 0, [](ModelCustomerStack& s, engine::World&) { s.Items[0]->height = 1.5f; }},
+      {"item destroyed", 0,
+       [](ModelCustomerStack& s, engine::World& w) { w.Destroy(&s.Items[1]->Owner()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelCustomerStack* stack = Stack();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(stack->Append(cake->Spawn()));
+    World().Frames(120, 0.05);
+    ASSERT_EQ(stack->Items.size(), 3u);
+    c.apply(*stack, World());
+    if (c.pause > 0) World().Frames(static_cast<int>(c.pause), 0.0);
+    World().Frames(200, 0.05);
+    const engine::Transform& a = *stack->anchor;
+    float h = 0.f;
+    for (const auto& item : stack->Items) {
+      const World::Stacking::ModelStackable* it = item.TryGet();
+      if (it == nullptr) continue;
+      const Vector3 want = a.Position() + a.Up() * h;
+      EXPECT_LT(glm::length(it->Tf().Position() - want), 1e-3f) << h;
+      EXPECT_GT(std::abs(glm::dot(it->Tf().Rotation(), a.Rotation())), 0.9999f) << h;
+      h += it->height;
+    }
+  }
 }
 
 TEST_F(CommonTest, TowerRefusesItemsBeyondItsPositions) {
