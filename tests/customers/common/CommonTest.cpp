@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/BrioBehaviour.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/CustomerPoints.h"
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCashbox.h"
@@ -261,6 +264,21 @@ TEST_F(CommonTest, SettledTowerFollowsWhatMovesItsPlaces) {
       EXPECT_GT(std::abs(glm::dot(it->Tf().Rotation(), a.Rotation())), 0.9999f) << h;
       h += it->height;
     }
+  }
+}
+
+// Each ask in turn, against a fresh rotation: the cache hands back the one made
+// for the same direction only.
+TEST(LookRotationCacheTest, EachDirectionGetsItsOwnRotation) {
+  Customers::Common::LookRotationCache cache;
+  const std::pair<Vector3, Vector3> asks[] = {
+      {{0, 0, 1}, {0, 1, 0}},  {{0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}},
+      {{-1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}}, {{0.f, 0, -1}, {0, 1, 0}}, {{-0.f, 0, -1}, {0, 1, 0}},
+  };
+  for (const auto& [look, up] : asks) {
+    const engine::Quaternion fresh = engine::Rotations::LookRotation(look, up);
+    const engine::Quaternion got = cache.For(look, up);
+    EXPECT_EQ(std::memcmp(&got, &fresh, sizeof got), 0) << look.x << " " << look.z << " up " << up.z;
   }
 }
 
