@@ -86,6 +86,7 @@ void ModelCustomerStack::Land(ModelStackable* item, std::uint32_t use, std::uint
   if (item == nullptr || !item->SameUse(use)) return;
   _itemPositions[Items.size()] = TopPoint(item->height);
   Items.emplace_back(item);
+  _laidOut = false;
   IsHolding.SetValue(true);
 }
 
@@ -103,6 +104,7 @@ bool ModelCustomerStack::TryRemoveLast() {
   if (Items.empty()) return false;
   if (ModelStackable* it = Items.back().TryGet()) it->Remove();
   Items.pop_back();
+  _laidOut = false;
   IsHolding.SetValue(!Items.empty());
   return true;
 }
@@ -112,6 +114,7 @@ void ModelCustomerStack::Clear() {
     if (ModelStackable* it = item.TryGet()) it->Remove();
   }
   Items.clear();
+  _laidOut = false;
   ++_visit;
   _flights = 0;
   IsHolding.SetValue(false);
@@ -149,10 +152,8 @@ bool ModelCustomerStack::StillLaidOut(const engine::Transform& base, float delta
 }
 
 void ModelCustomerStack::Layout(float deltaTime) {
-  if (Items.empty()) {
-    _laidOut = false;
-    return;
-  }
+  // An empty tower leaves its record alone: the count check drops it once items come.
+  if (Items.empty()) return;
   const engine::Transform* a = anchor.TryGet();
   const engine::Transform& t = a != nullptr ? *a : Tf();
   if (StillLaidOut(t, deltaTime)) return;
