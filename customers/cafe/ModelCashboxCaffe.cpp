@@ -1,6 +1,7 @@
 #include "customers/cafe/ModelCashboxCaffe.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/services/locator/BrioLocator.h"
 #include "customers/cafe/ModelCustomerCaffe.h"
@@ -25,12 +26,44 @@ void ModelCashboxCaffe::OnCreate() {
 }
 
 void ModelCashboxCaffe::OnDestroy() {
+  WakeQueue();
   Container().Detach(this);
   CashboxBase::OnDestroy();
 }
 
 void ModelCashboxCaffe::OnEnable() { Set().Add(this); }
-void ModelCashboxCaffe::OnDisable() { Set().Remove(this); }
+void ModelCashboxCaffe::OnDisable() {
+  WakeQueue();
+  Set().Remove(this);
+}
+
+void ModelCashboxCaffe::WakeQueue() {
+  for (ModelCustomerCaffe* c : _queue) c->Wake();
+}
+
+void ModelCashboxCaffe::WakeAt(int index) {
+  if (index >= 0 && index < static_cast<int>(_queue.size())) _queue[static_cast<std::size_t>(index)]->Wake();
+}
+
+void ModelCashboxCaffe::WatchQueuePlaces() {
+  const engine::Spline* spline = queueSpline.TryGet();
+  const std::uint32_t pose = spline != nullptr ? spline->GetTransform().WorldVersion() : 0;
+  const bool same = queueSpline == _seenSpline && (spline != nullptr) == _seenAlive &&
+                    (spline == nullptr || (pose == _seenPose && spline->Closed() == _seenClosed &&
+                                           spline->Shape() == _seenShape && spline->Knots() == _seenKnots));
+  if (same) return;
+  _seenSpline = queueSpline;
+  _seenAlive = spline != nullptr;
+  _seenPose = pose;
+  _seenClosed = spline != nullptr && spline->Closed();
+  _seenShape = spline != nullptr ? spline->Shape() : engine::SplineShape::Smooth;
+  if (spline != nullptr) {
+    _seenKnots = spline->Knots();
+  } else {
+    _seenKnots.clear();
+  }
+  WakeQueue();
+}
 
 int ModelCashboxCaffe::IndexOf(const ModelCustomerCaffe& customer) const {
   const int i = customer._queueIndex;
@@ -39,9 +72,13 @@ int ModelCashboxCaffe::IndexOf(const ModelCustomerCaffe& customer) const {
 }
 
 void ModelCashboxCaffe::Enqueue(ModelCustomerCaffe& customer) {
+  customer.Wake();
   customer.QueueOffset = SplineLength();
   HasQueue.SetValue(true);
-  if (IndexOf(customer) >= 0) return;
+  if (const int i = IndexOf(customer); i >= 0) {
+    WakeAt(i + 1);  // the one behind reads the offset just written
+    return;
+  }
   customer._queueIndex = static_cast<int>(_queue.size());
   _queue.push_back(&customer);
 }
@@ -51,6 +88,8 @@ bool ModelCashboxCaffe::Dequeue(ModelCustomerCaffe& customer) {
   if (i < 0) return false;
   _queue.erase(_queue.begin() + i);
   customer._queueIndex = -1;
+  customer.Wake();
+  WakeAt(i);  // the one behind has someone else ahead now
   for (std::size_t k = static_cast<std::size_t>(i); k < _queue.size(); ++k) _queue[k]->_queueIndex = static_cast<int>(k);
   HasQueue.SetValue(!_queue.empty());
   IsWorking.SetValue(false);
@@ -64,11 +103,14 @@ void ModelCashboxCaffe::Pay(const engine::Transform& source, int amount) {
 
 QueueMemberValues ModelCashboxCaffe::GetQueueMemberValues(ModelCustomerCaffe& customer, float deltaTime) {
   const int i = IndexOf(customer);
+  const float was = customer.QueueOffset;
   if (i <= 0) {
     customer.QueueOffset = std::min(customer.QueueOffset, deltaTime);
   } else if (!customer.IsBlocking.Value()) {
     customer.QueueOffset = _queue[static_cast<std::size_t>(i - 1)]->QueueOffset + 1.f;
   }
+  // The one behind places itself from this offset.
+  if (i >= 0 && std::bit_cast<std::uint32_t>(was) != std::bit_cast<std::uint32_t>(customer.QueueOffset)) WakeAt(i + 1);
   return EvaluateQueue(customer.QueueOffset);
 }
 
@@ -78,6 +120,7 @@ void ModelCashboxCaffe::TickBlocking() {
   if (_queue.empty()) return;
   const int pick = std::min(engine::Random::Range(2, 5), static_cast<int>(_queue.size()) - 1);
   _queue[static_cast<std::size_t>(pick)]->IsBlocking.SetValue(true);
+  WakeAt(pick);
 }
 
 void ModelCashboxCaffe::Tick() {

@@ -13,12 +13,14 @@
 //  - Customers reset IsBlocking on every visit, so the blocking customer is
 //    one-off, not its pooled object for ever.
 
+#include <cstdint>
 #include <vector>
 
 #include "core/services/locator/EntitySet.h"
 #include "core/services/locator/SingleContainer.h"
 #include "customers/common/CashboxBase.h"
 #include "engine/Ref.h"
+#include "engine/Spline.h"
 #include "world/looting/ModelLootableBatch.h"
 #include "world/stacking/ModelStackableBatch.h"
 
@@ -53,6 +55,9 @@ class ModelCashboxCaffe : public Customers::Common::CashboxBase {
 
   // The frame's blocking-customer step and cashier presence, also for benchmarks.
   void Tick();
+  // Wakes every sleeping queue member once the queue spline changed (moved,
+  // reshaped or replaced); run before the customers' ticks.
+  void WatchQueuePlaces();
 
  protected:
   void OnCreate() override;
@@ -64,8 +69,17 @@ class ModelCashboxCaffe : public Customers::Common::CashboxBase {
 
  private:
   void TickBlocking();
+  void WakeQueue();
+  void WakeAt(int index);
 
   std::vector<ModelCustomerCaffe*> _queue;
+  // The queue spline as the sleeping members saw it.
+  engine::Ref<engine::Spline> _seenSpline;
+  std::uint32_t _seenPose = 0;
+  bool _seenAlive = false;
+  bool _seenClosed = false;
+  engine::SplineShape _seenShape = engine::SplineShape::Smooth;
+  std::vector<engine::SplineKnot> _seenKnots;
 };
 
 }  // namespace Customers::Cafe

@@ -1,5 +1,6 @@
 #include "customers/cafe/ModelCustomerCaffe.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -25,6 +26,8 @@ namespace {
 float Distance3(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
 
 constexpr float kFacingDot = 1.f - 1e-7f;
+
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 void OrderText(ModelCustomerCaffe& c) {
   // Short numbers fit the string's own buffer: no allocation per item.
@@ -52,7 +55,10 @@ engine::NavAgent& ModelCustomerCaffe::Agent() { return Customers::Common::Cached
 
 bool ModelCustomerCaffe::IsHolding() const { return Customers::Common::IsHolding(stack); }
 
-void ModelCustomerCaffe::OnEnable() { Set().Add(this); }
+void ModelCustomerCaffe::OnEnable() {
+  Wake();
+  Set().Add(this);
+}
 
 void ModelCustomerCaffe::OnDisable() {
   Set().Remove(this);
@@ -61,6 +67,7 @@ void ModelCustomerCaffe::OnDisable() {
 }
 
 void ModelCustomerCaffe::Init(const ModelCustomerCaffe* prototype, const engine::Transform& spawnPoint, int amount) {
+  Wake();
   _template = prototype;
   SpawnPoint = engine::Ref<engine::Transform>(const_cast<engine::Transform*>(&spawnPoint));
   OrderAmount = amount;
@@ -84,8 +91,43 @@ void ModelCustomerCaffe::Init(const ModelCustomerCaffe* prototype, const engine:
   StartHappiness.Emit();
 }
 
+bool ModelCustomerCaffe::StillAsleep() const {
+  if (!Fsm.IsInitialized() || &Fsm.State() != _nap.state || OrderAmount <= 0 || !SameBits(QueueOffset, _nap.offset) ||
+      IsBlocking.Value() != _nap.blocking || _nap.tf->WorldVersion() != _nap.pose || !_nap.box.Alive())
+    return false;
+  const engine::NavAgent* agent = _agent.TryGet();
+  return agent != nullptr && agent->HasPath();
+}
+
 void ModelCustomerCaffe::TickUpdate() {
-  Customers::Common::WalkOnAgent(Agent(), Tf(), Speed, [this] { return Fsm.State().GetTarget(); });
+  if (_nap.on) {
+    if (StillAsleep()) return;
+    _nap.on = false;
+  }
+  engine::NavAgent& agent = Agent();
+  engine::Transform& tf = Tf();
+  // Only a queue member behind the head, ordering, may find its tick changed nothing.
+  const SCustomerCaffeAbstract* state = Fsm.IsInitialized() ? &Fsm.State() : nullptr;
+  const std::uint32_t pose = tf.WorldVersion();
+  const float offset = QueueOffset;
+  const float speed = Speed.Value();
+  const bool hadPath = agent.HasPath();
+  const Vector3 destination = agent.Destination();
+  const Vector3 floor = agent.FloorPosition();
+  Customers::Common::WalkOnAgent(agent, tf, Speed, [this] { return Fsm.State().GetTarget(); });
+  if (state == nullptr || state != _states[0].get() || &Fsm.State() != state || OrderAmount <= 0 || !hadPath) return;
+  ModelCashboxCaffe* box = ModelCashboxCaffe::Container().Resolve(true);
+  if (box == nullptr || box->IndexOf(*this) <= 0 || !SameBits(QueueOffset, offset) || tf.WorldVersion() != pose ||
+      !SameBits(Speed.Value(), speed) || !agent.IsOnArea() || !agent.HasPath() || agent.Destination() != destination ||
+      agent.FloorPosition() != floor || agent.Velocity() != Vector3(0.f))
+    return;
+  _nap.on = true;
+  _nap.blocking = IsBlocking.Value();
+  _nap.pose = pose;
+  _nap.offset = offset;
+  _nap.state = state;
+  _nap.tf = &tf;
+  _nap.box = engine::Ref<ModelCashboxCaffe>(box);
 }
 
 void ModelCustomerCaffe::AddToCart(ModelStackable* item) {

@@ -9,6 +9,7 @@
 // Decided behaviour: Init resets IsBlocking, and Unload clears the tower (an
 // item still flying to it goes back to its pool).
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -86,7 +87,12 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   const ModelCustomerCaffe* Template() const { return _template; }
 
   void Init(const ModelCustomerCaffe* prototype, const engine::Transform& spawnPoint, int amount);
+  // A queue member behind the head whose tick changed nothing sleeps: later
+  // ticks are skipped until something they read may have moved. The cashbox
+  // wakes it (the one ahead moved, the queue or its spline changed); it checks
+  // the rest itself (its pose, agent, state, order, offset or blocking written).
   void TickUpdate();
+  bool Asleep() const { return _nap.on; }
   void AddToCart(World::Stacking::ModelStackable* item);
   void Unload();
 
@@ -102,6 +108,20 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
  private:
   friend class ModelCashboxCaffe;
 
+  // What the tick that changed nothing saw; any of it moving wakes the customer.
+  struct Nap {
+    bool on = false;
+    bool blocking = false;
+    std::uint32_t pose = 0;
+    float offset = 0.f;
+    const SCustomerCaffeAbstract* state = nullptr;
+    engine::Transform* tf = nullptr;  // its own: lives as long as the customer
+    engine::Ref<ModelCashboxCaffe> box;
+  };
+  bool StillAsleep() const;
+  void Wake() { _nap.on = false; }
+
+  Nap _nap;
   const ModelCustomerCaffe* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
   int _queueIndex = -1;  // kept by the cashbox

@@ -6,6 +6,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
+#include "customers/cafe/ModelCashboxCaffe.h"
 #include "customers/happiness/ServiceCustomersHappiness.h"
 #include "engine/Console.h"
 
@@ -42,6 +43,7 @@ int ServiceCustomerCaffeSpawner::MaxCustomers() const {
 }
 
 void ServiceCustomerCaffeSpawner::Tick() {
+  if (auto* box = ModelCashboxCaffe::Container().Resolve(true)) box->WatchQueuePlaces();
   for (ModelCustomerCaffe* c : Customers()) c->TickUpdate();
   if (!IsOpen()) return;
   if (CurrentCustomers() >= MaxCustomers() || timer.IsWaiting()) return;

@@ -1,8 +1,22 @@
 #include "customers/common/CustomerBody.h"
 
+#include <cstring>
+
 #include <glm/geometric.hpp>
 
+#include "engine/EngineMath.h"
+
 namespace Customers::Common {
+
+const engine::Quaternion& LookRotationCache::For(const engine::Vector3& look, const engine::Vector3& up) {
+  if (!_made || std::memcmp(&look, &_look, sizeof look) != 0 || std::memcmp(&up, &_up, sizeof up) != 0) {
+    _made = true;
+    _look = look;
+    _up = up;
+    _rotation = engine::Rotations::LookRotation(look, up);
+  }
+  return _rotation;
+}
 
 engine::NavAgent& CachedAgent(Core::MVVM::BrioBehaviour& customer, engine::Ref<engine::NavAgent>& cache) {
   if (engine::NavAgent* agent = cache.TryGet()) return *agent;

@@ -12,6 +12,20 @@
 
 namespace Customers::Common {
 
+// The rotation facing a look direction, made again only when the direction
+// changes (bit for bit): a customer standing at its place asks for the same one
+// every frame.
+class LookRotationCache {
+ public:
+  const engine::Quaternion& For(const engine::Vector3& look, const engine::Vector3& up);
+
+ private:
+  bool _made = false;
+  engine::Vector3 _look{0, 0, 0};
+  engine::Vector3 _up{0, 0, 0};
+  engine::Quaternion _rotation{1, 0, 0, 0};
+};
+
 // The customer's own nav agent (added when missing), resolved once into
 // `cache`: later calls read the Ref instead of the behaviour's lookup map.
 engine::NavAgent& CachedAgent(Core::MVVM::BrioBehaviour& customer, engine::Ref<engine::NavAgent>& cache);

@@ -1,6 +1,7 @@
 #include "customers/common/ModelCustomerStack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/tween/EZQueue.h"
@@ -85,6 +86,7 @@ void ModelCustomerStack::Land(ModelStackable* item, std::uint32_t use, std::uint
   if (item == nullptr || !item->SameUse(use)) return;
   _itemPositions[Items.size()] = TopPoint(item->height);
   Items.emplace_back(item);
+  _laidOut = false;
   IsHolding.SetValue(true);
 }
 
@@ -102,6 +104,7 @@ bool ModelCustomerStack::TryRemoveLast() {
   if (Items.empty()) return false;
   if (ModelStackable* it = Items.back().TryGet()) it->Remove();
   Items.pop_back();
+  _laidOut = false;
   IsHolding.SetValue(!Items.empty());
   return true;
 }
@@ -111,6 +114,7 @@ void ModelCustomerStack::Clear() {
     if (ModelStackable* it = item.TryGet()) it->Remove();
   }
   Items.clear();
+  _laidOut = false;
   ++_visit;
   _flights = 0;
   IsHolding.SetValue(false);
@@ -126,13 +130,38 @@ int ModelCustomerStack::TotalTips() const {
   return tips;
 }
 
+namespace {
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+}  // namespace
+
+bool ModelCustomerStack::StillLaidOut(const engine::Transform& base, float deltaTime) const {
+  if (!_laidOut || &base != _laidOn || base.WorldVersion() != _laidPose || !SameBits(deltaTime, _laidStep) ||
+      Items.size() != _laid.size())
+    return false;
+  for (std::size_t i = 0; i < Items.size(); ++i) {
+    const Laid& l = _laid[i];
+    if (Items[i].Id() != l.id) return false;
+    const ModelStackable* it = Items[i].TryGet();
+    if ((it != nullptr) != l.alive) return false;
+    if (it != nullptr && (!SameBits(it->height, l.height) || it->Tf().WorldVersion() != l.pose)) return false;
+  }
+  return true;
+}
+
 void ModelCustomerStack::Layout(float deltaTime) {
+  // An empty tower leaves its record alone: the count check drops it once items come.
   if (Items.empty()) return;
   const engine::Transform* a = anchor.TryGet();
   const engine::Transform& t = a != nullptr ? *a : Tf();
+  if (StillLaidOut(t, deltaTime)) return;
+  const std::uint32_t pose = t.WorldVersion();
   const Vector3 base = t.Position();
   const Vector3 up = t.Up();
   const Quaternion rotation = t.Rotation();
+  bool moved = false;
   float h = 0.f;
   for (std::size_t i = 0; i < Items.size(); ++i) {
     ModelStackable* it = Items[i].TryGet();
@@ -141,9 +170,25 @@ void ModelCustomerStack::Layout(float deltaTime) {
     const float root = std::sqrt(h + it->height);
     const float k = root > 0.f ? std::clamp(deltaTime * lerpForce / root, 0.f, 1.f) : 1.f;
     Vector3& slot = _itemPositions[i];
+    const Vector3 was = slot;
     slot += (target - slot) * k;
-    it->Tf().SetPositionAndRotation(slot, rotation);
+    auto& tf = it->Tf();
+    const std::uint32_t before = tf.WorldVersion();
+    tf.SetPositionAndRotation(slot, rotation);
+    // A slot still easing in, or an item put back on it, may move again next pass.
+    moved = moved || !SameBits(was, slot) || tf.WorldVersion() != before;
     h += it->height;
+  }
+  _laidOut = !moved;
+  if (moved) return;
+  _laidOn = &t;
+  _laidPose = pose;
+  _laidStep = deltaTime;
+  _laid.resize(Items.size());
+  for (std::size_t i = 0; i < Items.size(); ++i) {
+    const ModelStackable* it = Items[i].TryGet();
+    _laid[i] = Laid{Items[i].Id(), it != nullptr ? it->Tf().WorldVersion() : 0u, it != nullptr ? it->height : 0.f,
+                    it != nullptr};
   }
 }
 

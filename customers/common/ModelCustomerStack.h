@@ -68,6 +68,8 @@ class ModelCustomerStack : public Core::MVVM::AViewModel {
   int TotalTips() const;
   const engine::Vector3& ItemPosition(int i) const { return _itemPositions.at(static_cast<std::size_t>(i)); }
 
+  // Skipped while the last pass moved nothing and nothing it reads moved
+  // since: the anchor's pose, the items, their heights and poses, the step.
   void Layout(float deltaTime);
 
  protected:
@@ -89,7 +91,21 @@ class ModelCustomerStack : public Core::MVVM::AViewModel {
   static void Arrive(Flight& f);
   void Land(World::Stacking::ModelStackable* item, std::uint32_t use, std::uint32_t visit);
 
+  struct Laid {
+    engine::InstanceId id;
+    std::uint32_t pose = 0;  // the item's WorldVersion after the pass; 0 for a dead item
+    float height = 0.f;
+    bool alive = false;
+  };
+  bool StillLaidOut(const engine::Transform& base, float deltaTime) const;
+
   World::Stacking::FlightPool<Flight> _flightRecords;
+  // The last pass, when it moved nothing.
+  bool _laidOut = false;
+  const engine::Transform* _laidOn = nullptr;
+  std::uint32_t _laidPose = 0;
+  float _laidStep = 0.f;
+  std::vector<Laid> _laid;
 
   std::array<engine::Vector3, kPositions> _itemPositions{};
   int _flights = 0;

@@ -169,7 +169,7 @@ Vector3 SCustomerStoreCheckout::GetTarget() {
   const Customers::Common::QueueMemberValues place = box.GetQueueMemberValues(c);
   const float distance = glm::length(c.Tf().Position() - place.position);
   if (distance < 1.f && glm::length(place.look) > 0.f)
-    SlerpTo(c.Tf(), engine::Rotations::LookRotation(place.look, place.up), dt);
+    SlerpTo(c.Tf(), _look.For(place.look, place.up), dt);
   if (box.CanService(c) && distance <= c.Agent().StoppingDistance()) {
     Progress += dt;
     if (box.RunService(Progress) && box.Dequeue(c)) {

@@ -17,6 +17,7 @@
 #include "core/mvvm/ObservableData.h"
 #include "core/services/locator/EntitySet.h"
 #include "core/services/locator/MarkerEntity.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/CustomerPoints.h"
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCashbox.h"
@@ -127,6 +128,7 @@ class SCustomerStoreCheckout : public SCustomerStoreAbstract {
 
  private:
   bool _queued = false;
+  Customers::Common::LookRotationCache _look;
 };
 
 class SCustomerStoreExitEmpty : public SCustomerStoreAbstract {

@@ -267,7 +267,7 @@ class CheckoutVending : public StateVending<Tag> {
       if (distance < 1.f) {
         const engine::Vector3 look = box.GetLookDirection(c);
         if (glm::length(look) > 0.f) {
-          const engine::Quaternion target = engine::Rotations::LookRotation(look, {0, 1, 0});
+          const engine::Quaternion target = this->_look.For(look, {0, 1, 0});
           const engine::Quaternion now = c.Tf().Rotation();
           if (std::abs(glm::dot(now, target)) < 1.f - 1e-7f)
             c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(now, target, dt));
@@ -293,6 +293,9 @@ class CheckoutVending : public StateVending<Tag> {
     }
     return place;
   }
+
+ private:
+  ::Customers::Common::LookRotationCache _look;
 };
 
 template <class Tag>

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "core/pooling/PoolingExt.h"
 #include "engine/Console.h"
+#include "engine/EngineMath.h"
 #include "engine/Random.h"
 #include "tests/customers/cafe/CafeFixture.h"
 #include "world/triggers/SignalTrigger.h"
@@ -281,5 +286,91 @@ TEST_F(CafeTest, UnloadClearsTheTowerAndALateLandingGoesBackToItsPool) {
   EXPECT_TRUE(c->stack->IsEmpty());
   EXPECT_FALSE(flying->Owner().ActiveSelf());
 }
+
+// A queue member standing at its place sleeps through its ticks; whatever moves
+// that place, or the member itself, must still bring it to the place a fresh
+// read of the queue gives, facing along it.
+struct QueueScene {
+  engine::World& world;
+  ModelCashboxCaffe& cashbox;
+  std::vector<ModelCustomerCaffe*>& q;
+};
+struct QueueChange {
+  const char* name;
+  void (*apply)(QueueScene& s);
+};
+
+class CafeQueueWakeTest : public CafeTest, public ::testing::WithParamInterface<QueueChange> {
+ protected:
+  // The members' places, from the spline as it stands now.
+  void ExpectAtFreshPlaces(const std::vector<ModelCustomerCaffe*>& q) {
+    const auto& queue = cashbox->CustomerQueue();
+    ASSERT_FALSE(queue.empty());
+    EXPECT_LE(queue.front()->QueueOffset, 0.1f);  // the head stands at the start
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      ModelCustomerCaffe* c = queue[i];
+      if (i > 0) {
+        EXPECT_FLOAT_EQ(c->QueueOffset, queue[i - 1]->QueueOffset + 1.f) << i;
+      }
+      const auto place = cashbox->EvaluateQueue(c->QueueOffset);
+      const Vector3 at = c->Tf().Position();
+      EXPECT_LE(glm::length(Vector3(at.x - place.position.x, 0.f, at.z - place.position.z)), 0.5f) << i;
+      const engine::Quaternion look = engine::Rotations::LookRotation(place.look, place.up);
+      EXPECT_GT(std::abs(glm::dot(c->Tf().Rotation(), look)), 0.999f) << i;
+      EXPECT_TRUE(c->Agent().HasPath()) << i;
+    }
+    EXPECT_FALSE(q.empty());
+  }
+};
+
+TEST_P(CafeQueueWakeTest, AStandingMemberFollowsWhatMovesItsPlace) {
+  Build({.cashierLevel = 0, .seats = 0});
+  open->Progress.SetValue(0);  // only the customers made here
+  const ModelCustomerCaffe* prototype = spawner->customer.Get();
+  const engine::Transform& spawn = ServiceCustomerCaffeSpawner::SpawnPoints().Items().front()->Tf();
+  std::vector<ModelCustomerCaffe*> q;
+  for (int i = 0; i < 5; ++i) {
+    q.push_back(Core::Pooling::PoolingExt::SpawnPoolable(prototype));
+    q.back()->Init(prototype, spawn, 3);
+  }
+  ASSERT_TRUE(Until([&] { return q[1]->Asleep() && q[2]->Asleep() && q[3]->Asleep() && q[4]->Asleep(); }, 20));
+  ExpectAtFreshPlaces(q);
+
+  QueueScene scene{World(), *cashbox, q};
+  GetParam().apply(scene);
+  World().Frames(150, kDt);
+  ExpectAtFreshPlaces(q);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CafeQueueWakeTest,
+    ::testing::Values(
+        QueueChange{"SplineMoved", [](QueueScene& s) { s.cashbox.queueSpline->GetTransform().SetPosition({0, 0, 3}); }},
+        QueueChange{"SplineBent",
+                    [](QueueScene& s) {
+                      s.cashbox.queueSpline->SetKnots(std::vector<Vector3>{{0, 0, 0}, {4, 0, 0}, {4, 0, -6}});
+                    }},
+        QueueChange{"SplineReplaced",
+                    [](QueueScene& s) {
+                      auto* o = s.world.CreateObject("Other");
+                      o->Tf().SetPosition({0, 0, -3});
+                      s.cashbox.queueSpline = &o->AddComponent<engine::Spline>([](engine::Spline& line) {
+                        line.SetShape(engine::SplineShape::Linear);
+                        line.SetKnots(std::vector<Vector3>{{0, 0, 0}, {-10, 0, 0}});
+                      });
+                    }},
+        QueueChange{"HeadLeft", [](QueueScene& s) { s.cashbox.Dequeue(*s.q[0]); }},
+        QueueChange{"MiddleLeft", [](QueueScene& s) { s.cashbox.Dequeue(*s.q[2]); }},
+        QueueChange{"MemberPushed",
+                    [](QueueScene& s) { s.q[3]->Tf().SetPosition(s.q[3]->Tf().Position() + Vector3(0, 0, 2)); }},
+        QueueChange{"MemberTurned", [](QueueScene& s) { s.q[2]->Tf().SetForward({0, 0, 1}); }},
+        QueueChange{"AgentSwitchedOffAndOn",
+                    [](QueueScene& s) {
+                      s.q[2]->Agent().SetEnabled(false);
+                      s.world.Frame(0.1);
+                      s.q[2]->Agent().SetEnabled(true);
+                    }},
+        QueueChange{"OffsetWritten", [](QueueScene& s) { s.q[1]->QueueOffset = 7.f; }}),
+    [](const ::testing::TestParamInfo<QueueChange>& info) { return std::string(info.param.name); });
 
 }  // namespace

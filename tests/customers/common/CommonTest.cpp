@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/BrioBehaviour.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/CustomerPoints.h"
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCashbox.h"
 #include "customers/common/ModelCustomerStack.h"
 #include "engine/Console.h"
+#include "engine/EngineMath.h"
 #include "engine/Navigation.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -214,6 +221,65 @@ TEST_F(CommonTest, FlightsAfterLandingsTakeTheirFullTimeAndLandOnce) {
   stack->Append(cake->Spawn());
   World().Frames(9, 0.05);
   EXPECT_EQ(stack->Items.size(), 5u);
+}
+
+// A settled tower skips its layout; each change below must still bring every
+// item onto its place over the anchor, as a fresh layout puts it.
+TEST_F(CommonTest, SettledTowerFollowsWhatMovesItsPlaces) {
+  auto* cake = Goods("Cake", 1);
+  struct Case {
+    const char* name;
+    double pause;  // frames of no time right after the change
+    void (*apply)(ModelCustomerStack& stack, engine::World& world);
+  };
+  const Case cases[] = {
+      {"anchor moved and turned", 0,
+       [](ModelCustomerStack& s, engine::World&) {
+         s.anchor->SetPositionAndRotation({3, 1, -2}, engine::Rotations::LookRotation({1, 0, 0}, {0, 1, 0}));
+       }},
+      {"anchor moved during a pause", 5,
+       [](ModelCustomerStack& s, engine::World&) { s.anchor->SetPosition({-4, 0, 1}); }},
+      {"item pushed away", 0,
+       [](ModelCustomerStack& s, engine::World&) { s.Items[1]->Tf().SetPosition({9, 9, 9}); }},
+      {"item grown", 0, [](ModelCustomerStack& s, engine::World&) { s.Items[0]->height = 1.5f; }},
+      {"item destroyed", 0,
+       [](ModelCustomerStack& s, engine::World& w) { w.Destroy(&s.Items[1]->Owner()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelCustomerStack* stack = Stack();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(stack->Append(cake->Spawn()));
+    World().Frames(120, 0.05);
+    ASSERT_EQ(stack->Items.size(), 3u);
+    c.apply(*stack, World());
+    if (c.pause > 0) World().Frames(static_cast<int>(c.pause), 0.0);
+    World().Frames(200, 0.05);
+    const engine::Transform& a = *stack->anchor;
+    float h = 0.f;
+    for (const auto& item : stack->Items) {
+      const World::Stacking::ModelStackable* it = item.TryGet();
+      if (it == nullptr) continue;
+      const Vector3 want = a.Position() + a.Up() * h;
+      EXPECT_LT(glm::length(it->Tf().Position() - want), 1e-3f) << h;
+      EXPECT_GT(std::abs(glm::dot(it->Tf().Rotation(), a.Rotation())), 0.9999f) << h;
+      h += it->height;
+    }
+  }
+}
+
+// Each ask in turn, against a fresh rotation: the cache hands back the one made
+// for the same direction only.
+TEST(LookRotationCacheTest, EachDirectionGetsItsOwnRotation) {
+  Customers::Common::LookRotationCache cache;
+  const std::pair<Vector3, Vector3> asks[] = {
+      {{0, 0, 1}, {0, 1, 0}},  {{0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}},
+      {{-1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 1, 0}}, {{0.f, 0, -1}, {0, 1, 0}}, {{-0.f, 0, -1}, {0, 1, 0}},
+  };
+  for (const auto& [look, up] : asks) {
+    const engine::Quaternion fresh = engine::Rotations::LookRotation(look, up);
+    const engine::Quaternion got = cache.For(look, up);
+    EXPECT_EQ(std::memcmp(&got, &fresh, sizeof got), 0) << look.x << " " << look.z << " up " << up.z;
+  }
 }
 
 TEST_F(CommonTest, TowerRefusesItemsBeyondItsPositions) {
