@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,14 @@ TEST(VisitTracker, NumbersVisitsFollowsTheirStatesAndEndsThoseNotSeen) {
        "",
        {{{1, ""}, {2, ""}}, {{2, ""}}, {{2, ""}, {3, ""}}, {{3, ""}}, {}},
        "1+ 2+ |1- |3+ |2- |3- |", 3, 0},
+      {"visitors that change places, leave from the middle or arrive in between keep their own visits",
+       "",
+       {{{1, "A"}, {2, "A"}, {3, "A"}},
+        {{3, "B"}, {1, "A"}, {2, "A"}},
+        {{1, "A"}, {3, "B"}},
+        {{4, "A"}, {1, "C"}, {3, "B"}},
+        {{4, "A"}, {1, "C"}, {3, "B"}}},
+       "1+A 2+A 3+A |3:A>B |2- |4+A 1:A>C ||", 4, 3},
   };
   for (const Case& c : cases) {
     VisitTracker<> tracker = *c.entry != '\0' ? VisitTracker<>(c.entry) : VisitTracker<>();
@@ -91,6 +100,16 @@ TEST(VisitTracker, ANewVisitStartsWithFreshData) {
   EXPECT_EQ(again.was, "");
   EXPECT_EQ(again.visit.data, 0);
   EXPECT_EQ(again.visit.number, 2);
+}
+
+// A copy goes on from the original's visits, also once the original is gone.
+TEST(VisitTracker, ACopyGoesOnOnItsOwn) {
+  auto original = std::make_unique<VisitTracker<>>();
+  EXPECT_EQ(Replay(*original, {{{1, "A"}, {2, "A"}}, {{1, "A"}, {2, "A"}}}), "1+A 2+A ||");
+  VisitTracker<> copy = *original;
+  original.reset();
+  EXPECT_EQ(Replay(copy, {{{1, "B"}, {2, "A"}}, {{2, "A"}}, {{3, "A"}, {2, "C"}}}), "1:A>B |1- |3+A 2:A>C |");
+  EXPECT_EQ(copy.Count(), 3);
 }
 
 }  // namespace
