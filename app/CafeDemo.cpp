@@ -138,7 +138,7 @@ const char* StateOf(ModelCustomerCaffe& c) { return c.Fsm.IsInitialized() ? c.Fs
 void TrackVisits(std::ostream& out) {
   g_run.visits.Begin();
   for (ModelCustomerCaffe* c : ModelCustomerCaffe::Set().Items()) {
-    const auto look = g_run.visits.See(c->Id().Packed(), StateOf(*c));
+    const auto look = g_run.visits.SeeLiteral(c->Id().Packed(), StateOf(*c));
     const int number = look.visit.number;
     if (look.began && number <= kPrintedVisits)
       out << Stamp() << "cafe: customer " << number << " spawned, ordering " << c->OrderAmount << "\n";

@@ -177,7 +177,7 @@ void ObserveCourier(std::ostream& out) {
     const std::uint64_t id = rider->Id().Packed();
     if (g_courier.listened.try_emplace(id, true).second)  // a pooled rider keeps its one listener
       rider->ItemLooted.AddListener(Core::MVVM::Listener<>(rider, [] { ++g_courier.looted; }));
-    const auto look = g_courier.visits.See(id, StateOf(*rider));
+    const auto look = g_courier.visits.SeeLiteral(id, StateOf(*rider));
     const int number = look.visit.number;
     if (look.began && number <= kPrinted)
       out << Stamp() << "courier lane: rider " << number << " enters the lane, ordering " << rider->Amount << "\n";
@@ -279,7 +279,7 @@ void BuildDriveLevel() {
 void ObserveDrive(std::ostream& out) {
   g_run.visits.Begin();
   for (ModelCustomerDrive* car : ModelCustomerDrive::Set().Items()) {
-    const auto look = g_run.visits.See(car->Id().Packed(), StateOf(*car));
+    const auto look = g_run.visits.SeeLiteral(car->Id().Packed(), StateOf(*car));
     const int number = look.visit.number;
     if (look.began && number <= kPrinted)
       out << Stamp() << "drive: vehicle " << number << " enters the lane, ordering " << car->Amount << "\n";

@@ -258,7 +258,7 @@ void Track(std::ostream& out, Venue& venue, const char* paidState, Paid paidOf) 
         return c->Fsm;
       }
     }();
-    const auto look = venue.visits.See(c->Id().Packed(), fsm.IsInitialized() ? fsm.State().Name() : "none");
+    const auto look = venue.visits.SeeLiteral(c->Id().Packed(), fsm.IsInitialized() ? fsm.State().Name() : "none");
     if (look.began && venue.visits.Count() == 1)
       out << Stamp() << "food court: first " << venue.name << " customer arrives\n";
     if (look.now == paidState && look.was != paidState) {

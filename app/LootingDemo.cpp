@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/DemoRoute.h"
 #include "app/PlayerDemo.h"
@@ -244,17 +245,22 @@ void ObserveLooting(std::ostream& out) {
     out << "looting: the player reaches the counter; " << World::Looting::ModelLootable::Set().Count()
         << " loose coins left\n";
   }
-  // One line whenever the bubble or the label shows something new.
-  const std::string bubble = looter->LootBubbleVisible.Value() ? "\"" + looter->LootBubbleLabel.Value() + "\""
-                                                               : std::string("hidden");
-  std::string label = "(none)";
+  // One line whenever the bubble or the label shows something new (the texts
+  // are built only then).
+  const bool bubbleShown = looter->LootBubbleVisible.Value();
+  const std::string& bubbleText = looter->LootBubbleLabel.Value();
+  const bool sameBubble = bubbleShown ? g_run.bubble.size() == bubbleText.size() + 2 && g_run.bubble.front() == '"' &&
+                                            g_run.bubble.back() == '"' &&
+                                            g_run.bubble.compare(1, bubbleText.size(), bubbleText) == 0
+                                      : g_run.bubble == "hidden";
+  std::string_view label = "(none)";
   if (!g_run.balance) g_run.balance = engine::FindObjectOfType<World::Looting::ModelBalanceLabel>(false);
   if (auto* balance = g_run.balance.TryGet())
-    label = balance->Visible.Value() ? balance->Label.Value() : std::string("hidden");
-  if (bubble != g_run.bubble || label != g_run.label) {
-    g_run.bubble = bubble;
+    label = balance->Visible.Value() ? std::string_view(balance->Label.Value()) : std::string_view("hidden");
+  if (!sameBubble || label != g_run.label) {
+    g_run.bubble = bubbleShown ? "\"" + bubbleText + "\"" : std::string("hidden");
     g_run.label = label;
-    out << "looting: bubble " << bubble << ", balance label " << label << "\n";
+    out << "looting: bubble " << g_run.bubble << ", balance label " << g_run.label << "\n";
   }
   if (!g_run.bought && g_run.arrived) g_run.bought = Buy(out, route::PastCounterWalk(leg));
 }

@@ -348,7 +348,7 @@ bool PurchaseDue(const LevelsMapModel& map, const RunReport& report) {
 void ObservePurchase(LevelsMapModel& map, const RunReport& report, std::ostream& out) {
   const auto frame = static_cast<long>(engine::Time::FrameCount());
   auto* scenes = Core::Services::ServiceSceneManager::Container().Resolve(true);
-  const auto parts = map.LevelModels();
+  const auto& parts = map.LevelModels();
   if (!g_state.bought) {
     if (!PurchaseDue(map, report)) return;
     g_state.bought = true;

@@ -7,11 +7,13 @@
 // looks is told apart by its state going back to the visit's first one (the
 // `entry` state, when the venue has one), which begins a new visit too.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace brio::app {
 
@@ -36,25 +38,35 @@ class VisitTracker {
   VisitTracker() = default;
   explicit VisitTracker(std::string_view entry) : entry_(entry) {}
 
-  void Begin() { ++frame_; }
+  void Begin() {
+    ++frame_;
+    cursor_ = 0;
+    seen_ = 0;
+  }
 
   Look See(std::uint64_t id, std::string_view state) {
-    auto [it, fresh] = entries_.try_emplace(id);
-    Entry& e = it->second;
-    e.frame = frame_;
-    const bool back = !fresh && !entry_.empty() && state == entry_ && e.state != entry_;
-    if (fresh || back) {
-      e.visit = Visit{++count_, Data{}};
-      e.state.clear();
-    }
-    e.was.assign(e.state);
-    e.state.assign(state);
-    return Look{e.visit, fresh || back, e.was, e.state};
+    bool fresh = false;
+    Entry& e = Locate(id, fresh);
+    e.literal = nullptr;
+    return Update(e, fresh, state);
+  }
+
+  // The same for a state named by a string literal (a state's Name()): the
+  // same address as last time is the same text, so it is not compared.
+  Look SeeLiteral(std::uint64_t id, const char* state) {
+    bool fresh = false;
+    Entry& e = Locate(id, fresh);
+    if (!fresh && state == e.literal) return Look{e.visit, false, e.state, e.state};
+    Look look = Update(e, fresh, state);
+    e.literal = state;
+    return look;
   }
 
   // Calls `ended(visit)` for every visit not seen since Begin(), then forgets it.
   template <class Ended>
   void End(Ended&& ended) {
+    if (seen_ == entries_.size()) return;  // every visit was seen: none ended
+    order_.clear();  // it may hold the entries about to go
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (it->second.frame != frame_) {
         ended(std::as_const(it->second.visit));
@@ -74,9 +86,60 @@ class VisitTracker {
   struct Entry {
     Visit visit;
     std::string state, was;
+    const char* literal = nullptr;  // the literal `state` was last seen as, if any
     std::uint64_t frame = 0;
   };
-  std::unordered_map<std::uint64_t, Entry> entries_;
+
+  Entry& Locate(std::uint64_t id, bool& fresh) {
+    // The visitors come in the same order frame after frame: the entry seen at
+    // this place last frame is most likely this one again.
+    Entry* e = nullptr;
+    if (cursor_ < order_.size() && order_[cursor_].first == id) {
+      e = order_[cursor_].second;
+    } else {
+      auto [it, inserted] = entries_.try_emplace(id);
+      e = &it->second;
+      fresh = inserted;
+      if (cursor_ < order_.size()) order_[cursor_] = {id, e};
+      else order_.emplace_back(id, e);
+    }
+    ++cursor_;
+    if (e->frame != frame_) ++seen_;
+    e->frame = frame_;
+    return *e;
+  }
+
+  Look Update(Entry& e, bool fresh, std::string_view state) {
+    // Nothing changed: no copies (the usual case).
+    if (!fresh && state == e.state) return Look{e.visit, false, e.state, e.state};
+    const bool back = !fresh && !entry_.empty() && state == entry_ && e.state != entry_;
+    if (fresh || back) {
+      e.visit = Visit{++count_, Data{}};
+      e.state.clear();
+    }
+    e.was.assign(e.state);
+    e.state.assign(state);
+    return Look{e.visit, fresh || back, e.was, e.state};
+  }
+  std::unordered_map<std::uint64_t, Entry> entries_;  // its nodes stay put: order_ points into it
+  // Last frame's looks, in order. Points into entries_, so a copied or moved
+  // tracker starts without them.
+  struct Order : std::vector<std::pair<std::uint64_t, Entry*>> {
+    Order() = default;
+    Order(const Order&) : std::vector<std::pair<std::uint64_t, Entry*>>() {}
+    Order(Order&&) noexcept : std::vector<std::pair<std::uint64_t, Entry*>>() {}
+    Order& operator=(const Order&) {
+      this->clear();
+      return *this;
+    }
+    Order& operator=(Order&&) noexcept {
+      this->clear();
+      return *this;
+    }
+  };
+  Order order_;
+  std::size_t cursor_ = 0;
+  std::size_t seen_ = 0;  // distinct entries seen since Begin()
   std::string entry_;
   std::uint64_t frame_ = 0;
   int count_ = 0;

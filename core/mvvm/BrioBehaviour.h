@@ -17,7 +17,8 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
-#include <unordered_map>
+#include <unordered_map>  // kept for the includers that came to rely on it
+#include <vector>
 
 #include "engine/Addable.h"
 #include "engine/Component.h"
@@ -38,10 +39,10 @@ class BrioBehaviour : public engine::Component {
   template <class T>
   engine::Ref<T> ResolveComponent(bool createNew) {
     auto& cache = Caches().component;
-    if (auto it = cache.find(typeid(T)); it != cache.end()) return std::any_cast<engine::Ref<T>>(it->second);
+    if (const auto* hit = LookupFind<T>(cache)) return *hit;
     if (T* found = Owner().GetComponent<T>()) {
       engine::Ref<T> ref(found);
-      cache.emplace(typeid(T), ref);
+      cache.push_back({LookupTag<T>(), ref});
       return ref;
     }
     if (!createNew) return {};
@@ -57,25 +58,43 @@ class BrioBehaviour : public engine::Component {
   template <class T>
   engine::Ref<T> ResolveParent() {
     auto& cache = Caches().parent;
-    if (auto it = cache.find(typeid(T)); it != cache.end()) return std::any_cast<engine::Ref<T>>(it->second);
+    if (const auto* hit = LookupFind<T>(cache)) return *hit;
     engine::Ref<T> ref(Owner().GetComponentInParent<T>(true));
-    cache.emplace(typeid(T), ref);
+    cache.push_back({LookupTag<T>(), ref});
     return ref;
   }
 
   template <class T>
   engine::Ref<T> ResolveChild() {
     auto& cache = Caches().child;
-    if (auto it = cache.find(typeid(T)); it != cache.end()) return std::any_cast<engine::Ref<T>>(it->second);
+    if (const auto* hit = LookupFind<T>(cache)) return *hit;
     engine::Ref<T> ref(Owner().GetComponentInChildren<T>(true));
-    cache.emplace(typeid(T), ref);
+    cache.push_back({LookupTag<T>(), ref});
     return ref;
   }
 
  private:
-  struct LookupCaches {
-    std::unordered_map<std::type_index, std::any> component, parent, child;
+  // A behaviour looks up a few types at most: a short list, searched by the
+  // type's own tag (a hash of its type name costs more than the whole scan).
+  struct LookupSlot {
+    const void* tag;
+    std::any ref;  // engine::Ref<T> of the tag's T
   };
+  using LookupCache = std::vector<LookupSlot>;
+  struct LookupCaches {
+    LookupCache component, parent, child;
+  };
+  template <class T>
+  static const void* LookupTag() {
+    static const char tag = 0;
+    return &tag;
+  }
+  template <class T>
+  static const engine::Ref<T>* LookupFind(const LookupCache& cache) {
+    for (const LookupSlot& s : cache)
+      if (s.tag == LookupTag<T>()) return std::any_cast<engine::Ref<T>>(&s.ref);
+    return nullptr;
+  }
   LookupCaches& Caches() {
     if (!caches_) caches_ = std::make_unique<LookupCaches>();
     return *caches_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/tessera/Config.h"
+#include "sdk/tessera/DvrCollection.h"
 
 namespace Core::Remote {
 
@@ -30,6 +31,20 @@ ordered_json Waterfall(std::initializer_list<std::pair<const char*, bool>> ads) 
 }
 
 std::string Indented(const ordered_json& j) { return j.dump(2); }
+
+// A variable's key, normalised and hashed once: the cells are read every frame.
+template <std::size_t N>
+struct Name {
+  char text[N];
+  constexpr Name(const char (&s)[N]) {  // NOLINT: implicit, to be a template argument
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+};
+template <Name name>
+const ZephyrGames::Tessera::DvrKey& KeyOf() {
+  static const ZephyrGames::Tessera::DvrKey key = ZephyrGames::Tessera::DvrKey::Of(name.text);
+  return key;
+}
 
 }  // namespace
 
@@ -74,50 +89,50 @@ const std::string& DVR::WaterfallRewardedDefault() {
 }
 
 DVR::Cell<std::string> DVR::AppharbrSdk() {
-  return Config::DvrDatabase().Strings.GetOrCreate("APPHARBR_SDK", AppharbrSdkDefault());
+  return Config::DvrDatabase().Strings.GetOrCreate(KeyOf<"APPHARBR_SDK">(), AppharbrSdkDefault());
 }
-DVR::Cell<int> DVR::BannerDelay() { return Config::DvrDatabase().Ints.GetOrCreate("BANNER_DELAY", 2000); }
+DVR::Cell<int> DVR::BannerDelay() { return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"BANNER_DELAY">(), 2000); }
 DVR::Cell<int> DVR::EvoIsCooldownDayOne() {
-  return Config::DvrDatabase().Ints.GetOrCreate("EVO_IS_COOLDOWN_DAY_ONE", 120);
+  return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"EVO_IS_COOLDOWN_DAY_ONE">(), 120);
 }
 DVR::Cell<int> DVR::EvoIsCooldownDaySeven() {
-  return Config::DvrDatabase().Ints.GetOrCreate("EVO_IS_COOLDOWN_DAY_SEVEN", 120);
+  return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"EVO_IS_COOLDOWN_DAY_SEVEN">(), 120);
 }
 DVR::Cell<int> DVR::EvoIsCooldownDayThree() {
-  return Config::DvrDatabase().Ints.GetOrCreate("EVO_IS_COOLDOWN_DAY_THREE", 120);
+  return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"EVO_IS_COOLDOWN_DAY_THREE">(), 120);
 }
 DVR::Cell<int> DVR::EvoIsCooldownDayZero() {
-  return Config::DvrDatabase().Ints.GetOrCreate("EVO_IS_COOLDOWN_DAY_ZERO", 120);
+  return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"EVO_IS_COOLDOWN_DAY_ZERO">(), 120);
 }
 DVR::Cell<bool> DVR::EvoIsSystemEnabled() {
-  return Config::DvrDatabase().Booleans.GetOrCreate("EVO_IS_SYSTEM_ENABLED_", false);
+  return Config::DvrDatabase().Booleans.GetOrCreate(KeyOf<"EVO_IS_SYSTEM_ENABLED_">(), false);
 }
-DVR::Cell<int> DVR::FirstInterstitial() { return Config::DvrDatabase().Ints.GetOrCreate("FIRST_INTERSTITIAL", 240); }
+DVR::Cell<int> DVR::FirstInterstitial() { return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"FIRST_INTERSTITIAL">(), 240); }
 DVR::Cell<bool> DVR::ForcedInterstital() {
-  return Config::DvrDatabase().Booleans.GetOrCreate("FORCED_INTERSTITAL", true);
+  return Config::DvrDatabase().Booleans.GetOrCreate(KeyOf<"FORCED_INTERSTITAL">(), true);
 }
-DVR::Cell<bool> DVR::HvaEnable() { return Config::DvrDatabase().Booleans.GetOrCreate("HVA_ENABLE", false); }
+DVR::Cell<bool> DVR::HvaEnable() { return Config::DvrDatabase().Booleans.GetOrCreate(KeyOf<"HVA_ENABLE">(), false); }
 DVR::Cell<int> DVR::InterstitalCooldown() {
-  return Config::DvrDatabase().Ints.GetOrCreate("INTERSTITAL_COOLDOWN", 120);
+  return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"INTERSTITAL_COOLDOWN">(), 120);
 }
 DVR::Cell<int> DVR::InterstitialAfterRv() {
-  return Config::DvrDatabase().Ints.GetOrCreate("INTERSTITIAL_AFTER_RV", 120);
+  return Config::DvrDatabase().Ints.GetOrCreate(KeyOf<"INTERSTITIAL_AFTER_RV">(), 120);
 }
 DVR::Cell<bool> DVR::InterstitialEnabled() {
-  return Config::DvrDatabase().Booleans.GetOrCreate("INTERSTITIAL_ENABLED", true);
+  return Config::DvrDatabase().Booleans.GetOrCreate(KeyOf<"INTERSTITIAL_ENABLED">(), true);
 }
 DVR::Cell<std::string> DVR::RestaurantBalancing() {
-  return Config::DvrDatabase().Strings.GetOrCreate("RESTAURANT_BALANCING", RestaurantBalancingDefault());
+  return Config::DvrDatabase().Strings.GetOrCreate(KeyOf<"RESTAURANT_BALANCING">(), RestaurantBalancingDefault());
 }
-DVR::Cell<bool> DVR::VisualChoice() { return Config::DvrDatabase().Booleans.GetOrCreate("VISUAL_CHOICE", false); }
+DVR::Cell<bool> DVR::VisualChoice() { return Config::DvrDatabase().Booleans.GetOrCreate(KeyOf<"VISUAL_CHOICE">(), false); }
 DVR::Cell<std::string> DVR::WaterfallBanner() {
-  return Config::DvrDatabase().Strings.GetOrCreate("WATERFALL_BANNER", WaterfallBannerDefault());
+  return Config::DvrDatabase().Strings.GetOrCreate(KeyOf<"WATERFALL_BANNER">(), WaterfallBannerDefault());
 }
 DVR::Cell<std::string> DVR::WaterfallInterstitial() {
-  return Config::DvrDatabase().Strings.GetOrCreate("WATERFALL_INTERSTITIAL", WaterfallInterstitialDefault());
+  return Config::DvrDatabase().Strings.GetOrCreate(KeyOf<"WATERFALL_INTERSTITIAL">(), WaterfallInterstitialDefault());
 }
 DVR::Cell<std::string> DVR::WaterfallRewarded() {
-  return Config::DvrDatabase().Strings.GetOrCreate("WATERFALL_REWARDED", WaterfallRewardedDefault());
+  return Config::DvrDatabase().Strings.GetOrCreate(KeyOf<"WATERFALL_REWARDED">(), WaterfallRewardedDefault());
 }
 
 }  // namespace Core::Remote

@@ -2,7 +2,8 @@
 // DVR: the game's remote variables with their declared defaults. Each call asks
 // the store for the cell of its key, creating it with the default when the
 // store does not hold it yet, and returns that live cell (read its Value()).
-// Nothing is cached here; the store hands out the same cell for the same key.
+// Only the keys are made once; the cells are not kept here (the store hands
+// out the same cell for the same key).
 //
 // "FORCED_INTERSTITAL" and "INTERSTITAL_COOLDOWN" lack an I, and
 // "EVO_IS_SYSTEM_ENABLED_" ends with an underscore: live ops knows them only

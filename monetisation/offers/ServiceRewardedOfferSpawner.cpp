@@ -16,10 +16,10 @@ void ServiceRewardedOfferSpawner::OnUpdate() { Tick(engine::Time::DeltaTime()); 
 void ServiceRewardedOfferSpawner::Tick(float deltaTime) {
   timer_ += deltaTime;
   if (timer_ < cooldown) return;
-  std::vector<RewardedOfferDefinition*> ready;
+  ready_.clear();
   for (const auto& ref : offers)
-    if (auto* d = ref.TryGet(); d != nullptr && d->IsReady()) ready.push_back(d);
-  RewardedOfferDefinition* pick = Helper::GetRandomItem(ready);
+    if (auto* d = ref.TryGet(); d != nullptr && d->IsReady()) ready_.push_back(d);
+  RewardedOfferDefinition* pick = Helper::GetRandomItem(ready_);
   if (pick == nullptr) return;
   if (TryPlace(pick)) timer_ = 0.f;
 }
@@ -63,8 +63,10 @@ void RewardedBundleActivator::Tick() {
   auto& set = ModelRewardedOfferAbstract::Offers();
   const auto* walk = walker.TryGet();
   if (walk != nullptr && walk->MoveSpeed.Value() < kStandingSpeed) {
-    // A copy, newest first: opening a dialog may change the set.
-    std::vector<ModelRewardedOfferAbstract*> live(set.Items().rbegin(), set.Items().rend());
+    // A copy, newest first: opening a dialog may change the set. Taken out of
+    // the member while it runs, so that a nested Tick gets a list of its own.
+    std::vector<ModelRewardedOfferAbstract*> live = std::move(live_);
+    live.assign(set.Items().rbegin(), set.Items().rend());
     for (auto* offer : live) {
       // One dialog at a time: a second offer in reach waits for the first to
       // close instead of replacing it (its callback would be lost).
@@ -75,6 +77,7 @@ void RewardedBundleActivator::Tick() {
       pending_.push_back(ref);
       offer->ShowOffer();
     }
+    live_ = std::move(live);
   }
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
     auto* offer = it->TryGet();

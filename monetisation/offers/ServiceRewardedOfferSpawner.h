@@ -42,6 +42,7 @@ class ServiceRewardedOfferSpawner : public ::Core::MVVM::BrioBehaviour {
 
  private:
   float timer_ = 0.f;
+  std::vector<RewardedOfferDefinition*> ready_;  // Tick's scratch list, kept for its room
 };
 
 class RewardedBundleActivator : public ::Core::MVVM::BrioBehaviour {
@@ -71,6 +72,7 @@ class RewardedBundleActivator : public ::Core::MVVM::BrioBehaviour {
   bool Within(const ModelRewardedOfferAbstract& offer) const;
   static bool DialogBusy();
   std::vector<engine::Ref<ModelRewardedOfferAbstract>> pending_;
+  std::vector<ModelRewardedOfferAbstract*> live_;  // Tick's scratch copy, kept for its room
 };
 
 }  // namespace Monetisation::Offers

@@ -99,6 +99,15 @@ class DvrCollection {
     return cell;
   }
 
+  // The same with the key made ahead: a hit neither allocates nor copies the default.
+  Cell GetOrCreate(const DvrKey& key, const T& defaultValue) {
+    Cell cell;
+    if (TryGet(key, cell)) return cell;
+    AddOrSet(key, defaultValue);
+    TryGet(key, cell);
+    return cell;
+  }
+
   bool AddOrSet(std::string_view key, T value) {
     const std::string_view normalized = detail::NormalizeDvrKey(key);
     const std::string folded = detail::FoldDvrKey(normalized);

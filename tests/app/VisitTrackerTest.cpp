@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +19,15 @@ using Frame = std::vector<std::pair<std::uint64_t, std::string>>;
 // What the tracker reports over `frames`, one token per event: "3+Checkout"
 // a visit that began in that state, "3:Checkout>Eat" a change of state, "3-"
 // a visit over; frames end with "|".
-std::string Replay(VisitTracker<>& tracker, const std::vector<Frame>& frames) {
+// With `literal` the states go in as SeeLiteral's texts that stay put (one
+// address per text for the whole replay, as a state's Name() gives).
+std::string Replay(VisitTracker<>& tracker, const std::vector<Frame>& frames, bool literal = false) {
+  std::set<std::string> texts;
   std::string log;
   for (const Frame& frame : frames) {
     tracker.Begin();
     for (const auto& [id, state] : frame) {
-      const auto look = tracker.See(id, state);
+      const auto look = literal ? tracker.SeeLiteral(id, texts.insert(state).first->c_str()) : tracker.See(id, state);
       const std::string n = std::to_string(look.visit.number);
       if (look.began) log += n + "+" + std::string(look.now) + " ";
       else if (look.Changed()) log += n + ":" + std::string(look.was) + ">" + std::string(look.now) + " ";
@@ -67,12 +72,23 @@ TEST(VisitTracker, NumbersVisitsFollowsTheirStatesAndEndsThoseNotSeen) {
        "",
        {{{1, ""}, {2, ""}}, {{2, ""}}, {{2, ""}, {3, ""}}, {{3, ""}}, {}},
        "1+ 2+ |1- |3+ |2- |3- |", 3, 0},
+      {"visitors that change places, leave from the middle or arrive in between keep their own visits",
+       "",
+       {{{1, "A"}, {2, "A"}, {3, "A"}},
+        {{3, "B"}, {1, "A"}, {2, "A"}},
+        {{1, "A"}, {3, "B"}},
+        {{4, "A"}, {1, "C"}, {3, "B"}},
+        {{4, "A"}, {1, "C"}, {3, "B"}}},
+       "1+A 2+A 3+A |3:A>B |2- |4+A 1:A>C ||", 4, 3},
   };
   for (const Case& c : cases) {
-    VisitTracker<> tracker = *c.entry != '\0' ? VisitTracker<>(c.entry) : VisitTracker<>();
-    EXPECT_EQ(Replay(tracker, c.frames), c.log) << c.what;
-    EXPECT_EQ(tracker.Count(), c.count) << c.what;
-    EXPECT_EQ(tracker.Live(), c.live) << c.what;
+    for (const bool literal : {false, true}) {
+      SCOPED_TRACE(literal ? "literal states" : "states by text");
+      VisitTracker<> tracker = *c.entry != '\0' ? VisitTracker<>(c.entry) : VisitTracker<>();
+      EXPECT_EQ(Replay(tracker, c.frames, literal), c.log) << c.what;
+      EXPECT_EQ(tracker.Count(), c.count) << c.what;
+      EXPECT_EQ(tracker.Live(), c.live) << c.what;
+    }
   }
 }
 
@@ -91,6 +107,34 @@ TEST(VisitTracker, ANewVisitStartsWithFreshData) {
   EXPECT_EQ(again.was, "");
   EXPECT_EQ(again.visit.data, 0);
   EXPECT_EQ(again.visit.number, 2);
+}
+
+// A literal seen again after a look by text is compared afresh: the text
+// look changed the state under it.
+TEST(VisitTracker, ALiteralAfterALookByTextIsComparedAgain) {
+  static const char* const kEat = "Eat";
+  VisitTracker<> tracker;
+  for (const char* state : {kEat, "Exit", kEat}) {
+    tracker.Begin();
+    const bool text = state != kEat;
+    const auto look = text ? tracker.See(7, state) : tracker.SeeLiteral(7, state);
+    EXPECT_EQ(look.now, state);
+    if (!look.began) {
+      EXPECT_TRUE(look.Changed()) << state;
+    }
+    tracker.End([](const auto&) {});
+  }
+  EXPECT_EQ(tracker.Count(), 1);
+}
+
+// A copy goes on from the original's visits, also once the original is gone.
+TEST(VisitTracker, ACopyGoesOnOnItsOwn) {
+  auto original = std::make_unique<VisitTracker<>>();
+  EXPECT_EQ(Replay(*original, {{{1, "A"}, {2, "A"}}, {{1, "A"}, {2, "A"}}}), "1+A 2+A ||");
+  VisitTracker<> copy = *original;
+  original.reset();
+  EXPECT_EQ(Replay(copy, {{{1, "B"}, {2, "A"}}, {{2, "A"}}, {{3, "A"}, {2, "C"}}}), "1:A>B |1- |3+A 2:A>C |");
+  EXPECT_EQ(copy.Count(), 3);
 }
 
 }  // namespace

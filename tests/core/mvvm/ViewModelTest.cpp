@@ -108,6 +108,28 @@ TEST_F(ViewModelTest, CopyOfViewModelLooksUpItsOwnMembers) {
 
 // --- BrioBehaviour lookups ------------------------------------------------------
 
+// One behaviour's lookups of several types through the same list each keep
+// their own answer, and a component miss is looked up again.
+TEST_F(ViewModelTest, ResolveKeepsEachTypesAnswerApart) {
+  Object* root = World().CreateObject("Root");
+  Object* child = World().CreateObject("Child", root);
+  auto& rootPart = root->AddComponent<Part>();
+  auto& s = root->AddComponent<Seeker>();
+  auto& childSeeker = child->AddComponent<Seeker>();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first lookups" : "cached");
+    EXPECT_EQ(s.ResolveComponent<Part>(false).TryGet(), &rootPart);
+    EXPECT_EQ(s.ResolveComponent<Seeker>(false).TryGet(), &s);
+    EXPECT_EQ(childSeeker.ResolveParent<Part>().TryGet(), &rootPart);
+    EXPECT_EQ(childSeeker.ResolveParent<Seeker>().TryGet(), &childSeeker);
+    EXPECT_EQ(s.ResolveChild<Seeker>().TryGet(), &s);
+    EXPECT_FALSE(childSeeker.ResolveComponent<Part>(false));
+  }
+  auto& childPart = child->AddComponent<Part>();
+  EXPECT_EQ(childSeeker.ResolveComponent<Part>(false).TryGet(), &childPart) << "a miss is not kept";
+  EXPECT_EQ(childSeeker.ResolveParent<Part>().TryGet(), &rootPart) << "the parent lookup keeps its own answer";
+}
+
 TEST_F(ViewModelTest, ResolveParentKeepsAMissFromTheFirstLookup) {
   Object* root = World().CreateObject("Root");
   Object* child = World().CreateObject("Child", root);

@@ -55,6 +55,31 @@ TEST(DvrCollectionTest, GetOrCreateNeverChangesAnExistingCell) {
   EXPECT_FALSE(ints.TryGet("BANNER_DELAY", none));
 }
 
+// A key made once and kept (as the game's variables keep theirs) finds the cell
+// its text finds, and after a Clear makes a fresh one with the default.
+TEST(DvrCollectionTest, AKeyMadeAheadServesAsItsText) {
+  using ZephyrGames::Tessera::DvrKey;
+  const DvrKey key = DvrKey::Of("I_Banner_Delay");
+  DvrCollection<std::string> strings;
+  auto made = strings.GetOrCreate(key, std::string("first"));
+  EXPECT_EQ(made->Value(), "first");
+  EXPECT_EQ(strings.GetOrCreate("banner_delay", std::string("other")), made);
+  EXPECT_EQ(strings.GetOrCreate(key, std::string("other")), made);
+  EXPECT_EQ(made->Value(), "first");
+  strings.AddOrSet("BANNER_DELAY", "remote");
+  EXPECT_EQ(strings.GetOrCreate(key, std::string("other"))->Value(), "remote");
+  EXPECT_EQ(strings.Count(), 1);
+  std::vector<std::string> keys;
+  for (const auto& [k, cell] : strings) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Banner_Delay"}));  // the key's spelling, its prefix dropped
+
+  strings.Clear();
+  auto fresh = strings.GetOrCreate(key, std::string("again"));
+  EXPECT_NE(fresh, made);
+  EXPECT_EQ(fresh->Value(), "again");
+  EXPECT_EQ(made->Value(), "remote");
+}
+
 TEST(DvrCollectionTest, LegacyPrefixesAreListed) {
   EXPECT_EQ(DvrCollection<bool>::LegacyPrefixes(), (std::vector<std::string>{"B_", "I_", "F_", "S_"}));
 }
