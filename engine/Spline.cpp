@@ -192,10 +192,20 @@ SplineSample Spline::Evaluate(float t) const {
   Rebuild();
   Memo& m = MemoFor(Normalised(t));
   if (m.have != kFull) {
-    m.sample = Compute(t);
+    m.sample = Compute(t, true);
     m.have = kFull;
   }
   return m.sample;
+}
+
+SplineSample Spline::EvaluateMoving(float t) const {
+  Rebuild();
+  return Compute(t, false);
+}
+
+Vector3 Spline::EvaluatePositionMoving(float t) const {
+  Rebuild();
+  return ComputePosition(t);
 }
 
 Vector3 Spline::ComputePosition(float t) const {
@@ -206,13 +216,13 @@ Vector3 Spline::ComputePosition(float t) const {
   return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
 }
 
-SplineSample Spline::Compute(float t) const {
-  const Transform& tf = GetTransform();
+SplineSample Spline::Compute(float t, bool withUp) const {
   SplineSample out;
   if (table_.empty()) {
+    const Transform& tf = GetTransform();
     out.position = knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
     out.tangent = tf.Forward();
-    out.up = knots_.empty() ? tf.Up() : Vectors::Normalize(tf.TransformDirection(knots_.front().up));
+    if (withUp) out.up = knots_.empty() ? tf.Up() : Vectors::Normalize(tf.TransformDirection(knots_.front().up));
     return out;
   }
   const float u = ParamAt(t);
@@ -234,8 +244,11 @@ SplineSample Spline::Compute(float t) const {
     tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(std::min(maxU, u + 0.05f)), 1)) -
                                  Vector3(m * glm::vec4(LocalPoint(std::max(0.f, u - 0.05f)), 1)));
   }
-  out.tangent = tangent == Vectors::Zero ? tf.Forward() : tangent;
-  out.up = Vectors::Normalize(tf.TransformDirection(LocalUp(u)));
+  // The pose is the one the table was built for (Rebuild runs before every
+  // read): its rotation stands in for the transform's.
+  out.tangent = tangent == Vectors::Zero ? builtRotation_ * Vector3(0, 0, 1) : tangent;
+  if (!withUp) return out;
+  out.up = Vectors::Normalize(builtRotation_ * LocalUp(u));
   if (out.up == Vectors::Zero) out.up = Vectors::Up;
   return out;
 }

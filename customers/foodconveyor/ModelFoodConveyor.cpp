@@ -70,7 +70,7 @@ void ModelFoodConveyor::Tick() {
     if (item == nullptr) continue;
     float d = std::fmod(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
-    const engine::SplineSample s = spline->Evaluate(d / _totalLength);
+    const engine::SplineSample s = spline->EvaluateMoving(d / _totalLength);
     engine::Transform& tf = item->Tf();
     const engine::Vector3 at = tf.Position();
     tf.SetPosition(at + (s.position - at) * share);
