@@ -56,8 +56,13 @@ std::size_t Spline::SegmentCount() const {
 const SplineKnot& Spline::KnotAt(long i) const {
   const long n = static_cast<long>(knots_.size());
   if (closed_) {
-    i %= n;
-    if (i < 0) i += n;
+    // Reads ask within a lap of the ends: a step back or on saves a division.
+    if (i >= n) {
+      i = i < 2 * n ? i - n : i % n;
+    } else if (i < 0) {
+      i = i >= -n ? i + n : i % n;
+      if (i < 0) i += n;
+    }
   } else {
     i = std::clamp(i, 0L, n - 1);
   }
@@ -134,9 +139,25 @@ float Spline::ParamAt(float t) const {
   t = Normalised(t);
   const float length = table_.back().distance;
   const float want = t * length;
-  // First sample at or beyond the wanted distance.
-  auto it = std::lower_bound(table_.begin(), table_.end(), want,
-                             [](const Sample& s, float d) { return s.distance < d; });
+  // First sample at or beyond the wanted distance. Samples lie near even
+  // steps of distance where segments are alike: start from the even guess and
+  // take a few steps, else search the whole table.
+  const auto it = [&] {
+    const std::size_t size = table_.size();
+    std::size_t k = static_cast<std::size_t>(t * static_cast<float>(size - 1));
+    if (k >= size) k = size - 1;
+    for (int step = 0; step < 4; ++step) {
+      if (k > 0 && table_[k - 1].distance >= want) {
+        --k;
+      } else if (k < size && table_[k].distance < want) {
+        ++k;
+      } else {
+        return table_.begin() + static_cast<std::ptrdiff_t>(k);
+      }
+    }
+    return std::lower_bound(table_.begin(), table_.end(), want,
+                            [](const Sample& s, float d) { return s.distance < d; });
+  }();
   if (it == table_.begin()) return 0.f;
   if (it == table_.end()) return table_.back().segmentParam;
   const Sample& b = *it;
