@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/EngineMath.h"
+#include "engine/Object.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -94,7 +95,7 @@ Vector3 Spline::LocalUp(float u) const {
 }
 
 void Spline::Rebuild() const {
-  const Transform& tf = GetTransform();
+  const Transform& tf = Owner().Tf();  // inline, unlike GetTransform(): this runs on every read
   const std::uint32_t poseVersion = tf.WorldVersion();
   if (!dirty_ && poseVersion == builtVersion_) return;
   builtVersion_ = poseVersion;

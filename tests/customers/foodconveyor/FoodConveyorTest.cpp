@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,32 @@ TEST_F(FoodConveyorTest, ACustomerSitsEatsDishesOffTheBeltPaysAndLeaves) {
   ASSERT_TRUE(Until([&] { return !c->Owner().ActiveSelf(); }, 10));
   EXPECT_EQ(spawner->CurrentCustomers(), 0);
   ExpectNoErrors();
+}
+
+// A paying customer turns towards its queue place's look; when the place
+// turns (the queue is turned), it turns towards the new look, not the old one.
+TEST_F(FoodConveyorTest, APayingCustomerTurnsTowardsItsPlaceAsThePlaceTurns) {
+  Build({.speed = 2.f});
+  World().Frame(kDt);
+  ModelCustomerFoodConveyor* c = Newest();
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Checkout"; }, 10));
+  engine::Spline* queue = cashbox->queueSpline.Get();
+  ASSERT_NE(queue, nullptr);
+  const float dt = engine::Time::DeltaTime();
+  ASSERT_GT(dt, 0.f);
+  for (float yaw : {0.f, 0.f, 90.f, 200.f, -45.f}) {
+    SCOPED_TRACE(yaw);
+    queue->GetTransform().SetRotation(engine::Rotations::FromEuler(0, yaw, 0));
+    const Customers::Common::QueueMemberValues place = cashbox->GetQueueMemberValues(*c);
+    // Beside the place: near enough to turn, beyond the stopping distance, so never served.
+    c->Tf().SetPosition(place.position + Vector3(0, 0.7f, 0));
+    const engine::Quaternion before = c->Tf().Rotation();
+    c->FSM.State().Tick();
+    ASSERT_EQ(StateOf(c), "Checkout");
+    const engine::Quaternion expected = engine::Rotations::SlerpUnclamped(
+        before, engine::Rotations::LookRotation(place.look, place.up), dt);
+    EXPECT_GT(std::fabs(glm::dot(c->Tf().Rotation(), expected)), 1.f - 1e-5f);
+  }
 }
 
 TEST_F(FoodConveyorTest, DishesOfNoValueMakeABillOfZeroThatSkipsTheCashbox) {
