@@ -230,7 +230,8 @@ Vector3 Spline::EvaluatePositionMoving(float t) const {
   return ComputePosition(t);
 }
 
-Vector3 Spline::ComputePosition(float t) const {
+// Flattened: the curve and table reads are small and run per item per frame.
+[[gnu::flatten]] Vector3 Spline::ComputePosition(float t) const {
   if (table_.empty()) {
     const Transform& tf = GetTransform();
     return knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
@@ -238,7 +239,7 @@ Vector3 Spline::ComputePosition(float t) const {
   return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
 }
 
-SplineSample Spline::Compute(float t, bool withUp) const {
+[[gnu::flatten]] SplineSample Spline::Compute(float t, bool withUp) const {
   SplineSample out;
   if (table_.empty()) {
     const Transform& tf = GetTransform();

@@ -74,8 +74,13 @@ void ModelFoodConveyor::Tick() {
     engine::Transform& tf = item->Tf();
     const engine::Vector3 at = tf.Position();
     tf.SetPosition(at + (s.position - at) * share);
-    if (glm::length(s.tangent) > 0.f)
-      tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), engine::Rotations::LookRotation(s.tangent), share));
+    if (glm::length(s.tangent) > 0.f) {
+      if (s.tangent != _tangent) {
+        _tangent = s.tangent;
+        _turn = engine::Rotations::LookRotation(s.tangent);
+      }
+      tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), _turn, share));
+    }
   }
 }
 

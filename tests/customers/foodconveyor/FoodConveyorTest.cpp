@@ -131,6 +131,32 @@ TEST_F(FoodConveyorTest, SlotsAreStepsApartAndTheAppendSlotFollowsTheOffset) {
   EXPECT_NEAR(glm::length(content[1]->Tf().Position() - Vector3(3.5f, 0, 10)), 0.f, 1e-3f);  // one step behind
 }
 
+// Each item faces along the belt where it is: along +x on the first side,
+// +z on the second, -x on the third (at 0.1 s a frame it turns all the way).
+TEST_F(FoodConveyorTest, ItemsFaceAlongTheSideOfTheBeltTheyAreOn) {
+  Build({.seats = 0});
+  struct Case {
+    int frames;                    // from the start
+    std::vector<Vector3> forwards;  // slot 0, 1, ...
+  };
+  const Case cases[] = {
+      {55, {{0, 0, 1}, {1, 0, 0}, {1, 0, 0}}},                // offset 5.5: places 5.5, 3.5, 1.5
+      {85, {{-1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {1, 0, 0}}},  // offset 8.5: 8.5, 6.5, 4.5, 2.5
+  };
+  int done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    World().Frames(c.frames - done, kDt);
+    done = c.frames;
+    const auto& content = belt->Content();
+    for (std::size_t i = 0; i < c.forwards.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(content[i].Alive());
+      EXPECT_NEAR(glm::length(content[i]->Tf().Forward() - c.forwards[i]), 0.f, 1e-3f);
+    }
+  }
+}
+
 TEST_F(FoodConveyorTest, OnlyAChosenPileThatHoldsItemsFeedsTheBelt) {
   // 40 slots, one step a frame: every frame offers an empty slot.
   Build({.slots = 40, .speed = 4.f, .seats = 0, .dishes = 40, .emptyPiles = 1});
