@@ -157,6 +157,23 @@ TEST_F(FoodConveyorTest, ItemsFaceAlongTheSideOfTheBeltTheyAreOn) {
   }
 }
 
+// Items are placed in world space whatever holds them: with their holder
+// moved and turned off the origin they still land on their places.
+TEST_F(FoodConveyorTest, ItemsLandOnTheirPlacesWhenTheirHolderIsMoved) {
+  Build({.seats = 0});
+  World().Frames(55, kDt);
+  const auto& content = belt->Content();
+  ASSERT_TRUE(content[0].Alive() && content[1].Alive());
+  engine::Transform* holder = content[0]->Tf().Parent();
+  ASSERT_NE(holder, nullptr);
+  holder->SetPositionAndRotation({5, 0, -3}, engine::Rotations::FromEuler(0, 30, 0));
+  World().Frames(1, kDt);  // offset 5.6: places 5.6 and 3.6, taken at once at 0.1 s a frame
+  EXPECT_NEAR(glm::length(content[0]->Tf().Position() - Vector3(4, 0, 11.6f)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[1]->Tf().Position() - Vector3(3.6f, 0, 10)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[0]->Tf().Forward() - Vector3(0, 0, 1)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[1]->Tf().Forward() - Vector3(1, 0, 0)), 0.f, 1e-3f);
+}
+
 TEST_F(FoodConveyorTest, OnlyAChosenPileThatHoldsItemsFeedsTheBelt) {
   // 40 slots, one step a frame: every frame offers an empty slot.
   Build({.slots = 40, .speed = 4.f, .seats = 0, .dishes = 40, .emptyPiles = 1});
