@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/EngineMath.h"
+#include "engine/Object.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -56,8 +57,13 @@ std::size_t Spline::SegmentCount() const {
 const SplineKnot& Spline::KnotAt(long i) const {
   const long n = static_cast<long>(knots_.size());
   if (closed_) {
-    i %= n;
-    if (i < 0) i += n;
+    // Reads ask within a lap of the ends: a step back or on saves a division.
+    if (i >= n) {
+      i = i < 2 * n ? i - n : i % n;
+    } else if (i < 0) {
+      i = i >= -n ? i + n : i % n;
+      if (i < 0) i += n;
+    }
   } else {
     i = std::clamp(i, 0L, n - 1);
   }
@@ -89,7 +95,7 @@ Vector3 Spline::LocalUp(float u) const {
 }
 
 void Spline::Rebuild() const {
-  const Transform& tf = GetTransform();
+  const Transform& tf = Owner().Tf();  // inline, unlike GetTransform(): this runs on every read
   const std::uint32_t poseVersion = tf.WorldVersion();
   if (!dirty_ && poseVersion == builtVersion_) return;
   builtVersion_ = poseVersion;
@@ -134,9 +140,25 @@ float Spline::ParamAt(float t) const {
   t = Normalised(t);
   const float length = table_.back().distance;
   const float want = t * length;
-  // First sample at or beyond the wanted distance.
-  auto it = std::lower_bound(table_.begin(), table_.end(), want,
-                             [](const Sample& s, float d) { return s.distance < d; });
+  // First sample at or beyond the wanted distance. Samples lie near even
+  // steps of distance where segments are alike: start from the even guess and
+  // take a few steps, else search the whole table.
+  const auto it = [&] {
+    const std::size_t size = table_.size();
+    std::size_t k = static_cast<std::size_t>(t * static_cast<float>(size - 1));
+    if (k >= size) k = size - 1;
+    for (int step = 0; step < 4; ++step) {
+      if (k > 0 && table_[k - 1].distance >= want) {
+        --k;
+      } else if (k < size && table_[k].distance < want) {
+        ++k;
+      } else {
+        return table_.begin() + static_cast<std::ptrdiff_t>(k);
+      }
+    }
+    return std::lower_bound(table_.begin(), table_.end(), want,
+                            [](const Sample& s, float d) { return s.distance < d; });
+  }();
   if (it == table_.begin()) return 0.f;
   if (it == table_.end()) return table_.back().segmentParam;
   const Sample& b = *it;
@@ -192,13 +214,24 @@ SplineSample Spline::Evaluate(float t) const {
   Rebuild();
   Memo& m = MemoFor(Normalised(t));
   if (m.have != kFull) {
-    m.sample = Compute(t);
+    m.sample = Compute(t, true);
     m.have = kFull;
   }
   return m.sample;
 }
 
-Vector3 Spline::ComputePosition(float t) const {
+SplineSample Spline::EvaluateMoving(float t) const {
+  Rebuild();
+  return Compute(t, false);
+}
+
+Vector3 Spline::EvaluatePositionMoving(float t) const {
+  Rebuild();
+  return ComputePosition(t);
+}
+
+// Flattened: the curve and table reads are small and run per item per frame.
+[[gnu::flatten]] Vector3 Spline::ComputePosition(float t) const {
   if (table_.empty()) {
     const Transform& tf = GetTransform();
     return knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
@@ -206,13 +239,13 @@ Vector3 Spline::ComputePosition(float t) const {
   return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
 }
 
-SplineSample Spline::Compute(float t) const {
-  const Transform& tf = GetTransform();
+[[gnu::flatten]] SplineSample Spline::Compute(float t, bool withUp) const {
   SplineSample out;
   if (table_.empty()) {
+    const Transform& tf = GetTransform();
     out.position = knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
     out.tangent = tf.Forward();
-    out.up = knots_.empty() ? tf.Up() : Vectors::Normalize(tf.TransformDirection(knots_.front().up));
+    if (withUp) out.up = knots_.empty() ? tf.Up() : Vectors::Normalize(tf.TransformDirection(knots_.front().up));
     return out;
   }
   const float u = ParamAt(t);
@@ -234,8 +267,11 @@ SplineSample Spline::Compute(float t) const {
     tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(std::min(maxU, u + 0.05f)), 1)) -
                                  Vector3(m * glm::vec4(LocalPoint(std::max(0.f, u - 0.05f)), 1)));
   }
-  out.tangent = tangent == Vectors::Zero ? tf.Forward() : tangent;
-  out.up = Vectors::Normalize(tf.TransformDirection(LocalUp(u)));
+  // The pose is the one the table was built for (Rebuild runs before every
+  // read): its rotation stands in for the transform's.
+  out.tangent = tangent == Vectors::Zero ? builtRotation_ * Vector3(0, 0, 1) : tangent;
+  if (!withUp) return out;
+  out.up = Vectors::Normalize(builtRotation_ * LocalUp(u));
   if (out.up == Vectors::Zero) out.up = Vectors::Up;
   return out;
 }

@@ -54,6 +54,11 @@ class Spline : public Component {
   Vector3 EvaluatePosition(float t) const;
   Vector3 EvaluateTangent(float t) const { return Evaluate(t).tangent; }
   Vector3 EvaluateUp(float t) const { return Evaluate(t).up; }
+  // Evaluate(t) with the up vector left at its default, for a place that
+  // moves on every read (a belt's slots never read the same t twice): worked
+  // out afresh, without the read cache that it would only churn.
+  SplineSample EvaluateMoving(float t) const;
+  Vector3 EvaluatePositionMoving(float t) const;
 
   void CopySettingsFrom(const Component& src, const CloneMap& map) override;
 
@@ -74,7 +79,7 @@ class Spline : public Component {
   Vector3 LocalPoint(float segmentParam) const;
   Vector3 LocalUp(float segmentParam) const;
   const SplineKnot& KnotAt(long i) const;
-  SplineSample Compute(float t) const;
+  SplineSample Compute(float t, bool withUp) const;
   Vector3 ComputePosition(float t) const;
   // Recent reads by the bits of t (queues read the same places every frame).
   struct Memo {

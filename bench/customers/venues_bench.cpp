@@ -547,8 +547,93 @@ void BM_FloorPlainLoop(benchmark::State& state) {
       static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(frames);
 }
 
+// The belt alone, every slot full (no seats take dishes): a world holding a
+// 64-slot belt on the court's square loop, beside the floor of the same glide
+// (each slot eased towards its place on the loop and turned along it) over
+// plain arrays.
+struct BeltOnly {
+  std::unique_ptr<engine::World> world;
+  Customers::FoodConveyor::ModelFoodConveyor* belt = nullptr;
+};
+
+BeltOnly MakeBelt() {
+  engine::WorldOptions options;
+  options.persistentPreferences = false;
+  BeltOnly b;
+  b.world = std::make_unique<engine::World>(options);
+  auto& w = *b.world;
+  auto* item = &w.CreateTemplate("Sushi")->AddComponent<World::Stacking::ModelStackableUpgradeable>();
+  auto* sushi = w.CreateAsset<GoodsDefinition>("Sushi", [&](auto& d) {
+    d.guid = "Sushi";
+    d.template_ = item;
+  });
+  auto* pileObject = w.CreateObject("BeltPile");
+  pileObject->Tf().SetPosition({-42, 0, 40});
+  auto* pile = &pileObject->AddComponent<ModelStackableBatch>([&](auto& p) {
+    p.definition = sushi;
+    p.anchor = &pileObject->Tf();
+  });
+  auto* beltObject = w.CreateObject("Belt");
+  auto* loop = w.CreateObject("Loop", beltObject);
+  loop->Tf().SetPosition({-40, 0, 40});
+  loop->AddComponent<engine::Spline>([](engine::Spline& s) {
+    s.SetShape(engine::SplineShape::Linear);
+    s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {16, 0, 0}, {16, 0, 16}, {0, 0, 16}});
+    s.SetClosed(true);
+  });
+  b.belt = &beltObject->AddComponent<Customers::FoodConveyor::ModelFoodConveyor>([&](auto& x) {
+    x.slotsAmount = kSlots;
+    x.conveyorSpeed = 2.f;
+    x.batchCapacity = kSlots;
+    x.batches = {engine::Ref<ModelStackableBatch>(pile)};
+  });
+  for (int i = 0; i < kSlots; ++i) pile->Push(Item(sushi), false);
+  for (int i = 0; i < kWarmFrames && b.belt->Occupied() < kSlots; ++i) w.Frame();
+  return b;
+}
+
+void BM_FoodBeltFull(benchmark::State& state) {
+  BeltOnly b = MakeBelt();
+  const long before = brio::bench::Allocations();
+  long frames = 0;
+  for (auto _ : state) {
+    b.world->Frame();
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(brio::bench::Allocations() - before) / static_cast<double>(frames);
+  state.counters["slots_full"] = b.belt->Occupied();
+}
+
+void BM_FoodBeltFloor(benchmark::State& state) {
+  std::array<Vector3, kSlots> at{};
+  std::array<engine::Quaternion, kSlots> turn{};
+  turn.fill(engine::Quaternion(1, 0, 0, 0));
+  float offset = 0.f;
+  const float dt = 1.f / 60.f, share = std::min(1.f, 10.f * dt);
+  for (auto _ : state) {
+    offset = std::fmod(offset + 2.f * dt, 64.f);
+    for (int s = 0; s < kSlots; ++s) {
+      const float d = std::fmod(64.f + offset - static_cast<float>(s), 64.f);
+      const Vector3 place = Plain::OnLoop(d);
+      const Vector3 ahead = Plain::OnLoop(d + 1e-3f) - place;
+      const float len = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+      const engine::Quaternion look =
+          len > 0.f ? glm::quatLookAtLH(ahead / len, Vector3(0, 1, 0)) : engine::Quaternion(1, 0, 0, 0);
+      auto& p = at[static_cast<std::size_t>(s)];
+      p += (place - p) * share;
+      auto& q = turn[static_cast<std::size_t>(s)];
+      q = glm::normalize(glm::slerp(q, look, share));
+    }
+    benchmark::DoNotOptimize(at.data());
+    benchmark::DoNotOptimize(turn.data());
+  }
+}
+
 BENCHMARK(BM_Court200Customers);
 BENCHMARK(BM_CourtWithoutCustomers);
 BENCHMARK(BM_FloorPlainLoop);
+BENCHMARK(BM_FoodBeltFull);
+BENCHMARK(BM_FoodBeltFloor);
 
 }  // namespace

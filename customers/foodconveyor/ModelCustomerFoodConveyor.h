@@ -128,6 +128,11 @@ class SCustomerFoodConveyorCheckout : public SCustomerFoodConveyorAbstract {
 
  private:
   bool _queued = false;
+  // The turn towards the queue place, kept while the place's look and up
+  // stay as they were (a waiting customer's place does not move).
+  engine::Vector3 _look{0, 0, 0};
+  engine::Vector3 _up{0, 0, 0};
+  engine::Quaternion _lookRotation{1, 0, 0, 0};
 };
 
 class SCustomerFoodConveyorLeave : public SCustomerFoodConveyorAbstract {

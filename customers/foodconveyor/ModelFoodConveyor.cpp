@@ -16,6 +16,17 @@ namespace Customers::FoodConveyor {
 using engine::Vector3;
 using World::Stacking::ModelStackable;
 
+namespace {
+
+// A root transform of the identity pose: composing a child's pose with it
+// changes nothing, bit for bit (but the sign of a zero).
+bool AtOrigin(const engine::Transform& t) {
+  return t.Parent() == nullptr && t.LocalPosition() == Vector3(0, 0, 0) &&
+         t.LocalRotation() == engine::Quaternion(1, 0, 0, 0) && t.LocalScale() == Vector3(1, 1, 1);
+}
+
+}  // namespace
+
 // --- belt -------------------------------------------------------------------
 
 engine::Spline* ModelFoodConveyor::ConveyorSpline() {
@@ -70,12 +81,27 @@ void ModelFoodConveyor::Tick() {
     if (item == nullptr) continue;
     float d = std::fmod(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
-    const engine::SplineSample s = spline->Evaluate(d / _totalLength);
+    const engine::SplineSample s = spline->EvaluateMoving(d / _totalLength);
     engine::Transform& tf = item->Tf();
+    const bool turns = glm::length(s.tangent) > 0.f;
+    if (turns && s.tangent != _tangent) {
+      _tangent = s.tangent;
+      _turn = engine::Rotations::LookRotation(s.tangent);
+    }
+    const engine::Transform* holder = tf.Parent();
+    if (holder == nullptr || AtOrigin(*holder)) {
+      // Goods items live under their pool's holder at the origin: the local
+      // pose is the world pose, with the same rounding as composing it.
+      const engine::Vector3 at = tf.LocalPosition();
+      tf.SetLocalPosition(at + (s.position - at) * share);
+      if (!turns) continue;
+      const engine::Quaternion now = holder != nullptr ? glm::normalize(tf.LocalRotation()) : tf.LocalRotation();
+      tf.SetLocalRotation(engine::Rotations::Slerp(now, _turn, share));
+      continue;
+    }
     const engine::Vector3 at = tf.Position();
     tf.SetPosition(at + (s.position - at) * share);
-    if (glm::length(s.tangent) > 0.f)
-      tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), engine::Rotations::LookRotation(s.tangent), share));
+    if (turns) tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), _turn, share));
   }
 }
 

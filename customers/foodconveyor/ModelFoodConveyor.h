@@ -61,6 +61,10 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
   float _totalLength = 0.f;
   float _step = 0.f;
   bool _looked = false;
+  // The turn along the last tangent read: slots on one straight run of the
+  // belt read the same tangent, so most slots reuse it.
+  engine::Vector3 _tangent{0, 0, 0};
+  engine::Quaternion _turn{1, 0, 0, 0};
 };
 
 class ModelFoodConveyorSeat : public Core::MVVM::AViewModel {

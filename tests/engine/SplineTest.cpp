@@ -110,4 +110,56 @@ TEST_F(SplineTest, ThePositionAloneIsTheSampledPosition) {
     }
 }
 
+// A moving read (a belt's slots) skips the read cache: it must still give what
+// a read through the cache gives, and what a spline never read before gives,
+// after the knots and the pose change under it.
+TEST_F(SplineTest, MovingReadsMatchCachedAndFreshReadsThroughChanges) {
+  struct Case {
+    const char* name;
+    std::vector<Vector3> knots;
+    SplineShape shape;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"closed linear loop", {{0, 0, 0}, {6, 0, 0}, {6, 0, 6}, {0, 0, 6}}, SplineShape::Linear, true},
+      {"open smooth curve", {{0, 0, 0}, {6, 0, 2}, {10, 3, 10}}, SplineShape::Smooth, false},
+      {"closed smooth loop", {{0, 0, 0}, {8, 0, 0}, {8, 2, 8}}, SplineShape::Smooth, true},
+      {"one knot", {{1, 0, 0}}, SplineShape::Linear, false},
+  };
+  const float ts[] = {-0.2f, 0.f, 0.1234f, 0.25f, 0.5f, 0.7501f, 1.f, 1.3f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spline& s = Make(c.knots, c.shape, c.closed);
+    const auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      Spline& fresh = Make({}, c.shape, c.closed);
+      fresh.SetKnots(s.Knots());
+      fresh.GetTransform().SetPositionAndRotation(s.GetTransform().Position(), s.GetTransform().Rotation());
+      for (float t : ts) {
+        SCOPED_TRACE(t);
+        const SplineSample moving = s.EvaluateMoving(t);
+        const SplineSample cached = s.Evaluate(t);
+        EXPECT_EQ(moving.position, cached.position);
+        EXPECT_EQ(moving.tangent, cached.tangent);
+        EXPECT_EQ(s.EvaluatePositionMoving(t), cached.position);
+        const SplineSample expected = fresh.Evaluate(t);
+        ExpectVec(moving.position, expected.position);
+        // At a corner the tangent blends the two sides over a tiny span and
+        // shifts with rounding in the pose; a stale pose is far beyond this.
+        ExpectVec(moving.tangent, expected.tangent, 1e-2f);
+        ExpectVec(cached.up, expected.up);
+      }
+    };
+    check("as made");
+    std::vector<SplineKnot> knots = s.Knots();
+    for (SplineKnot& k : knots) k.position = k.position * 1.5f + Vector3(0, 1, 0);
+    s.SetKnots(knots);
+    check("after a knot change");
+    s.GetTransform().SetPositionAndRotation({3, 0, -2}, Rotations::FromEuler(0, 90, 0));
+    check("after a pose change");
+    s.GetTransform().SetRotation(Rotations::FromEuler(30, 0, 0));
+    check("after a turn alone");
+  }
+}
+
 }  // namespace

@@ -148,7 +148,8 @@ void ModelConveyor::OnUpdate() { Tick(engine::Time::DeltaTime()); }
 
 void ModelConveyor::Tick(float deltaTime) {
   if (broken_ || !Bought()) return;
-  BeginStep();
+  // The step's stations and boosts serve only the entries.
+  if (!Entries.empty()) BeginStep();
   // By index: an entry that leaves is erased where it stands and the ones
   // behind it still advance in this frame.
   for (std::size_t i = 0; i < Entries.size();)
@@ -193,7 +194,7 @@ bool ModelConveyor::Advance(std::size_t i, float deltaTime) {
     stepStations_[s].station->Tick(*item, deltaTime, stepStations_[s].box, position);
   ConveyorEntry& entry = Entries[i];
   entry.Progress += deltaTime * branch.ConveyorSpeed * item->SpeedMultiplier * step.boost;
-  if (const engine::Spline* path = branch.path.TryGet()) tf.SetLocalPosition(path->EvaluatePosition(entry.Progress));
+  if (const engine::Spline* path = branch.path.TryGet()) tf.SetLocalPosition(path->EvaluatePositionMoving(entry.Progress));
   if (entry.Progress <= 1.f) return true;
   Finish(i);
   return false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,49 @@ TEST_F(FoodConveyorTest, SlotsAreStepsApartAndTheAppendSlotFollowsTheOffset) {
   EXPECT_NEAR(glm::length(content[1]->Tf().Position() - Vector3(3.5f, 0, 10)), 0.f, 1e-3f);  // one step behind
 }
 
+// Each item faces along the belt where it is: along +x on the first side,
+// +z on the second, -x on the third (at 0.1 s a frame it turns all the way).
+TEST_F(FoodConveyorTest, ItemsFaceAlongTheSideOfTheBeltTheyAreOn) {
+  Build({.seats = 0});
+  struct Case {
+    int frames;                    // from the start
+    std::vector<Vector3> forwards;  // slot 0, 1, ...
+  };
+  const Case cases[] = {
+      {55, {{0, 0, 1}, {1, 0, 0}, {1, 0, 0}}},                // offset 5.5: places 5.5, 3.5, 1.5
+      {85, {{-1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {1, 0, 0}}},  // offset 8.5: 8.5, 6.5, 4.5, 2.5
+  };
+  int done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    World().Frames(c.frames - done, kDt);
+    done = c.frames;
+    const auto& content = belt->Content();
+    for (std::size_t i = 0; i < c.forwards.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(content[i].Alive());
+      EXPECT_NEAR(glm::length(content[i]->Tf().Forward() - c.forwards[i]), 0.f, 1e-3f);
+    }
+  }
+}
+
+// Items are placed in world space whatever holds them: with their holder
+// moved and turned off the origin they still land on their places.
+TEST_F(FoodConveyorTest, ItemsLandOnTheirPlacesWhenTheirHolderIsMoved) {
+  Build({.seats = 0});
+  World().Frames(55, kDt);
+  const auto& content = belt->Content();
+  ASSERT_TRUE(content[0].Alive() && content[1].Alive());
+  engine::Transform* holder = content[0]->Tf().Parent();
+  ASSERT_NE(holder, nullptr);
+  holder->SetPositionAndRotation({5, 0, -3}, engine::Rotations::FromEuler(0, 30, 0));
+  World().Frames(1, kDt);  // offset 5.6: places 5.6 and 3.6, taken at once at 0.1 s a frame
+  EXPECT_NEAR(glm::length(content[0]->Tf().Position() - Vector3(4, 0, 11.6f)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[1]->Tf().Position() - Vector3(3.6f, 0, 10)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[0]->Tf().Forward() - Vector3(0, 0, 1)), 0.f, 1e-3f);
+  EXPECT_NEAR(glm::length(content[1]->Tf().Forward() - Vector3(1, 0, 0)), 0.f, 1e-3f);
+}
+
 TEST_F(FoodConveyorTest, OnlyAChosenPileThatHoldsItemsFeedsTheBelt) {
   // 40 slots, one step a frame: every frame offers an empty slot.
   Build({.slots = 40, .speed = 4.f, .seats = 0, .dishes = 40, .emptyPiles = 1});
@@ -174,6 +218,32 @@ TEST_F(FoodConveyorTest, ACustomerSitsEatsDishesOffTheBeltPaysAndLeaves) {
   ASSERT_TRUE(Until([&] { return !c->Owner().ActiveSelf(); }, 10));
   EXPECT_EQ(spawner->CurrentCustomers(), 0);
   ExpectNoErrors();
+}
+
+// A paying customer turns towards its queue place's look; when the place
+// turns (the queue is turned), it turns towards the new look, not the old one.
+TEST_F(FoodConveyorTest, APayingCustomerTurnsTowardsItsPlaceAsThePlaceTurns) {
+  Build({.speed = 2.f});
+  World().Frame(kDt);
+  ModelCustomerFoodConveyor* c = Newest();
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Checkout"; }, 10));
+  engine::Spline* queue = cashbox->queueSpline.Get();
+  ASSERT_NE(queue, nullptr);
+  const float dt = engine::Time::DeltaTime();
+  ASSERT_GT(dt, 0.f);
+  for (float yaw : {0.f, 0.f, 90.f, 200.f, -45.f}) {
+    SCOPED_TRACE(yaw);
+    queue->GetTransform().SetRotation(engine::Rotations::FromEuler(0, yaw, 0));
+    const Customers::Common::QueueMemberValues place = cashbox->GetQueueMemberValues(*c);
+    // Beside the place: near enough to turn, beyond the stopping distance, so never served.
+    c->Tf().SetPosition(place.position + Vector3(0, 0.7f, 0));
+    const engine::Quaternion before = c->Tf().Rotation();
+    c->FSM.State().Tick();
+    ASSERT_EQ(StateOf(c), "Checkout");
+    const engine::Quaternion expected = engine::Rotations::SlerpUnclamped(
+        before, engine::Rotations::LookRotation(place.look, place.up), dt);
+    EXPECT_GT(std::fabs(glm::dot(c->Tf().Rotation(), expected)), 1.f - 1e-5f);
+  }
 }
 
 TEST_F(FoodConveyorTest, DishesOfNoValueMakeABillOfZeroThatSkipsTheCashbox) {
