@@ -6,6 +6,7 @@
 // until the end of the frame, so its call finishes safely.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -60,11 +61,18 @@ struct StateAllocator {
 };
 
 // Whether a kind is wanted (an enabled target takes it and has room), worked
-// out once per kind. Choosing changes no target, so during one spawner pass
-// every worker shares the answers: the pass installs its cache with a
-// WantedPass; outside one, each choice works them out afresh.
+// out once per kind, and the sources some worker may claim (free, holding
+// goods of a wanted kind), newest registered first. Choosing changes no
+// target and no pile, so during one spawner pass every worker shares the
+// answers: the pass installs its cache with a WantedPass; outside one, each
+// choice works them out afresh. A claim or release, or a source joining or
+// leaving, makes the pass work the sources out again.
 struct WantedKinds {
   std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
+  std::vector<BatchWorkerSource*> open;
+  bool openKnown = false;
+  std::uint64_t claims = 0;  // BatchWorkerSource::Claims() when `open` was worked out
+  int sources = 0;           // the sources' count then
 };
 class WantedPass {
  public:
@@ -120,7 +128,8 @@ class SWorkerCollect : public SWorkerAbstract {
   engine::Vector3 GetTarget() override;
 
  private:
-  BatchWorkerSource* Choose();
+  // `capacity`: the stack's, as the caller read it this frame.
+  BatchWorkerSource* Choose(int capacity);
 
   engine::Ref<BatchWorkerSource> _current;
 };
