@@ -128,13 +128,12 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     known.emplace_back(kind, w);
     return w;
   };
-  // What a source offers any worker: none when claimed, dry or of no wanted kind.
+  // What a source offers any worker: none when claimed, dry or of no kind.
   auto offered = [&](BatchWorkerSource* s) -> StackableDefinition* {
     if (s->CurrentWorker() != nullptr) return nullptr;
     ModelStackableBatch* pile = s->Batch();
     if (pile == nullptr || pile->Amount.Value() <= 0) return nullptr;
-    StackableDefinition* kind = pile->definition.TryGet();
-    return kind != nullptr && wanted(kind) ? kind : nullptr;
+    return pile->definition.TryGet();
   };
 
   // Newest registered first.
@@ -177,6 +176,7 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     StackableDefinition* kind = offered(s);
     if (kind == nullptr || !loadsKind(kind) || kind->weight > capacity) continue;
     if (carries && !Holds(stack, kind)) continue;
+    if (!wanted(kind)) continue;
     const int free = s->Batch()->FreeSlots();
     if (free > fewest || (free == fewest && s->priority < highest)) continue;
     if (free < fewest || s->priority > highest) scratch.sources.clear();

@@ -62,7 +62,7 @@ struct StateAllocator {
 
 // Whether a kind is wanted (an enabled target takes it and has room), worked
 // out once per kind, and the sources some worker may claim (free, holding
-// goods of a wanted kind), newest registered first. Choosing changes no
+// goods), newest registered first. Choosing changes no
 // target and no pile, so during one spawner pass every worker shares the
 // answers: the pass installs its cache with a WantedPass; outside one, each
 // choice works them out afresh. A claim or release, or a source joining or
