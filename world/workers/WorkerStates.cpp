@@ -38,6 +38,7 @@ WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
   cache.open.clear();
   cache.openKnown = false;
+  cache.choices = 0;
   g_pass = &cache;
 }
 WantedPass::~WantedPass() { g_pass = previous_; }
@@ -140,7 +141,8 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   auto& all = Sources();
   const std::vector<BatchWorkerSource*>* open = &all.Items();
   bool reversed = true;
-  if (pass != nullptr) {
+  // The pass's first choice reads the set itself: a list pays only from the second on.
+  if (pass != nullptr && pass->choices++ > 0) {
     if (!pass->openKnown || pass->claims != BatchWorkerSource::Claims() || pass->sources != all.Count()) {
       pass->open.clear();
       const auto& items = all.Items();

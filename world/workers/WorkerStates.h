@@ -73,6 +73,7 @@ struct WantedKinds {
   bool openKnown = false;
   std::uint64_t claims = 0;  // BatchWorkerSource::Claims() when `open` was worked out
   int sources = 0;           // the sources' count then
+  int choices = 0;           // choices made in the pass so far
 };
 class WantedPass {
  public:

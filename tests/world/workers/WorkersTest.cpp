@@ -121,8 +121,10 @@ TEST_F(WorkersTest, WithinOnePassAReleaseOrANewSourceReachesTheNextChoice) {
     World::Workers::detail::WantedKinds cache;
     {
       World::Workers::detail::WantedPass pass(cache);
-      idle.TickUpdate();
-      EXPECT_EQ(Claimed(idle), nullptr) << release;  // the only source is taken
+      for (int i = 0; i < 2; ++i) {  // the second choice of a pass works out the pass's list
+        idle.TickUpdate();
+        EXPECT_EQ(Claimed(idle), nullptr) << release;  // the only source is taken
+      }
       BatchWorkerSource* expected = &a;
       if (release) holder.Owner().SetActive(false);
       else expected = &Source(bun, 2, 10, {-6, 0, 6});
