@@ -18,7 +18,6 @@ engine::Vector3 BatchWorkerSource::CollectPoint() {
 
 void BatchWorkerSource::Lock(ModelStackWorker* worker) {
   currentWorker_ = worker != nullptr ? engine::Ref<ModelStackWorker>(worker) : engine::Ref<ModelStackWorker>();
-  ++claims_;
 }
 
 }  // namespace World::Workers

@@ -3,8 +3,6 @@
 // pile's give area. At most one worker claims it at a time; a claim by a worker
 // that no longer lives counts as none, so a source is never blocked for good.
 
-#include <cstdint>
-
 #include "core/mvvm/BrioBehaviour.h"
 #include "core/services/locator/BrioLocator.h"
 #include "engine/Fields.h"
@@ -40,13 +38,7 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
   engine::Vector3 CollectPoint();
 
   void Lock(ModelStackWorker* worker);
-  void Release() {
-    currentWorker_.Reset();
-    ++claims_;
-  }
-  // Claims and releases of every source, counted together: while it stands
-  // still, no source's CurrentWorker changed but by a worker's destruction.
-  static std::uint64_t Claims() { return claims_; }
+  void Release() { currentWorker_.Reset(); }
 
  protected:
   void OnEnable() override { Set().Add(this); }
@@ -55,7 +47,6 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
  private:
   World::Stacking::ModelStackableBatch* FindBatch();
 
-  static inline std::uint64_t claims_ = 0;  // main thread only
   engine::Ref<ModelStackWorker> currentWorker_;
   engine::Ref<World::Stacking::ModelStackableBatch> batch_;
 };

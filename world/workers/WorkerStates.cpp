@@ -36,9 +36,6 @@ detail::WantedKinds* g_pass = nullptr;  // main thread only
 namespace detail {
 WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
-  cache.open.clear();
-  cache.openKnown = false;
-  cache.choices = 0;
   g_pass = &cache;
 }
 WantedPass::~WantedPass() { g_pass = previous_; }
@@ -117,6 +114,15 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   if (pass == nullptr) known.clear();
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
+  auto& loads = scratch.loads;
+  loads.clear();
+  for (const auto& v : worker.loadVariants)
+    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+  auto loadsKind = [&](const StackableDefinition* kind) {
+    for (const StackableDefinition* k : loads)
+      if (k == kind) return true;
+    return false;
+  };
 
   // Whether an enabled target takes the kind and has room, worked out once per kind.
   auto wanted = [&](StackableDefinition* kind) {
@@ -129,57 +135,21 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     known.emplace_back(kind, w);
     return w;
   };
-  // What a source offers any worker: none when claimed, dry or of no kind.
-  auto offered = [&](BatchWorkerSource* s) -> StackableDefinition* {
-    if (s->CurrentWorker() != nullptr) return nullptr;
-    ModelStackableBatch* pile = s->Batch();
-    if (pile == nullptr || pile->Amount.Value() <= 0) return nullptr;
-    return pile->definition.TryGet();
-  };
-
-  // Newest registered first.
-  auto& all = Sources();
-  const std::vector<BatchWorkerSource*>* open = &all.Items();
-  bool reversed = true;
-  // The pass's first choice reads the set itself: a list pays only from the second on.
-  if (pass != nullptr && pass->choices++ > 0) {
-    if (!pass->openKnown || pass->claims != BatchWorkerSource::Claims() || pass->sources != all.Count()) {
-      pass->open.clear();
-      const auto& items = all.Items();
-      for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (offered(*it) != nullptr) pass->open.push_back(*it);
-      pass->openKnown = true;
-      pass->claims = BatchWorkerSource::Claims();
-      pass->sources = all.Count();
-    }
-    if (pass->open.empty()) return nullptr;
-    open = &pass->open;
-    reversed = false;
-  }
-
-  auto& loads = scratch.loads;
-  loads.clear();
-  for (const auto& v : worker.loadVariants)
-    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
-  auto loadsKind = [&](const StackableDefinition* kind) {
-    for (const StackableDefinition* k : loads)
-      if (k == kind) return true;
-    return false;
-  };
 
   int fewest = std::numeric_limits<int>::max();
   float highest = -std::numeric_limits<float>::infinity();
-  const std::size_t n = open->size();
-  // Only the fullest, then the most important, stay.
-  for (std::size_t i = 0; i < n; ++i) {
-    BatchWorkerSource* s = (*open)[reversed ? n - 1 - i : i];
-    // Read afresh: the pass's list holds what was offered when it was made.
-    if (!reversed && !all.Contains(s)) continue;
-    StackableDefinition* kind = offered(s);
+  const auto& sources = Sources().Items();
+  // Newest registered first; only the fullest, then the most important, stay.
+  for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+    BatchWorkerSource* s = *it;
+    if (s->CurrentWorker() != nullptr) continue;
+    ModelStackableBatch* pile = s->Batch();
+    if (pile == nullptr || pile->Amount.Value() <= 0) continue;
+    StackableDefinition* kind = pile->definition.TryGet();
     if (kind == nullptr || !loadsKind(kind) || kind->weight > capacity) continue;
     if (carries && !Holds(stack, kind)) continue;
     if (!wanted(kind)) continue;
-    const int free = s->Batch()->FreeSlots();
+    const int free = pile->FreeSlots();
     if (free > fewest || (free == fewest && s->priority < highest)) continue;
     if (free < fewest || s->priority > highest) scratch.sources.clear();
     fewest = free;

@@ -6,7 +6,6 @@
 // until the end of the frame, so its call finishes safely.
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -61,19 +60,11 @@ struct StateAllocator {
 };
 
 // Whether a kind is wanted (an enabled target takes it and has room), worked
-// out once per kind, and the sources some worker may claim (free, holding
-// goods), newest registered first. Choosing changes no
-// target and no pile, so during one spawner pass every worker shares the
-// answers: the pass installs its cache with a WantedPass; outside one, each
-// choice works them out afresh. A claim or release, or a source joining or
-// leaving, makes the pass work the sources out again.
+// out once per kind. Choosing changes no target, so during one spawner pass
+// every worker shares the answers: the pass installs its cache with a
+// WantedPass; outside one, each choice works them out afresh.
 struct WantedKinds {
   std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
-  std::vector<BatchWorkerSource*> open;
-  bool openKnown = false;
-  std::uint64_t claims = 0;  // BatchWorkerSource::Claims() when `open` was worked out
-  int sources = 0;           // the sources' count then
-  int choices = 0;           // choices made in the pass so far
 };
 class WantedPass {
  public:

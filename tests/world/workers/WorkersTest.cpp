@@ -106,8 +106,8 @@ TEST_F(WorkersTest, IdleWorkersTakeASourceRefilledBetweenFramesOrLeftDuringTheSa
   ExpectNoErrors();
 }
 
-// Within one pass the offer is worked out once; a release or a new source
-// after that must still reach a worker that chooses again.
+// Within one pass the workers share what they worked out; a release or a new
+// source after that must still reach a worker that chooses again.
 TEST_F(WorkersTest, WithinOnePassAReleaseOrANewSourceReachesTheNextChoice) {
   auto* bun = Kind("Bun");
   Target(bun, 30, {0, 0, -6});
@@ -121,7 +121,7 @@ TEST_F(WorkersTest, WithinOnePassAReleaseOrANewSourceReachesTheNextChoice) {
     World::Workers::detail::WantedKinds cache;
     {
       World::Workers::detail::WantedPass pass(cache);
-      for (int i = 0; i < 2; ++i) {  // the second choice of a pass works out the pass's list
+      for (int i = 0; i < 2; ++i) {  // choices made before the change
         idle.TickUpdate();
         EXPECT_EQ(Claimed(idle), nullptr) << release;  // the only source is taken
       }
