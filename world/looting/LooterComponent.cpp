@@ -25,7 +25,10 @@ void LooterComponent::Tick() {
     Loot(item->Definition, 1);
     item->Remove(self, vibrateOnLoot);
   }
-  for (ModelLootableBatch* pile : Batches()) pile->Tick(*this);
+  // A collection runs the loot's listeners, which may move the looter.
+  engine::Vector3 at = tf.Position();
+  for (ModelLootableBatch* pile : Batches())
+    if (pile->TickAt(*this, at)) at = tf.Position();
 }
 
 }  // namespace World::Looting

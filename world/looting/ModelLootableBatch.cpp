@@ -32,7 +32,15 @@ float ModelLootableBatch::BoosterFactor() {
   return booster->Active() ? boosterMultiplier : 1.f;
 }
 
-engine::Collider* ModelLootableBatch::Hitbox() { return ResolveComponent<engine::Collider>(false).TryGet(); }
+engine::Collider* ModelLootableBatch::Hitbox() {
+  if (hitboxFound_) return hitbox_.TryGet();
+  engine::Ref<engine::Collider> found = ResolveComponent<engine::Collider>(false);
+  if (found) {
+    hitbox_ = found;
+    hitboxFound_ = true;
+  }
+  return found.TryGet();
+}
 
 Vector3 ModelLootableBatch::GridPos(int a, int dimB, int dimC) const {
   // A side of 0 would divide by zero: count it as one slot wide.
@@ -78,9 +86,15 @@ void ModelLootableBatch::AppendItem(const engine::Transform& srcPos) {
 
 void ModelLootableBatch::Tick(LooterComponent& looter) {
   if (Amount.Value() <= 0) return;
+  TickAt(looter, looter.Tf().Position());
+}
+
+bool ModelLootableBatch::TickAt(LooterComponent& looter, const engine::Vector3& looterPosition) {
+  if (Amount.Value() <= 0) return false;
   engine::Collider* box = Hitbox();
-  if (box == nullptr || !box->Bounds().Contains(looter.Tf().Position())) return;
+  if (box == nullptr || !box->Bounds().Contains(looterPosition)) return false;
   Collect(looter);
+  return true;
 }
 
 void ModelLootableBatch::Collect(LooterComponent& looter) {

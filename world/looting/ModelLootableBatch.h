@@ -67,6 +67,8 @@ class ModelLootableBatch : public Core::MVVM::AViewModel {
   void AppendItem(const engine::Transform& srcPos);
   // Collects the pile when it holds money and the looter stands in its collider.
   void Tick(LooterComponent& looter);
+  // Tick for a looter whose position the caller has read already; whether it collected.
+  bool TickAt(LooterComponent& looter, const engine::Vector3& looterPosition);
   void Collect(LooterComponent& looter);
   engine::Vector3 GridPos(int a, int dimB, int dimC) const;
 
@@ -82,6 +84,10 @@ class ModelLootableBatch : public Core::MVVM::AViewModel {
 
   std::vector<engine::Ref<ModelLootable>> _stack;
   bool warnedBooster_ = false;
+  // Hitbox's answer once it found one (kept like ResolveComponent keeps a hit:
+  // every looter asks every pile holding money on every frame).
+  engine::Ref<engine::Collider> hitbox_;
+  bool hitboxFound_ = false;
 };
 
 }  // namespace World::Looting

@@ -1,5 +1,7 @@
 #include "world/stacking/ModelShowcase.h"
 
+#include <cmath>
+
 #include "core/mvvm/Listener.h"
 #include "core/utils/Format.h"
 #include "engine/Console.h"
@@ -29,6 +31,24 @@ void ModelShowcase::OnCreate() {
 
 // --- ModelDeliveryCar -------------------------------------------------------------
 
+const std::string& WholeSecondsText::Of(float seconds) {
+  // Inside one half second, away from its ends, every rounding (and
+  // truncation) gives the same whole number; the margin is far wider than the
+  // error of the 7 digits a float is formatted with below 1000. Elsewhere
+  // (near an end, 0 or less, large) it formats every time.
+  long cell = -1;
+  if (seconds > 0.f && seconds < 1000.f) {
+    const double twice = 2.0 * static_cast<double>(seconds);
+    const double whole = std::floor(twice);
+    if (twice - whole > 2e-3 && whole + 1.0 - twice > 2e-3) cell = static_cast<long>(whole);
+  }
+  if (cell < 0 || cell != cell_) {
+    text_ = Core::Utils::Format("{0:0}", seconds);
+    cell_ = cell;
+  }
+  return text_;
+}
+
 ModelDeliveryCar::ModelDeliveryCar() { BRIO_EXPOSE(TruckOpen, GateOpen, DeliveryTimerLabel, DeliveryTimerFill); }
 
 void ModelDeliveryCar::OnCreate() {
@@ -56,7 +76,7 @@ void ModelDeliveryCar::Drive(float t, bool in) {
     truck->SetLocalPosition(in ? outPos + (origin - outPos) * t : origin + (outPos - origin) * t);
   // Out: the drive out plus the next drive in are still ahead.
   const float remaining = duration * (1.f - t) + (in ? 0.f : duration);
-  DeliveryTimerLabel.SetValue(Core::Utils::Format("{0:0}", remaining));
+  DeliveryTimerLabel.SetValue(timerText_.Of(remaining));
   DeliveryTimerFill.SetValue(duration != 0.f ? remaining * 0.5f / duration : 0.f);
 }
 

@@ -52,6 +52,18 @@ class ModelShowcase : public Core::Progression::ProgressionBuilding {
   void OnDisable() override { Set().Remove(this); }
 };
 
+// The text of Format("{0:0}", seconds), formatted again only when the value
+// may give another whole number: a timer label set every frame changes about
+// once a second.
+class WholeSecondsText {
+ public:
+  const std::string& Of(float seconds);
+
+ private:
+  std::string text_;
+  long cell_ = -1;  // the half second of the kept text; -1: none kept
+};
+
 class ModelDeliveryCar : public Core::Progression::ProgressionBuilding {
   BRIO_COMPONENT(ModelDeliveryCar, Core::Progression::ProgressionBuilding)
 
@@ -87,6 +99,7 @@ class ModelDeliveryCar : public Core::Progression::ProgressionBuilding {
 
   std::shared_ptr<Core::Tween::EZQueue> sequence_;
   engine::Ref<Core::Progression::ProgressionNode> listenedNode_;
+  WholeSecondsText timerText_;
 };
 
 class ModelStackableRecycler : public Core::MVVM::AViewModel {

@@ -13,6 +13,7 @@ engine::Collider* StackInteractor::Hitbox() {
   engine::Collider* found = Owner().GetComponent<engine::Collider>();
   hitbox_ = engine::Ref<engine::Collider>(found);
   box_ = dynamic_cast<const engine::BoxCollider*>(found);
+  boxTf_ = box_ != nullptr ? &box_->GetTransform() : nullptr;
   cached_ = false;
   return found;
 }
@@ -22,19 +23,8 @@ engine::Bounds StackInteractor::RefreshBounds() {
   if (hitbox == nullptr) return engine::Bounds::Empty();
   const engine::BoxCollider* box = box_;
   if (box == nullptr) return hitbox->Bounds();
-  // No transform anywhere has moved since the last check: only the box and
-  // its liveness can have changed.
-  const std::uint64_t writes = engine::Transform::PoseWrites();
-  if (cached_ && writes == poseWrites_) {
-    const bool live = enabled_ ? box->Enabled() && !box->IsPendingDestroy() : box->IsLive();
-    if (box->Center() == key_.center && box->Size() == key_.size && live == key_.live) return bounds_;
-  }
-  poseWrites_ = writes;
   BoundsKey key;
-  for (const engine::Transform* t = &hitbox->GetTransform(); t != nullptr; t = t->Parent()) {
-    key.pose = key.pose * 1099511628211ull ^ reinterpret_cast<std::uintptr_t>(t);
-    key.pose = key.pose * 1099511628211ull ^ t->Version();
-  }
+  key.pose = boxTf_->WorldVersion();
   key.center = box->Center();
   key.size = box->Size();
   key.live = box->IsLive();

@@ -30,12 +30,12 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
   // The collider on the same object (cached).
   engine::Collider* Hitbox();
   // Hitbox's world box. Every stack asks on every pass, so a box collider's
-  // bounds are kept until its pose (its own or an ancestor's), its box or its
-  // liveness changes.
+  // bounds are kept until its world pose (its own or an ancestor's), its box
+  // or its liveness changes.
   engine::Bounds HitboxBounds() {
     // Inline for the common case, which every stack meets on every area of
-    // every pass: the same live box, and no transform anywhere has moved.
-    if (cached_ && box_ != nullptr && engine::Transform::PoseWrites() == poseWrites_ && hitbox_) {
+    // every pass: the same live box, not moved.
+    if (cached_ && box_ != nullptr && hitbox_ && boxTf_->WorldVersion() == key_.pose) {
       // While this area is enabled its object (the collider's) is active, so
       // only the collider's own switch and destruction remain to be read.
       const bool live = enabled_ ? box_->Enabled() && !box_->IsPendingDestroy() : box_->IsLive();
@@ -65,7 +65,7 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
   void Emit(ModelStack* stack);
 
   struct BoundsKey {
-    std::uint64_t pose = 0;  // the transforms up to the root and their versions
+    std::uint32_t pose = 0;  // the hitbox transform's WorldVersion()
     engine::Vector3 center{0, 0, 0};
     engine::Vector3 size{0, 0, 0};
     bool live = false;
@@ -74,9 +74,9 @@ class StackInteractor : public Core::MVVM::ABindingCommand<ModelStack*> {
 
   engine::Ref<engine::Collider> hitbox_;
   const engine::BoxCollider* box_ = nullptr;  // hitbox_ as a box, while hitbox_ lives
+  const engine::Transform* boxTf_ = nullptr;   // box_'s transform, while hitbox_ lives
   bool cached_ = false;
   bool enabled_ = false;  // between OnEnable and OnDisable: the object is active in the hierarchy
-  std::uint64_t poseWrites_ = 0;  // engine::Transform::PoseWrites() when the key was last checked
   BoundsKey key_;
   engine::Bounds bounds_;
 };

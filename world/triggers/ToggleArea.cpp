@@ -13,7 +13,8 @@ Core::DependencyManagement::EntitySet<BindToggleOnHitbox>& ToggleArea::Togglable
 }
 
 engine::Ref<engine::Collider> ToggleArea::Hitbox() {
-  return FindHitbox(*this, "ToggleArea", hitboxChecked_);
+  if (!hitboxChecked_) hitbox_ = FindHitbox(*this, "ToggleArea", hitboxChecked_);
+  return hitbox_;
 }
 
 void ToggleArea::OnCreate() { Owner().SetLayer(kZoneLayer); }

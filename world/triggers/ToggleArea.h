@@ -43,6 +43,7 @@ class ToggleArea : public Core::MVVM::BrioBehaviour {
 
  private:
   bool hitboxChecked_ = false;
+  engine::Ref<engine::Collider> hitbox_;  // Hitbox's answer after the first call (the lookup keeps it too)
   std::vector<BindToggleOnHitbox*> scratch_;  // the togglables of one pass, reused
 };
 

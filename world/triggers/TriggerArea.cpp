@@ -21,12 +21,13 @@ Core::DependencyManagement::EntitySet<TriggerArea>& TriggerArea::Set() {
 }
 
 engine::Ref<engine::Collider> TriggerArea::Hitbox() {
-  return FindHitbox(*this, "TriggerArea", hitboxChecked_);
+  if (!hitboxChecked_) hitbox_ = FindHitbox(*this, "TriggerArea", hitboxChecked_);
+  return hitbox_;
 }
 
 engine::Bounds TriggerArea::WorldBounds() {
-  engine::Ref<engine::Collider> box = Hitbox();
-  const engine::Collider* c = box.TryGet();
+  if (!hitboxChecked_) Hitbox();
+  const engine::Collider* c = hitbox_.TryGet();
   return c != nullptr ? c->Bounds() : engine::Bounds::Empty();
 }
 

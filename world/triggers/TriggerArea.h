@@ -40,6 +40,9 @@ class TriggerArea : public Core::MVVM::ABindingCommand<SignalTrigger> {
 
  private:
   bool hitboxChecked_ = false;
+  // Hitbox's answer, kept after the first call as the child lookup keeps it
+  // (every invoker asks every area on every frame).
+  engine::Ref<engine::Collider> hitbox_;
 };
 
 }  // namespace World::Triggers

@@ -81,7 +81,8 @@ Vector3 SWorkerCollect::GetTarget() {
 
   BatchWorkerSource* source = Source();  // a destroyed source reads as none
   ModelStackableBatch* pile = source != nullptr ? source->Batch() : nullptr;
-  const bool full = stack->TotalWeight() >= static_cast<float>(stack->Capacity());
+  const int capacity = stack->Capacity();
+  const bool full = stack->TotalWeight() >= static_cast<float>(capacity);
   const bool dry = source == nullptr || pile == nullptr || pile->Amount.Value() <= 0;
   if (full || (stack->Count() > 0 && dry)) {
     ChangeState(NewState<SWorkerStep>());
@@ -97,13 +98,13 @@ Vector3 SWorkerCollect::GetTarget() {
     ChangeState(NewState<SWorkerStep>());
     return point;
   }
-  if (source == nullptr) source = Choose();
+  if (source == nullptr) source = Choose(capacity);
   if (source != nullptr) return source->CollectPoint();
   const engine::Transform* chill = worker.ChillPoint();
   return chill != nullptr ? chill->Position() + ChillOffset : here;
 }
 
-BatchWorkerSource* SWorkerCollect::Choose() {
+BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   ModelStackWorker& worker = Subject();
   ModelStack& stack = *worker.Stack();
   auto& scratch = worker.Choices();
@@ -111,7 +112,7 @@ BatchWorkerSource* SWorkerCollect::Choose() {
   detail::WantedKinds* pass = detail::WantedPass::Current();
   auto& known = pass != nullptr ? pass->kinds : scratch.wanted;
   if (pass == nullptr) known.clear();
-  const float capacity = static_cast<float>(stack.Capacity());
+  const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
   auto& loads = scratch.loads;
   loads.clear();

@@ -120,7 +120,8 @@ class SWorkerCollect : public SWorkerAbstract {
   engine::Vector3 GetTarget() override;
 
  private:
-  BatchWorkerSource* Choose();
+  // `capacity`: the stack's, as the caller read it this frame.
+  BatchWorkerSource* Choose(int capacity);
 
   engine::Ref<BatchWorkerSource> _current;
 };

@@ -169,6 +169,45 @@ TEST_F(LootPileTest, ALooterInTwoPilesEmptiesBothAtOnceAndTheCoinsEndInTheirPool
   }
 }
 
+// A pile reads the looter where it stands when the pile's turn comes: a loot
+// listener that moves the looter into an older pile has that one taken too.
+TEST_F(LootPileTest, ALooterMovedByALootListenerIsTestedWhereItNowStands) {
+  auto* older = Pile("Older", {10, 0, 0});
+  auto* newer = Pile("Newer", {0, 0, 0});
+  older->Append(source->Tf(), 2);
+  newer->Append(source->Tf(), 3);
+  Frames(10);
+  auto looter = MakeLooter({0, 0, 0});
+  auto* player = &looter->vm->Tf();
+  looter->vm->ChannelLoot.AddListener(
+      Core::MVVM::Listener<SignalLoot>([player](const SignalLoot&) { player->SetPosition({10, 0, 0}); }));
+  Frames(1);
+  ASSERT_EQ(looter->signals.size(), 2u);
+  EXPECT_EQ(looter->signals[0].second, 3);  // newest first, where it stood
+  EXPECT_EQ(looter->signals[1].second, 2);  // then where the listener put it
+  EXPECT_EQ(older->Amount.Value(), 0);
+}
+
+// The pile's collider is looked up until one is found: a pile that had none
+// when a looter first stood on it is taken once it gets one.
+TEST_F(LootPileTest, APileWithoutAColliderIsTakenOnceItGetsOne) {
+  auto* o = World().CreateObject("Bare");
+  auto* pile = &o->AddComponent<ModelLootableBatch>([&](ModelLootableBatch& p) {
+    p.incomeBooster = booster;
+    p.definition = coins;
+  });
+  pile->Append(source->Tf(), 4);
+  Frames(10);
+  auto looter = MakeLooter({0, 0, 0});
+  Frames(2);
+  EXPECT_TRUE(looter->signals.empty());
+  EXPECT_EQ(pile->Amount.Value(), 4);
+  o->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({2, 2, 2}); });
+  Frames(1);
+  ASSERT_EQ(looter->signals.size(), 1u);
+  EXPECT_EQ(looter->signals[0].second, 4);
+}
+
 TEST_F(LootPileTest, LooseItemsAreTakenOnlyStrictlyInsideTheFloorRadius) {
   auto looter = MakeLooter({0, 0, 0});
   struct Case {

@@ -390,6 +390,8 @@ TEST_F(CarriedStackTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
   auto& probe = holder->AddComponent<Probe>();
   auto& area = Area(*holder, "Channel", {0, 0, 0});
   auto* box = area.Owner().GetComponent<engine::BoxCollider>();
+  auto* far = World().CreateObject("Far");
+  far->Tf().SetPosition({50, 0, 0});
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -405,6 +407,8 @@ TEST_F(CarriedStackTest, AnAreaThatMovesResizesOrGoesOffIsSeenByTheNextPass) {
       {"enabled again", [&] { box->SetEnabled(true); }, true},
       {"the area's object goes inactive", [&] { area.Owner().SetActive(false); }, false},
       {"and active again", [&] { area.Owner().SetActive(true); }, true},
+      {"the area moves under a far parent, keeping its local pose", [&] { area.Owner().SetParent(far, false); }, false},
+      {"which comes to where the holder stands", [&] { far->Tf().SetPosition({5, 0, 0}); }, true},
       {"the collider is destroyed", [&] { engine::Destroy(box); }, false},
   };
   for (const Step& s : steps) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/pooling/PrefabPool.h"
+#include "core/utils/Format.h"
 #include "engine/Random.h"
 #include "tests/world/stacking/MachineFixture.h"
 #include "world/stacking/ModelShowcase.h"
@@ -141,6 +142,20 @@ TEST_F(TruckTest, BeforeItIsBoughtTheSourceProducesLikeAnyAndTheLoopStartsOnce) 
 
   World().Destroy(&truck.Owner());
   EXPECT_FALSE(sequence->IsRunning());
+}
+
+// The timer's kept text always reads as a fresh format would, counting down
+// or up, in fine steps and across the ends of every second and half second.
+TEST(WholeSecondsTextTest, ReadsAsAFreshFormatWhicheverWayTheValueMoves) {
+  std::vector<float> values;
+  for (int i = 0; i <= 30000; ++i) values.push_back(static_cast<float>(i) * 0.00037f);
+  for (int k = 0; k <= 24; ++k)
+    for (float d : {-1e-6f, 0.f, 1e-6f, -1e-3f, 1e-3f}) values.push_back(static_cast<float>(k) * 0.5f + d);
+  for (float v : {-0.7f, -0.f, 999.49f, 999.5f, 1000.f, 12345.5f, 1e9f}) values.push_back(v);
+  World::Stacking::WholeSecondsText text;
+  auto check = [&](float v) { ASSERT_EQ(text.Of(v), Core::Utils::Format("{0:0}", v)) << v; };
+  for (float v : values) check(v);
+  for (auto it = values.rbegin(); it != values.rend(); ++it) check(*it);
 }
 
 TEST_F(TruckTest, AMoveDurationOfZeroGivesAFillOfZero) {

@@ -78,6 +78,64 @@ TEST_F(WorkersTest, TwoWorkersNeverShareASourceAndAThirdWaitsForOneToFree) {
   ExpectNoErrors();
 }
 
+// The workers of one spawner pass share what the sources offer: a source
+// refilled between frames, or left by a worker during the pass, must be seen
+// by the workers that choose after that.
+TEST_F(WorkersTest, IdleWorkersTakeASourceRefilledBetweenFramesOrLeftDuringTheSamePass) {
+  auto* bun = Kind("Bun");
+  auto& a = Source(bun, 0, 10, {6, 0, 6});
+  Target(bun, 30, {0, 0, -6});
+  auto& spawner = Spawner(Template({bun}, 1), 2);
+  World().Frames(3, kStep);
+  ASSERT_EQ(spawner.Current().size(), 2u);
+  auto& w1 = *spawner.Current()[0];
+  auto& w2 = *spawner.Current()[1];
+  EXPECT_EQ(Claimed(w1), nullptr);  // dry
+  EXPECT_EQ(Claimed(w2), nullptr);
+
+  for (int i = 0; i < 4; ++i) a.Batch()->Push(Loose(bun, {6, 0, 6}), false);
+  World().Frame(kStep);
+  EXPECT_EQ(Claimed(w1), &a);  // hired first, chooses first
+  EXPECT_EQ(Claimed(w2), nullptr);
+
+  // w1 fills its stack of one and leaves the source in the pass where w2
+  // chooses after it: w2 claims it in that same pass.
+  ASSERT_TRUE(RunUntil([&] { return Delivering(w1); }, 10));
+  EXPECT_EQ(Claimed(w2), &a);
+  EXPECT_EQ(a.CurrentWorker(), &w2);
+  ExpectNoErrors();
+}
+
+// Within one pass the workers share what they worked out; a release or a new
+// source after that must still reach a worker that chooses again.
+TEST_F(WorkersTest, WithinOnePassAReleaseOrANewSourceReachesTheNextChoice) {
+  auto* bun = Kind("Bun");
+  Target(bun, 30, {0, 0, -6});
+  auto& prototype = Template({bun}, 3);
+  for (bool release : {true, false}) {
+    auto& a = Source(bun, 6, 10, {6, 0, 6});
+    auto& holder = Loose(prototype, {0, 0, 0});
+    holder.TickUpdate();
+    ASSERT_EQ(Claimed(holder), &a) << release;
+    auto& idle = Loose(prototype, {0, 0, 0});
+    World::Workers::detail::WantedKinds cache;
+    {
+      World::Workers::detail::WantedPass pass(cache);
+      for (int i = 0; i < 2; ++i) {  // choices made before the change
+        idle.TickUpdate();
+        EXPECT_EQ(Claimed(idle), nullptr) << release;  // the only source is taken
+      }
+      BatchWorkerSource* expected = &a;
+      if (release) holder.Owner().SetActive(false);
+      else expected = &Source(bun, 2, 10, {-6, 0, 6});
+      idle.TickUpdate();
+      EXPECT_EQ(Claimed(idle), expected) << release;
+    }
+    for (auto* o : {&a.Owner(), &holder.Owner(), &idle.Owner()}) World().Destroy(o);
+    World().Frame(kStep);
+  }
+}
+
 TEST_F(WorkersTest, AnIdleWorkerWaitsOneUnitFromTheChillPoint) {
   auto* bun = Kind("Bun");
   auto& w = Loose(Template({bun}, 3), {0, 0, 0});
