@@ -49,10 +49,13 @@ void Transform::InvalidateWorld() const {
   while (!stack.empty()) {
     const Transform* t = stack.back();
     stack.pop_back();
+    // An untracked transform has no cache below it to drop, and its watcher
+    // was told when it was untracked.
     if (!t->tracked_) continue;
     t->tracked_ = false;
     t->cached_ = 0;
     ++t->worldVersion_;
+    if (t->moveFlag_ != nullptr) *t->moveFlag_ = true;
     for (const Object* c : t->Owner().Children()) stack.push_back(&c->Tf());
   }
 }

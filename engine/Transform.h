@@ -84,6 +84,13 @@ class Transform : public Component {
   // was is not counted. Main thread only, like every transform.
   static std::uint64_t PoseWrites() { return poseWrites_; }
 
+  // One follower (an agent) can have a flag of its own raised whenever this
+  // world pose may have changed, so that it need not read the pose every frame
+  // to find out. Clear the flag, then read Position(): only a pose read since
+  // its last change is watched. nullptr stops; the watcher must stop before it dies.
+  void WatchMoves(bool* flag) const { moveFlag_ = flag; }
+  bool* MovesWatcher() const { return moveFlag_; }
+
  private:
   friend class Object;
   friend class World;
@@ -117,6 +124,7 @@ class Transform : public Component {
   mutable std::uint32_t worldVersion_ = 0;
   mutable std::uint8_t cached_ = 0;
   mutable bool tracked_ = false;
+  mutable bool* moveFlag_ = nullptr;
   mutable Vector3 worldPosition_{0, 0, 0};
   mutable Quaternion worldRotation_{1, 0, 0, 0};
   mutable Vector3 worldScale_{1, 1, 1};
