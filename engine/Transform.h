@@ -108,6 +108,9 @@ class Transform : public Component {
     if (!tracked_) TrackChain();
   }
   void TrackChain() const;
+  bool AskedBefore(std::uint8_t bit, std::uint32_t at) const {
+    return (asked_ & bit) != 0 && tracked_ && worldVersion_ == at;
+  }
   Vector3 ComputePosition() const;
   Quaternion ComputeRotation() const;
   Vector3 ComputeLossyScale() const;
@@ -125,6 +128,14 @@ class Transform : public Component {
   mutable std::uint8_t cached_ = 0;
   mutable bool tracked_ = false;
   mutable bool* moveFlag_ = nullptr;
+  // The last world position / rotation asked of a child transform, and the
+  // world version that write left: the same ask while the version holds would
+  // compute the same local pose again, so it returns at once.
+  std::uint8_t asked_ = 0;  // kPosition, kRotation
+  std::uint32_t askedPositionAt_ = 0;
+  std::uint32_t askedRotationAt_ = 0;
+  Vector3 askedPosition_{0, 0, 0};
+  Quaternion askedRotation_{1, 0, 0, 0};
   mutable Vector3 worldPosition_{0, 0, 0};
   mutable Quaternion worldRotation_{1, 0, 0, 0};
   mutable Vector3 worldScale_{1, 1, 1};
