@@ -16,13 +16,20 @@ struct AnimatorSystem {
     w.AddStageHook(Stage::Motion, [this] { Step(); });
   }
   std::vector<Animator*> animators;
+  // The copy each step walks, kept (with its capacity) between steps; a step
+  // inside a step would find it taken and make its own.
+  std::vector<Animator*> pass;
 
   void Step() {
     const float dt = Time::DeltaTime();
     // IK and event handlers are game code and may disable or add animators.
-    const std::vector<Animator*> snapshot = animators;
+    std::vector<Animator*> snapshot;
+    snapshot.swap(pass);
+    snapshot.assign(animators.begin(), animators.end());
     for (Animator* a : snapshot)
       if (std::find(animators.begin(), animators.end(), a) != animators.end()) a->Advance(dt);
+    snapshot.clear();
+    pass.swap(snapshot);
   }
 };
 

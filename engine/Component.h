@@ -36,7 +36,8 @@ class Component : public Instance {
   ~Component() override;
 
   Object& Owner() const { return *owner_; }
-  Transform& GetTransform() const;
+  // The owner's transform, held here: one load fewer on the hottest read.
+  Transform& GetTransform() const { return *transform_; }
   // Name of the owning object.
   const std::string& Name() const;
 
@@ -85,6 +86,7 @@ class Component : public Instance {
   friend class World;
 
   Object* owner_ = nullptr;
+  Transform* transform_ = nullptr;  // the owner's; an object keeps its transform for life
   bool enabled_ = true;
   bool created_ = false;
   bool enableCalled_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -47,21 +48,6 @@ float Scalars::DeltaAngle(float from, float to) {
 
 // --- vectors -------------------------------------------------------------------
 
-float Vectors::Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-float Vectors::Length(const Vector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-float Vectors::SqrLength(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-float Vectors::Distance(const Vector3& a, const Vector3& b) { return Length(a - b); }
-float Vectors::Distance(const Vector2& a, const Vector2& b) { return Length(a - b); }
-float Vectors::SqrDistance(const Vector3& a, const Vector3& b) { return SqrLength(a - b); }
-
-Vector3 Vectors::Normalize(const Vector3& v) {
-  const float len = Length(v);
-  return len > kNormalizeEpsilon ? v / len : Vector3(0, 0, 0);
-}
-Vector2 Vectors::Normalize(const Vector2& v) {
-  const float len = Length(v);
-  return len > kNormalizeEpsilon ? v / len : Vector2(0, 0);
-}
 
 Vector3 Vectors::Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Scalars::Clamp01(t); }
 Vector3 Vectors::LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
@@ -172,13 +158,18 @@ Quaternion Rotations::AngleAxis(float degrees, const Vector3& axis) {
 Quaternion Rotations::LookRotation(const Vector3& forward, const Vector3& up) {
   const Vector3 f = Vectors::Normalize(forward);
   if (f == Vector3(0, 0, 0)) return IdentityRotation();
-  Vector3 r = glm::cross(Vectors::Normalize(up), f);
-  if (Vectors::Length(r) <= Vectors::kNormalizeEpsilon) {
+  // World up (the usual case) is its own normal: the same bits without a root.
+  const bool worldUp = std::memcmp(&up, &Vectors::Up, sizeof up) == 0;
+  Vector3 r = glm::cross(worldUp ? up : Vectors::Normalize(up), f);
+  const float length = Vectors::Length(r);
+  if (length > Vectors::kNormalizeEpsilon) {
+    r = r / length;  // Normalize(r), its length known
+  } else {
     // Up is along forward (or zero): any right-angle will do; keep it stable.
     r = glm::cross(std::fabs(f.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(0, 0, -1), f);
     if (Vectors::Length(r) <= Vectors::kNormalizeEpsilon) r = Vector3(1, 0, 0);
+    r = Vectors::Normalize(r);
   }
-  r = Vectors::Normalize(r);
   const Vector3 u = glm::cross(f, r);
   glm::mat3 m(1.f);
   m[0] = r;

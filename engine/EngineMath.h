@@ -5,6 +5,8 @@
 // pitch about x, then yaw about y, all about the parent's axes), and read back
 // from a quaternion normalised to [0, 360): setting -10 reads 350.
 
+#include <cmath>
+
 #include "engine/Math.h"
 
 namespace engine {
@@ -45,15 +47,22 @@ namespace Vectors {
 // Below this length a vector has no direction.
 inline constexpr float kNormalizeEpsilon = 1e-5f;
 
-float Length(const Vector3& v);
-float Length(const Vector2& v);
-float SqrLength(const Vector3& v);
-float Distance(const Vector3& a, const Vector3& b);
-float Distance(const Vector2& a, const Vector2& b);
-float SqrDistance(const Vector3& a, const Vector3& b);
+// Inline: splines, agents and turns call these in their inner loops.
+inline float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float Length(const Vector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+inline float SqrLength(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+inline float Distance(const Vector3& a, const Vector3& b) { return Length(a - b); }
+inline float Distance(const Vector2& a, const Vector2& b) { return Length(a - b); }
+inline float SqrDistance(const Vector3& a, const Vector3& b) { return SqrLength(a - b); }
 // Zero when the length is <= 1e-5.
-Vector3 Normalize(const Vector3& v);
-Vector2 Normalize(const Vector2& v);
+inline Vector3 Normalize(const Vector3& v) {
+  const float len = Length(v);
+  return len > kNormalizeEpsilon ? v / len : Vector3(0, 0, 0);
+}
+inline Vector2 Normalize(const Vector2& v) {
+  const float len = Length(v);
+  return len > kNormalizeEpsilon ? v / len : Vector2(0, 0);
+}
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t);  // t clamped to [0, 1]
 Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t);
 Vector2 Lerp(const Vector2& a, const Vector2& b, float t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/Console.h"
@@ -17,8 +18,13 @@ struct WalkRect {
   float x0, z0, x1, z1;
 };
 
+// Counts changes of any world's walkable area (a new world's included): a
+// destination clamped at one count is still right while it holds.
+std::uint64_t g_areaChanges = 1;
+
 struct NavSystem {
   explicit NavSystem(World& w) {
+    ++g_areaChanges;
     w.AddStageHook(Stage::Motion, [this] { Step(); });
   }
 
@@ -67,13 +73,20 @@ float Horizontal(const Vector3& a, const Vector3& b) {
 // --- Navigation ---------------------------------------------------------------------------
 
 float Navigation::FloorHeight() { return Nav().floor; }
-void Navigation::SetFloorHeight(float y) { Nav().floor = y; }
+void Navigation::SetFloorHeight(float y) {
+  Nav().floor = y;
+  ++g_areaChanges;
+}
 
 void Navigation::AddWalkableRect(const Vector2& a, const Vector2& b) {
+  ++g_areaChanges;
   Nav().rects.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
 }
 
-void Navigation::ClearWalkableArea() { Nav().rects.clear(); }
+void Navigation::ClearWalkableArea() {
+  Nav().rects.clear();
+  ++g_areaChanges;
+}
 bool Navigation::IsWalkable(const Vector3& p) { return Nav().Walkable(p.x, p.z); }
 Vector3 Navigation::ClampToArea(const Vector3& p) { return Nav().Clamp(p); }
 
@@ -87,7 +100,12 @@ std::size_t Navigation::AgentCount() {
 void NavAgent::OnEnable() {
   NavSystem& sys = Nav();
   sys.agents.push_back(this);
-  const Vector3 p = GetTransform().Position();
+  Transform& t = GetTransform();
+  if (t.MovesWatcher() == nullptr) {
+    t.WatchMoves(&poseMoved_);
+    watching_ = true;
+  }
+  const Vector3 p = t.Position();
   onArea_ = sys.Walkable(p.x, p.z);
   position_ = {p.x, sys.floor, p.z};
   hasPath_ = false;
@@ -96,11 +114,17 @@ void NavAgent::OnEnable() {
     WriteTransform();
   } else {
     lastWritten_ = p;
+    PoseRead();
   }
 }
 
 void NavAgent::OnDisable() {
   if (auto* sys = WorldLocal<NavSystem>::Find()) std::erase(sys->agents, this);
+  if (watching_) {
+    GetTransform().WatchMoves(nullptr);
+    watching_ = false;
+  }
+  poseMoved_ = true;
   onArea_ = false;
   hasPath_ = false;
   velocity_ = Vectors::Zero;
@@ -109,18 +133,24 @@ void NavAgent::OnDisable() {
 bool NavAgent::IsOnArea() const { return onArea_ && IsActiveAndEnabled(); }
 
 void NavAgent::SyncFromTransform() {
+  if (!poseMoved_) return;  // the pose reads as lastWritten_ still
   const Vector3 p = GetTransform().Position();
-  if (p == lastWritten_) return;
+  if (p == lastWritten_) {
+    PoseRead();
+    return;
+  }
   const NavSystem& sys = Nav();
   position_ = sys.Clamp(p);
   onArea_ = true;
   lastWritten_ = p;  // the transform keeps what was written until the agent walks
+  PoseRead();
 }
 
 void NavAgent::WriteTransform() {
   Transform& t = GetTransform();
   t.SetPosition({position_.x, position_.y + baseOffset_, position_.z});
   lastWritten_ = t.Position();
+  PoseRead();
 }
 
 bool NavAgent::SetDestination(const Vector3& target) {
@@ -130,7 +160,11 @@ bool NavAgent::SetDestination(const Vector3& target) {
     return false;
   }
   SyncFromTransform();
-  destination_ = Nav().Clamp(target);
+  if (askedArea_ != g_areaChanges || std::memcmp(&target, &askedTarget_, sizeof target) != 0) {
+    destination_ = Nav().Clamp(target);
+    askedTarget_ = target;
+    askedArea_ = g_areaChanges;
+  }
   hasPath_ = true;
   return true;
 }

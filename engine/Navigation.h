@@ -17,6 +17,7 @@
 //  - A disabled agent does not move and is off the area; enabling it again
 //    places it on the floor where its object stands, without a path.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Component.h"
@@ -87,6 +88,8 @@ class NavAgent : public Component {
  private:
   void SyncFromTransform();
   void WriteTransform();
+  // After a read of the pose into lastWritten_: clean until the pose moves.
+  void PoseRead() { poseMoved_ = !(watching_ && lastWritten_ == lastWritten_); }
 
   float speed_ = 3.5f;
   float stoppingDistance_ = 0.f;
@@ -96,6 +99,14 @@ class NavAgent : public Component {
   Vector3 destination_{0, 0, 0};
   Vector3 velocity_{0, 0, 0};
   Vector3 lastWritten_{0, 0, 0};
+  // The last target asked for, and the area it was clamped on: asking again
+  // for the same one (the game does, every frame) clamps nothing.
+  Vector3 askedTarget_{0, 0, 0};
+  std::uint64_t askedArea_ = 0;
+  // Raised by the transform when its pose may have moved since lastWritten_
+  // was read from it; always up while another agent of the object watches it.
+  bool poseMoved_ = true;
+  bool watching_ = false;
   bool hasPath_ = false;
   bool stopped_ = false;
   bool onArea_ = false;

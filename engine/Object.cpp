@@ -20,21 +20,31 @@ std::string Object::Path() const {
   return p;
 }
 
-bool Object::ActiveInHierarchy() const {
-  if (isTemplate_) return false;
-  for (const Object* o = this; o != nullptr; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void Object::RefreshActiveInHierarchy() {
+  // An explicit stack (hierarchies can be deep), kept between calls.
+  thread_local std::vector<Object*> stack;
+  stack.clear();
+  stack.push_back(this);
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    const bool now = !o->isTemplate_ && o->activeSelf_ && (o->parent_ == nullptr || o->parent_->activeInHierarchy_);
+    if (now == o->activeInHierarchy_) continue;
+    o->activeInHierarchy_ = now;
+    for (Object* c : o->children_) stack.push_back(c);
+  }
 }
 
 void Object::SetActive(bool active) {
   if (activeSelf_ == active) return;
   if (isTemplate_ || world_ == nullptr) {
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     return;
   }
   bool was = ActiveInHierarchy();
   activeSelf_ = active;
+  RefreshActiveInHierarchy();
   world_->OnSetActive(this, was);
 }
 
@@ -84,6 +94,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
   auto& old = SiblingList();
   old.erase(std::remove(old.begin(), old.end(), this), old.end());
   parent_ = parent;
+  RefreshActiveInHierarchy();
   Scene* scene = parent != nullptr ? parent->scene_ : scene_;
   if (parent != nullptr) {
     parent->children_.push_back(this);
@@ -117,6 +128,7 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
     throw InvalidOperationError("An object has exactly one transform.");
   Component* c = component.get();
   c->owner_ = this;
+  c->transform_ = transform_;
   if (pendingDestroy_) c->pendingDestroy_ = true;
   components_.push_back(std::move(component));
   if (world_ != nullptr) world_->OnComponentAttached(c);
@@ -126,8 +138,6 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
 // --- Component ---------------------------------------------------------------
 
 Component::~Component() = default;
-
-Transform& Component::GetTransform() const { return owner_->Tf(); }
 
 const std::string& Component::Name() const { return owner_->Name(); }
 

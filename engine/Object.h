@@ -38,7 +38,9 @@ class Object final : public Instance {
   std::string Path() const;
 
   bool ActiveSelf() const { return activeSelf_; }
-  bool ActiveInHierarchy() const;
+  // Kept up to date on every SetActive and reparenting (read far more often
+  // than either happens).
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   int Layer() const { return layer_; }
@@ -162,6 +164,10 @@ class Object final : public Instance {
     for (Object* c : children_) c->CollectInChildren(out, includeInactive, true);
   }
   Component& Attach(std::unique_ptr<Component> component);
+  // Recomputes activeInHierarchy_ here and below, after activeSelf_, parent_ or
+  // isTemplate_ changed. Invariant: an object's flag agrees with its parent's,
+  // so the walk stops wherever the flag comes out as it was.
+  void RefreshActiveInHierarchy();
   std::size_t SiblingCount() const;
   std::vector<Object*>& SiblingList();
 
@@ -170,6 +176,7 @@ class Object final : public Instance {
   int layer_ = 0;
   HideFlags hideFlags_ = HideFlags::None;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
   bool created_ = false;  // OnCreate ran for its components at least once
   bool pendingDestroy_ = false;
   bool destroyed_ = false;

@@ -49,10 +49,13 @@ void Transform::InvalidateWorld() const {
   while (!stack.empty()) {
     const Transform* t = stack.back();
     stack.pop_back();
+    // An untracked transform has no cache below it to drop, and its watcher
+    // was told when it was untracked.
     if (!t->tracked_) continue;
     t->tracked_ = false;
     t->cached_ = 0;
     ++t->worldVersion_;
+    if (t->moveFlag_ != nullptr) *t->moveFlag_ = true;
     for (const Object* c : t->Owner().Children()) stack.push_back(&c->Tf());
   }
 }
@@ -87,11 +90,22 @@ Vector3 Transform::ComputePosition() const {
 }
 
 void Transform::SetPosition(const Vector3& pos) {
+  if (AskedBefore(kPosition, askedPositionAt_) && Same(pos, askedPosition_)) return;
   const Transform* p = Parent();
-  const Vector3 local = p != nullptr ? p->InverseTransformPoint(pos) : pos;
-  if (Same(local, localPosition_)) return;
-  localPosition_ = local;
-  Touch();
+  if (p == nullptr) {
+    if (Same(pos, localPosition_)) return;
+    localPosition_ = pos;
+    Touch();
+    return;
+  }
+  const Vector3 local = p->InverseTransformPoint(pos);
+  if (!Same(local, localPosition_)) {
+    localPosition_ = local;
+    Touch();
+  }
+  askedPosition_ = pos;
+  askedPositionAt_ = WorldVersion();
+  asked_ |= kPosition;
 }
 
 Quaternion Transform::ComputeRotation() const {
@@ -104,11 +118,23 @@ Quaternion Transform::ComputeRotation() const {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
+  if (AskedBefore(kRotation, askedRotationAt_) && Same(q, askedRotation_)) return;
   const Transform* p = Parent();
-  const Quaternion local = p != nullptr ? glm::normalize(glm::inverse(p->Rotation()) * q) : glm::normalize(q);
-  if (Same(local, localRotation_)) return;
-  localRotation_ = local;
-  Touch();
+  if (p == nullptr) {
+    const Quaternion local = glm::normalize(q);
+    if (Same(local, localRotation_)) return;
+    localRotation_ = local;
+    Touch();
+    return;
+  }
+  const Quaternion local = glm::normalize(glm::inverse(p->Rotation()) * q);
+  if (!Same(local, localRotation_)) {
+    localRotation_ = local;
+    Touch();
+  }
+  askedRotation_ = q;
+  askedRotationAt_ = WorldVersion();
+  asked_ |= kRotation;
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {

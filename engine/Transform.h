@@ -84,6 +84,13 @@ class Transform : public Component {
   // was is not counted. Main thread only, like every transform.
   static std::uint64_t PoseWrites() { return poseWrites_; }
 
+  // One follower (an agent) can have a flag of its own raised whenever this
+  // world pose may have changed, so that it need not read the pose every frame
+  // to find out. Clear the flag, then read Position(): only a pose read since
+  // its last change is watched. nullptr stops; the watcher must stop before it dies.
+  void WatchMoves(bool* flag) const { moveFlag_ = flag; }
+  bool* MovesWatcher() const { return moveFlag_; }
+
  private:
   friend class Object;
   friend class World;
@@ -101,6 +108,9 @@ class Transform : public Component {
     if (!tracked_) TrackChain();
   }
   void TrackChain() const;
+  bool AskedBefore(std::uint8_t bit, std::uint32_t at) const {
+    return (asked_ & bit) != 0 && tracked_ && worldVersion_ == at;
+  }
   Vector3 ComputePosition() const;
   Quaternion ComputeRotation() const;
   Vector3 ComputeLossyScale() const;
@@ -117,6 +127,15 @@ class Transform : public Component {
   mutable std::uint32_t worldVersion_ = 0;
   mutable std::uint8_t cached_ = 0;
   mutable bool tracked_ = false;
+  mutable bool* moveFlag_ = nullptr;
+  // The last world position / rotation asked of a child transform, and the
+  // world version that write left: the same ask while the version holds would
+  // compute the same local pose again, so it returns at once.
+  std::uint8_t asked_ = 0;  // kPosition, kRotation
+  std::uint32_t askedPositionAt_ = 0;
+  std::uint32_t askedRotationAt_ = 0;
+  Vector3 askedPosition_{0, 0, 0};
+  Quaternion askedRotation_{1, 0, 0, 0};
   mutable Vector3 worldPosition_{0, 0, 0};
   mutable Quaternion worldRotation_{1, 0, 0, 0};
   mutable Vector3 worldScale_{1, 1, 1};

@@ -20,10 +20,30 @@ struct UiSystem {
   std::vector<Canvas*> canvases;
   std::vector<SafeAreaFitter*> fitters;
 
+  // Each pass walks a copy (a fitter or canvas may switch others off). The
+  // frame's pass copies into lists kept here, so it allocates nothing; a pass
+  // started from inside one (a hit test) makes copies of its own.
   void Refresh() {
-    for (SafeAreaFitter* f : std::vector<SafeAreaFitter*>(fitters)) f->Apply();
-    for (Canvas* c : std::vector<Canvas*>(canvases)) c->UpdateGeometry();
+    if (refreshing_) {
+      for (SafeAreaFitter* f : std::vector<SafeAreaFitter*>(fitters)) f->Apply();
+      for (Canvas* c : std::vector<Canvas*>(canvases)) c->UpdateGeometry();
+      return;
+    }
+    struct Busy {
+      bool& flag;
+      explicit Busy(bool& f) : flag(f) { flag = true; }
+      ~Busy() { flag = false; }
+    } busy(refreshing_);
+    fitterPass_.assign(fitters.begin(), fitters.end());
+    for (SafeAreaFitter* f : fitterPass_) f->Apply();
+    canvasPass_.assign(canvases.begin(), canvases.end());
+    for (Canvas* c : canvasPass_) c->UpdateGeometry();
   }
+
+ private:
+  bool refreshing_ = false;
+  std::vector<SafeAreaFitter*> fitterPass_;
+  std::vector<Canvas*> canvasPass_;
 };
 
 UiSystem* FindUi() { return WorldLocal<UiSystem>::Find(); }

@@ -345,6 +345,7 @@ Object* World::NewObject(std::string name, Object* parent, bool isTemplate) {
   o->isTemplate_ = isTemplate || (parent != nullptr && parent->isTemplate_);
   auto t = std::make_unique<Transform>();
   t->owner_ = o;
+  t->transform_ = t.get();
   t->noUpdate_ = true;
   t->noLate_ = true;
   o->transform_ = t.get();
@@ -358,6 +359,7 @@ Object* World::NewObject(std::string name, Object* parent, bool isTemplate) {
     o->scene_ = s;
     s->roots_.push_back(o);
   }
+  o->RefreshActiveInHierarchy();
   o->worldIndex_ = objects_.size();
   objects_.push_back(std::move(owned));
   return o;
@@ -391,6 +393,7 @@ void World::CloneTree(const Object* src, Object* dstParent, CloneMap& map,
   o->tag_ = src->tag_;
   o->layer_ = src->layer_;
   o->activeSelf_ = src->activeSelf_;
+  o->RefreshActiveInHierarchy();
   map.map[src->Id().Packed()] = o;
   map.map[src->transform_->Id().Packed()] = o->transform_;
   pairs.emplace_back(src->transform_, o->transform_);
@@ -406,6 +409,7 @@ void World::CloneTree(const Object* src, Object* dstParent, CloneMap& map,
     }
     c->enabled_ = sc->enabled_;
     c->owner_ = o;
+    c->transform_ = o->transform_;
     Component* raw = c.get();
     o->components_.push_back(std::move(c));
     map.map[sc->Id().Packed()] = raw;

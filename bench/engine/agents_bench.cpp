@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/Navigation.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -65,5 +69,33 @@ void BM_AgentsWalkAskingEveryFrame(benchmark::State& state) { RunAgents(state, t
 
 BENCHMARK(BM_AgentsWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgentsWalkAskingEveryFrame)->Unit(benchmark::kMillisecond);
+
+// The floor: the same walks as a plain loop over an array of floor points.
+void BM_AgentsWalkFloor(benchmark::State& state) {
+  struct Walk {
+    float x, z, gx, gz;
+  };
+  std::vector<Walk> walks;
+  engine::Random::InitState(12345);
+  for (int i = 0; i < kAgents; ++i) {
+    const float x = engine::Random::Range(-50.f, 50.f), z = engine::Random::Range(-50.f, 50.f);
+    walks.push_back({x, z, engine::Random::Range(-50.f, 50.f), engine::Random::Range(-50.f, 50.f)});
+  }
+  for (auto _ : state) {
+    std::vector<Walk> w = walks;
+    for (int f = 0; f < kFrames; ++f)
+      for (Walk& a : w) {
+        const float dx = a.gx - a.x, dz = a.gz - a.z, h = std::sqrt(dx * dx + dz * dz);
+        if (h <= 0.25f) continue;
+        const float step = std::min(3.5f / 60.f, h);
+        a.x += dx / h * step;
+        a.z += dz / h * step;
+      }
+    benchmark::DoNotOptimize(w.data());
+  }
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AgentsWalkFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -64,4 +64,51 @@ void BM_ChainLeafReadsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainLeafReadsFloor);
 
+// Leaves given their world pose every frame, as stacks and queues do: arg 0,
+// the same pose each time (a still stack); arg 1, a new one each frame. Beside
+// them the floor: the same poses compared with a plain array of the last ones.
+void BM_ChainLeafWrites(benchmark::State& state) {
+  engine::World world;
+  std::vector<engine::Object*> leaves;
+  for (int c = 0; c < kChains; ++c) {
+    engine::Object* o = world.CreateObject("root");
+    o->Tf().SetLocalPosition({static_cast<float>(c), 0, 0});
+    for (int d = 1; d < kDepth; ++d) {
+      o = world.CreateObject("link", o);
+      o->Tf().SetLocalPosition({0, 0.5f, 0.25f});
+      o->Tf().SetLocalEulerAngles({0, 15, 0});
+    }
+    leaves.push_back(o);
+  }
+  const bool moving = state.range(0) != 0;
+  const engine::Quaternion turn = engine::Rotations::FromEuler({0, 40, 0});
+  float y = 0.f;
+  for (auto _ : state) {
+    if (moving) y += 0.001f;
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+      leaves[i]->Tf().SetPositionAndRotation({static_cast<float>(i), 3.f + y, 1.f}, turn);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kChains);
+}
+BENCHMARK(BM_ChainLeafWrites)->Arg(0)->Arg(1);
+
+void BM_ChainLeafWritesFloor(benchmark::State& state) {
+  struct Pose {
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+  };
+  std::vector<Pose> last(kChains);
+  const engine::Quaternion turn = engine::Rotations::FromEuler({0, 40, 0});
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < last.size(); ++i) {
+      const engine::Vector3 p{static_cast<float>(i), 3.f, 1.f};
+      if (last[i].position != p || last[i].rotation != turn) last[i] = {p, turn};
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kChains);
+}
+BENCHMARK(BM_ChainLeafWritesFloor);
+
 }  // namespace

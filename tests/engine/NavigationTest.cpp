@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
@@ -175,6 +176,84 @@ TEST_F(NavigationTest, WarpAndDestinationsRespectTheWalkableArea) {
   EXPECT_FALSE(off.IsOnArea());
   EXPECT_FALSE(off.SetDestination({1, 0, 1}));
   EXPECT_EQ(Navigation::AgentCount(), 2u);
+}
+
+// An agent reads its object's pose only after the transform says it may have
+// moved; every way of moving it must still reach the agent, which then stands
+// where a fresh read of the pose puts it.
+TEST_F(NavigationTest, EveryWayOfMovingTheObjectReachesTheAgent) {
+  Object* holder = CreateObject("Holder");
+  Object* mid = CreateObject("Mid", holder);
+  Object* elsewhere = CreateObject("Elsewhere");
+  elsewhere->Tf().SetPosition({-4, 0, 3});
+  Object* o = CreateObject("Agent", mid);
+  auto& a = o->AddComponent<NavAgent>([](NavAgent& n) { n.SetSpeed(0.f); });
+  // A second agent on the same object follows the same pose.
+  auto& b = o->AddComponent<NavAgent>([](NavAgent& n) { n.SetSpeed(0.f); });
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"its own position written", [&] { o->Tf().SetPosition({1, 0, 2}); }},
+      {"its local position written", [&] { o->Tf().SetLocalPosition({3, 0, -1}); }},
+      {"the parent moved", [&] { mid->Tf().SetLocalPosition({0.5f, 0, 0.5f}); }},
+      {"the grandparent turned", [&] { holder->Tf().SetEulerAngles({0, 90, 0}); }},
+      {"the grandparent scaled", [&] { holder->Tf().SetLocalScale({2, 1, 2}); }},
+      {"moved under another parent, keeping the local pose", [&] { o->SetParent(elsewhere, false); }},
+      {"moved to the scene's roots", [&] { o->SetParent(nullptr, false); }},
+      {"moved back under the chain", [&] { o->SetParent(mid, false); }},
+      {"the root moved after the reparenting", [&] { holder->Tf().SetPosition({7, 0, 7}); }},
+      {"the same pose written again", [&] { o->Tf().SetLocalPosition(o->Tf().LocalPosition()); }},
+  };
+  for (const Case& k : cases) {
+    World().Frame();
+    k.act();
+    World().Frame();
+    const Vector3 p = o->Tf().Position();
+    for (NavAgent* n : {&a, &b}) {
+      EXPECT_EQ(n->FloorPosition(), Vector3(p.x, 0, p.z)) << k.what;
+      // Asked to walk from there: it starts from the fresh pose.
+      ASSERT_TRUE(n->SetDestination({p.x + 1, 0, p.z})) << k.what;
+      EXPECT_FLOAT_EQ(n->RemainingDistance(), 1.f) << k.what;
+      n->ResetPath();
+    }
+  }
+  // Switched off and on: it watches again.
+  a.SetEnabled(false);
+  a.SetEnabled(true);
+  World().Frame();
+  mid->Tf().SetLocalPosition({-2, 0, -2});
+  World().Frame();
+  const Vector3 p = o->Tf().Position();
+  EXPECT_EQ(a.FloorPosition(), Vector3(p.x, 0, p.z));
+  EXPECT_EQ(b.FloorPosition(), Vector3(p.x, 0, p.z));
+}
+
+TEST_F(NavigationTest, ADestinationAskedAgainFollowsAChangedArea) {
+  NavAgent& a = Agent({0, 0, 0});
+  const Vector3 target{20, 0, 20};
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}},
+      {"a rectangle added", [] { Navigation::AddWalkableRect({-5, -5}, {5, 5}); }},
+      {"another rectangle added", [] { Navigation::AddWalkableRect({5, 5}, {8, 12}); }},
+      {"the floor raised", [] { Navigation::SetFloorHeight(0.5f); }},
+      {"the area cleared", [] { Navigation::ClearWalkableArea(); }},
+  };
+  for (const Case& k : cases) {
+    k.act();
+    ASSERT_TRUE(a.SetDestination(target)) << k.what;
+    EXPECT_EQ(a.Destination(), Navigation::ClampToArea(target)) << k.what;
+    ASSERT_TRUE(a.SetDestination(target)) << k.what;
+    EXPECT_EQ(a.Destination(), Navigation::ClampToArea(target)) << k.what;
+  }
+  // A new target after the same one: clamped afresh.
+  ASSERT_TRUE(a.SetDestination({-0.f, 0, 3}));
+  EXPECT_EQ(a.Destination(), Navigation::ClampToArea({-0.f, 0, 3}));
 }
 
 }  // namespace
