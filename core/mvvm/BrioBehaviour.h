@@ -55,6 +55,24 @@ class BrioBehaviour : public engine::Component {
     }
   }
 
+  // A component of the own object kept for good once found, for lookups made
+  // every frame: a miss is asked again, as with ResolveComponent.
+  template <class T>
+  struct Kept {
+    engine::Ref<T> ref;
+    bool found = false;
+  };
+  template <class T>
+  T* KeepComponent(Kept<T>& kept) {
+    if (kept.found) return kept.ref.TryGet();
+    engine::Ref<T> found = ResolveComponent<T>(false);
+    if (found) {
+      kept.ref = found;
+      kept.found = true;
+    }
+    return found.TryGet();
+  }
+
   template <class T>
   engine::Ref<T> ResolveParent() {
     auto& cache = Caches().parent;

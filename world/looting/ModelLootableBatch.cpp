@@ -32,15 +32,7 @@ float ModelLootableBatch::BoosterFactor() {
   return booster->Active() ? boosterMultiplier : 1.f;
 }
 
-engine::Collider* ModelLootableBatch::Hitbox() {
-  if (hitboxFound_) return hitbox_.TryGet();
-  engine::Ref<engine::Collider> found = ResolveComponent<engine::Collider>(false);
-  if (found) {
-    hitbox_ = found;
-    hitboxFound_ = true;
-  }
-  return found.TryGet();
-}
+engine::Collider* ModelLootableBatch::Hitbox() { return KeepComponent(hitbox_); }
 
 Vector3 ModelLootableBatch::GridPos(int a, int dimB, int dimC) const {
   // A side of 0 would divide by zero: count it as one slot wide.

@@ -86,8 +86,7 @@ class ModelLootableBatch : public Core::MVVM::AViewModel {
   bool warnedBooster_ = false;
   // Hitbox's answer once it found one (kept like ResolveComponent keeps a hit:
   // every looter asks every pile holding money on every frame).
-  engine::Ref<engine::Collider> hitbox_;
-  bool hitboxFound_ = false;
+  Kept<engine::Collider> hitbox_;
 };
 
 }  // namespace World::Looting

@@ -8,15 +8,7 @@ namespace World::Stacking {
 
 Core::DependencyManagement::EntitySet<ModelStack>& AreaHideStack::Set() { return ModelStack::Set(); }
 
-engine::Collider* AreaHideStack::Hitbox() {
-  if (hitboxFound_) return hitbox_.TryGet();
-  engine::Ref<engine::Collider> found = ResolveComponent<engine::Collider>(false);
-  if (found) {
-    hitbox_ = found;
-    hitboxFound_ = true;
-  }
-  return found.TryGet();
-}
+engine::Collider* AreaHideStack::Hitbox() { return KeepComponent(hitbox_); }
 
 void AreaHideStack::OnUpdate() {
   engine::Collider* hitbox = Hitbox();

@@ -32,8 +32,7 @@ class AreaHideStack : public Core::MVVM::BrioBehaviour {
  private:
   std::vector<engine::Ref<ModelStack>> hidden_;
   // Hitbox's answer once it found one, kept as the lookup keeps a hit.
-  engine::Ref<engine::Collider> hitbox_;
-  bool hitboxFound_ = false;
+  Kept<engine::Collider> hitbox_;
 };
 
 }  // namespace World::Stacking
