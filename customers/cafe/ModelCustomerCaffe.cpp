@@ -169,12 +169,7 @@ Vector3 SCustomerCaffeCheckout::GetTarget() {
   }
   const float distance = Distance3(c.Tf().Position(), place.position);
   if (distance < 1.f) {
-    if (place.look != c._lookFor || place.up != c._lookUpFor) {
-      c._lookFor = place.look;
-      c._lookUpFor = place.up;
-      c._lookRotation = engine::Rotations::LookRotation(place.look, place.up);
-    }
-    const engine::Quaternion look = c._lookRotation;
+    const engine::Quaternion look = c._look.For(place.look, place.up);
     const engine::Quaternion now = c.Tf().Rotation();
     // Already facing it (to float precision): the blend would change nothing.
     if (std::abs(glm::dot(now, look)) < kFacingDot)

@@ -22,6 +22,7 @@
 #include "core/services/locator/EntitySet.h"
 #include "customers/cafe/CafeInterfaces.h"
 #include "customers/cafe/ModelSeatCaffe.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/ModelCustomerStack.h"
 #include "customers/happiness/HappinessTypes.h"
 #include "engine/Math.h"
@@ -127,8 +128,7 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   int _queueIndex = -1;  // kept by the cashbox
   // The rotation facing the queue's look direction, made again only when the
   // direction changes (a standing customer's never does).
-  engine::Vector3 _lookFor{0, 0, 0}, _lookUpFor{0, 0, 0};
-  engine::Quaternion _lookRotation{1, 0, 0, 0};
+  Customers::Common::LookRotationCache _look;
   friend class SCustomerCaffeCheckout;
   std::shared_ptr<SCustomerCaffeAbstract> _states[5];
 };

@@ -179,12 +179,7 @@ void SCustomerFoodConveyorCheckout::Tick() {
   c.Speed.SetValue(std::min(1.f, glm::length(agent.Velocity())));
   const float distance = glm::length(c.Tf().Position() - place.position);
   if (distance < 1.f && glm::length(place.look) > 0.f) {
-    if (place.look != _look || place.up != _up) {
-      _look = place.look;
-      _up = place.up;
-      _lookRotation = engine::Rotations::LookRotation(place.look, place.up);
-    }
-    c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(c.Tf().Rotation(), _lookRotation, dt));
+    c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(c.Tf().Rotation(), _look.For(place.look, place.up), dt));
   }
   if (box.CanService(c) && distance <= agent.StoppingDistance()) {
     Progress += dt;

@@ -22,6 +22,7 @@
 #include "core/mvvm/ObservableData.h"
 #include "core/services/locator/EntitySet.h"
 #include "core/services/locator/SingleContainer.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCashbox.h"
 #include "customers/foodconveyor/ModelFoodConveyor.h"
@@ -130,9 +131,7 @@ class SCustomerFoodConveyorCheckout : public SCustomerFoodConveyorAbstract {
   bool _queued = false;
   // The turn towards the queue place, kept while the place's look and up
   // stay as they were (a waiting customer's place does not move).
-  engine::Vector3 _look{0, 0, 0};
-  engine::Vector3 _up{0, 0, 0};
-  engine::Quaternion _lookRotation{1, 0, 0, 0};
+  Customers::Common::LookRotationCache _look;
 };
 
 class SCustomerFoodConveyorLeave : public SCustomerFoodConveyorAbstract {

@@ -84,10 +84,7 @@ void ModelFoodConveyor::Tick() {
     const engine::SplineSample s = spline->EvaluateMoving(d / _totalLength);
     engine::Transform& tf = item->Tf();
     const bool turns = glm::length(s.tangent) > 0.f;
-    if (turns && s.tangent != _tangent) {
-      _tangent = s.tangent;
-      _turn = engine::Rotations::LookRotation(s.tangent);
-    }
+    const engine::Quaternion turn = turns ? _turnCache.For(s.tangent, engine::Vectors::Up) : engine::Quaternion{1, 0, 0, 0};
     const engine::Transform* holder = tf.Parent();
     if (holder == nullptr || AtOrigin(*holder)) {
       // Goods items live under their pool's holder at the origin: the local
@@ -96,12 +93,12 @@ void ModelFoodConveyor::Tick() {
       tf.SetLocalPosition(at + (s.position - at) * share);
       if (!turns) continue;
       const engine::Quaternion now = holder != nullptr ? glm::normalize(tf.LocalRotation()) : tf.LocalRotation();
-      tf.SetLocalRotation(engine::Rotations::Slerp(now, _turn, share));
+      tf.SetLocalRotation(engine::Rotations::Slerp(now, turn, share));
       continue;
     }
     const engine::Vector3 at = tf.Position();
     tf.SetPosition(at + (s.position - at) * share);
-    if (turns) tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), _turn, share));
+    if (turns) tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), turn, share));
   }
 }
 

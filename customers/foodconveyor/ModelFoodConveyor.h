@@ -16,6 +16,7 @@
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/ObservableData.h"
 #include "core/services/locator/EntitySet.h"
+#include "customers/common/CustomerBody.h"
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
@@ -63,8 +64,7 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
   bool _looked = false;
   // The turn along the last tangent read: slots on one straight run of the
   // belt read the same tangent, so most slots reuse it.
-  engine::Vector3 _tangent{0, 0, 0};
-  engine::Quaternion _turn{1, 0, 0, 0};
+  Customers::Common::LookRotationCache _turnCache;
 };
 
 class ModelFoodConveyorSeat : public Core::MVVM::AViewModel {
