@@ -3,6 +3,8 @@
 // pile's give area. At most one worker claims it at a time; a claim by a worker
 // that no longer lives counts as none, so a source is never blocked for good.
 
+#include <cstdint>
+
 #include "core/mvvm/BrioBehaviour.h"
 #include "core/services/locator/BrioLocator.h"
 #include "engine/Fields.h"
@@ -25,6 +27,8 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
   static Core::DependencyManagement::EntitySet<BatchWorkerSource>& Set() {
     return Core::DependencyManagement::BrioLocator::Set<BatchWorkerSource>();
   }
+  // Changes whenever a source joins or leaves the set; never 0.
+  static std::uint64_t SetVersion() { return setVersion_; }
 
   // The worker that claimed it; none when free.
   ModelStackWorker* CurrentWorker() const { return currentWorker_.TryGet(); }
@@ -41,14 +45,21 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
   void Release() { currentWorker_.Reset(); }
 
  protected:
-  void OnEnable() override { Set().Add(this); }
-  void OnDisable() override { Set().Remove(this); }
+  void OnEnable() override {
+    ++setVersion_;
+    Set().Add(this);
+  }
+  void OnDisable() override {
+    ++setVersion_;
+    Set().Remove(this);
+  }
 
  private:
   World::Stacking::ModelStackableBatch* FindBatch();
 
   engine::Ref<ModelStackWorker> currentWorker_;
   engine::Ref<World::Stacking::ModelStackableBatch> batch_;
+  static inline std::uint64_t setVersion_ = 1;  // main thread only
 };
 
 }  // namespace World::Workers

@@ -14,13 +14,13 @@ using engine::Vector3;
 
 ModelStackWorker::ModelStackWorker() { BRIO_EXPOSE(Speed); }
 
-World::Stacking::ModelStack* ModelStackWorker::Stack() {
-  if (!stack_) stack_ = ResolveChild<World::Stacking::ModelStack>();
+World::Stacking::ModelStack* ModelStackWorker::FindStack() {
+  stack_ = ResolveChild<World::Stacking::ModelStack>();
   return stack_.TryGet();
 }
 
-engine::NavAgent& ModelStackWorker::Agent() {
-  if (!agent_) agent_ = ResolveComponent<engine::NavAgent>(true);
+engine::NavAgent& ModelStackWorker::FindAgent() {
+  agent_ = ResolveComponent<engine::NavAgent>(true);
   return *agent_;
 }
 

@@ -50,9 +50,16 @@ class ModelStackWorker : public Core::MVVM::AViewModel {
   engine::Transform* RecyclePoint() const { return recyclePoint_.TryGet(); }
 
   // The first stack on the worker or below it (cached); none without one.
-  World::Stacking::ModelStack* Stack();
+  // Inline: every step asks.
+  World::Stacking::ModelStack* Stack() {
+    if (auto* stack = stack_.TryGet()) return stack;
+    return FindStack();
+  }
   // The agent on the worker, added when missing.
-  engine::NavAgent& Agent();
+  engine::NavAgent& Agent() {
+    if (auto* agent = agent_.TryGet()) return *agent;
+    return FindAgent();
+  }
   bool IsHolding();
   // The level of channelSpeed's node; none without a node.
   Core::MVVM::ObservableData<int>* SpeedLevel() const;
@@ -67,7 +74,7 @@ class ModelStackWorker : public Core::MVVM::AViewModel {
   // Scratch of the states' choices, kept so that choosing allocates nothing.
   struct Scratch {
     std::vector<BatchWorkerSource*> sources;
-    std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> wanted;
+    detail::WantedKinds fresh;  // the choice's own answers outside a pass
     std::vector<IWorkerTarget*> targets;
     std::vector<World::Stacking::StackableDefinition*> loads;
   };
@@ -80,6 +87,8 @@ class ModelStackWorker : public Core::MVVM::AViewModel {
 
  private:
   void OnSpeedLevel(const int& level);
+  World::Stacking::ModelStack* FindStack();
+  engine::NavAgent& FindAgent();
 
   Core::Fsm::FSM<ModelStackWorker, SWorkerAbstract> _fsm;
   engine::Ref<engine::Transform> chillPoint_;

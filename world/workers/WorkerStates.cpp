@@ -36,6 +36,7 @@ detail::WantedKinds* g_pass = nullptr;  // main thread only
 namespace detail {
 WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
+  cache.listed = 0;
   g_pass = &cache;
 }
 WantedPass::~WantedPass() { g_pass = previous_; }
@@ -110,8 +111,12 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   auto& scratch = worker.Choices();
   scratch.sources.clear();
   detail::WantedKinds* pass = detail::WantedPass::Current();
-  auto& known = pass != nullptr ? pass->kinds : scratch.wanted;
-  if (pass == nullptr) known.clear();
+  detail::WantedKinds& shared = pass != nullptr ? *pass : scratch.fresh;
+  if (pass == nullptr) {
+    shared.kinds.clear();
+    shared.listed = 0;
+  }
+  auto& known = shared.kinds;
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
   auto& loads = scratch.loads;
@@ -136,12 +141,23 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     return w;
   };
 
+  // The sources any worker might take, newest registered first.
+  if (shared.listed != BatchWorkerSource::SetVersion()) {
+    shared.sources.clear();
+    const auto& all = Sources().Items();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      ModelStackableBatch* pile = (*it)->Batch();
+      if (pile == nullptr || pile->Amount.Value() <= 0) continue;
+      StackableDefinition* kind = pile->definition.TryGet();
+      if (kind != nullptr && wanted(kind)) shared.sources.push_back(*it);
+    }
+    shared.listed = BatchWorkerSource::SetVersion();
+  }
+
   int fewest = std::numeric_limits<int>::max();
   float highest = -std::numeric_limits<float>::infinity();
-  const auto& sources = Sources().Items();
-  // Newest registered first; only the fullest, then the most important, stay.
-  for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
-    BatchWorkerSource* s = *it;
+  // Only the fullest, then the most important, stay.
+  for (BatchWorkerSource* s : shared.sources) {
     if (s->CurrentWorker() != nullptr) continue;
     ModelStackableBatch* pile = s->Batch();
     if (pile == nullptr || pile->Amount.Value() <= 0) continue;

@@ -6,6 +6,7 @@
 // until the end of the frame, so its call finishes safely.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -60,11 +61,16 @@ struct StateAllocator {
 };
 
 // Whether a kind is wanted (an enabled target takes it and has room), worked
-// out once per kind. Choosing changes no target, so during one spawner pass
-// every worker shares the answers: the pass installs its cache with a
-// WantedPass; outside one, each choice works them out afresh.
+// out once per kind, and the sources worth a look (a pile with goods of a
+// wanted kind, claimed or not, newest registered first). Choosing changes no
+// target and no pile, so during one spawner pass every worker shares the
+// answers: the pass installs its cache with a WantedPass; outside one, each
+// choice works them out afresh. A source enabled or disabled meanwhile makes
+// the next choice list the sources again; claims are read at each choice.
 struct WantedKinds {
   std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
+  std::vector<BatchWorkerSource*> sources;
+  std::uint64_t listed = 0;  // BatchWorkerSource::SetVersion() of `sources`; 0: not listed
 };
 class WantedPass {
  public:

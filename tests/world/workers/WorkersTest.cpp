@@ -442,5 +442,153 @@ TEST_F(WorkersTest, AWorkerWithoutAStackOrSpeedNodeIsAContentErrorAndStandsStill
   EXPECT_EQ(w.Tf().Position(), Vector3(1, 0, 1));
 }
 
+// What an idle worker's choice depends on, changed one thing at a time while
+// it waits at the chill point: on the next frame it takes the source that a
+// fresh choice (a new worker, outside any spawner pass) takes.
+class IdleChoiceTest;
+struct IdleChange {
+  const char* name;
+  // Builds what the worker waits beside; it finds nothing to take there.
+  void (*arrange)(IdleChoiceTest&);
+  // Makes the one change; the source the worker should take now.
+  BatchWorkerSource* (*change)(IdleChoiceTest&);
+};
+
+class IdleChoiceTest : public WorkersTest, public ::testing::WithParamInterface<IdleChange> {
+ public:
+  using WorkersTest::Bin;
+  using WorkersTest::Kind;
+  using WorkersTest::Loose;
+  using WorkersTest::Source;
+  using WorkersTest::Target;
+
+  StackableDefinition* bun = nullptr;
+  StackableDefinition* cake = nullptr;
+  ModelStackWorker* prototype = nullptr;  // loads buns, carries 3
+  ModelStackWorker* worker = nullptr;     // the spawner's one worker
+  BatchWorkerSource* source = nullptr;
+  BatchWorkerTarget* target = nullptr;
+  ModelStackWorker* holder = nullptr;
+
+  void Arrange() { GetParam().arrange(*this); }
+  BatchWorkerSource* Change() { return GetParam().change(*this); }
+};
+
+const IdleChange kIdleChanges[] = {
+    {"TheEmptySourceIsRefilled",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.bun, 0, 10, {6, 0, 6});
+       t.Target(t.bun, 30, {0, 0, -6});
+     },
+     [](IdleChoiceTest& t) {
+       for (int i = 0; i < 2; ++i) t.source->Batch()->Push(t.Loose(t.bun, {6, 0, 6}), false);
+       return t.source;
+     }},
+    {"TheSourcesPileTurnsToAKindItLoads",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.cake, 3, 10, {6, 0, 6});
+       t.Target(t.bun, 30, {0, 0, -6});
+     },
+     [](IdleChoiceTest& t) {
+       t.source->Batch()->definition = t.bun;
+       return t.source;
+     }},
+    {"TheOnlyTargetGetsRoom",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+       t.target = &t.Target(t.bun, 2, {0, 0, -6});
+       for (int i = 0; i < 2; ++i) t.target->Batch()->Push(t.Loose(t.bun, {0, 0, -6}), false);
+     },
+     [](IdleChoiceTest& t) {
+       t.target->Batch()->Pop();
+       return t.source;
+     }},
+    {"TheTargetsPileTurnsToTheSourcesKind",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+       t.target = &t.Target(t.cake, 30, {0, 0, -6});
+     },
+     [](IdleChoiceTest& t) {
+       t.target->Batch()->definition = t.bun;
+       return t.source;
+     }},
+    {"ABinForTheKindIsPlaced",
+     [](IdleChoiceTest& t) { t.source = &t.Source(t.bun, 3, 10, {6, 0, 6}); },
+     [](IdleChoiceTest& t) {
+       t.Bin(t.bun, {0, 0, -6});
+       return t.source;
+     }},
+    {"ADisabledSourceIsEnabled",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+       t.source->SetEnabled(false);
+       t.Target(t.bun, 30, {0, 0, -6});
+     },
+     [](IdleChoiceTest& t) {
+       t.source->SetEnabled(true);
+       return t.source;
+     }},
+    {"ANewSourceIsPlaced",
+     [](IdleChoiceTest& t) { t.Target(t.bun, 30, {0, 0, -6}); },
+     [](IdleChoiceTest& t) { return &t.Source(t.bun, 2, 10, {-6, 0, 6}); }},
+    {"TheWorkerHoldingTheOnlySourceLetsGo",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+       t.Target(t.bun, 30, {0, 0, -6});
+       t.holder = &t.Loose(*t.prototype, {0, 0, 0});
+       t.holder->TickUpdate();
+     },
+     [](IdleChoiceTest& t) {
+       t.holder->Owner().SetActive(false);
+       return t.source;
+     }},
+    {"TheWorkerLearnsToLoadTheKind",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.cake, 3, 10, {6, 0, 6});
+       t.Target(t.cake, 30, {0, 0, -6});
+     },
+     [](IdleChoiceTest& t) {
+       for (auto* w : {t.worker, t.prototype}) w->loadVariants.emplace_back(t.cake);
+       return t.source;
+     }},
+    {"TheKindGetsLightEnoughToCarry",
+     [](IdleChoiceTest& t) {
+       t.bun->weight = 5.f;  // over the stack's 3
+       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+       t.Target(t.bun, 30, {0, 0, -6});
+     },
+     [](IdleChoiceTest& t) {
+       t.bun->weight = 1.f;
+       return t.source;
+     }},
+};
+
+TEST_P(IdleChoiceTest, AfterTheChangeTheIdleWorkerTakesWhatAFreshChoiceTakes) {
+  bun = Kind("Bun");
+  cake = Kind("Cake");
+  prototype = &Template({bun}, 3);
+  Arrange();
+  auto& spawner = Spawner(*prototype, 1);
+  World().Frames(3, kStep);
+  ASSERT_EQ(spawner.Current().size(), 1u);
+  worker = spawner.Current()[0].TryGet();
+  ASSERT_TRUE(Collecting(*worker));
+  EXPECT_EQ(Claimed(*worker), nullptr);  // nothing to take yet
+
+  BatchWorkerSource* expected = Change();
+  World().Frame(kStep);
+  EXPECT_EQ(Claimed(*worker), expected);
+
+  worker->Owner().SetActive(false);  // lets go of its claim
+  ASSERT_EQ(expected->CurrentWorker(), nullptr);
+  auto& fresh = Loose(*prototype, {0, 0, 0});
+  fresh.TickUpdate();
+  EXPECT_EQ(Claimed(fresh), expected);
+  ExpectNoErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, IdleChoiceTest, ::testing::ValuesIn(kIdleChanges),
+                         [](const ::testing::TestParamInfo<IdleChange>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace workers_test
