@@ -112,10 +112,7 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   scratch.sources.clear();
   detail::WantedKinds* pass = detail::WantedPass::Current();
   detail::WantedKinds& shared = pass != nullptr ? *pass : scratch.fresh;
-  if (pass == nullptr) {
-    shared.kinds.clear();
-    shared.listed = 0;
-  }
+  if (pass == nullptr) shared.kinds.clear();
   auto& known = shared.kinds;
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
@@ -141,36 +138,44 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     return w;
   };
 
-  // The sources any worker might take, newest registered first.
-  if (shared.listed != BatchWorkerSource::SetVersion()) {
-    shared.sources.clear();
-    const auto& all = Sources().Items();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      ModelStackableBatch* pile = (*it)->Batch();
-      if (pile == nullptr || pile->Amount.Value() <= 0) continue;
-      StackableDefinition* kind = pile->definition.TryGet();
-      if (kind != nullptr && wanted(kind)) shared.sources.push_back(*it);
-    }
-    shared.listed = BatchWorkerSource::SetVersion();
-  }
-
   int fewest = std::numeric_limits<int>::max();
   float highest = -std::numeric_limits<float>::infinity();
-  // Only the fullest, then the most important, stay.
-  for (BatchWorkerSource* s : shared.sources) {
-    if (s->CurrentWorker() != nullptr) continue;
-    ModelStackableBatch* pile = s->Batch();
-    if (pile == nullptr || pile->Amount.Value() <= 0) continue;
-    StackableDefinition* kind = pile->definition.TryGet();
-    if (kind == nullptr || !loadsKind(kind) || kind->weight > capacity) continue;
-    if (carries && !Holds(stack, kind)) continue;
-    if (!wanted(kind)) continue;
+  // Only the fullest, then the most important, stay. `kind`: the pile's, not none.
+  auto consider = [&](BatchWorkerSource* s, ModelStackableBatch* pile, StackableDefinition* kind) {
+    if (s->CurrentWorker() != nullptr) return;
+    if (!loadsKind(kind) || kind->weight > capacity) return;
+    if (carries && !Holds(stack, kind)) return;
+    if (!wanted(kind)) return;
     const int free = pile->FreeSlots();
-    if (free > fewest || (free == fewest && s->priority < highest)) continue;
+    if (free > fewest || (free == fewest && s->priority < highest)) return;
     if (free < fewest || s->priority > highest) scratch.sources.clear();
     fewest = free;
     highest = s->priority;
     scratch.sources.push_back(s);
+  };
+
+  if (pass != nullptr && shared.listed == BatchWorkerSource::SetVersion()) {
+    for (const auto& [s, listedKind] : shared.sources) {
+      // A pass changes no pile's kind; a kind not wanted rules the source out anyway.
+      if (!loadsKind(listedKind) || !wanted(listedKind)) continue;
+      ModelStackableBatch* pile = s->Batch();
+      if (pile == nullptr || pile->Amount.Value() <= 0) continue;
+      if (StackableDefinition* kind = pile->definition.TryGet()) consider(s, pile, kind);
+    }
+  } else {
+    const bool list = pass != nullptr;
+    if (list) shared.sources.clear();
+    const auto& all = Sources().Items();
+    // Newest registered first.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      ModelStackableBatch* pile = (*it)->Batch();
+      if (pile == nullptr || pile->Amount.Value() <= 0) continue;
+      StackableDefinition* kind = pile->definition.TryGet();
+      if (kind == nullptr) continue;
+      if (list) shared.sources.push_back({*it, kind});
+      consider(*it, pile, kind);
+    }
+    if (list) shared.listed = BatchWorkerSource::SetVersion();
   }
   if (scratch.sources.empty()) return nullptr;
 

@@ -61,16 +61,21 @@ struct StateAllocator {
 };
 
 // Whether a kind is wanted (an enabled target takes it and has room), worked
-// out once per kind, and the sources worth a look (a pile with goods of a
-// wanted kind, claimed or not, newest registered first). Choosing changes no
-// target and no pile, so during one spawner pass every worker shares the
-// answers: the pass installs its cache with a WantedPass; outside one, each
-// choice works them out afresh. A source enabled or disabled meanwhile makes
-// the next choice list the sources again; claims are read at each choice.
+// out once per kind, and the sources with goods (newest registered first,
+// claimed or not, with their kind), listed by the first choice that scans
+// them all. Choosing changes no target and no pile, so during one spawner pass
+// every worker shares the answers: the pass installs its cache with a
+// WantedPass; outside one, each choice works them out afresh. A source
+// enabled or disabled meanwhile makes the next choice scan them all again;
+// claims, amounts and kinds are read again at each choice.
 struct WantedKinds {
+  struct Listed {
+    BatchWorkerSource* source;
+    World::Stacking::StackableDefinition* kind;
+  };
   std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
-  std::vector<BatchWorkerSource*> sources;
-  std::uint64_t listed = 0;  // BatchWorkerSource::SetVersion() of `sources`; 0: not listed
+  std::vector<Listed> sources;
+  std::uint64_t listed = 0;  // BatchWorkerSource::SetVersion() of `sources`; 0: none listed
 };
 class WantedPass {
  public:
