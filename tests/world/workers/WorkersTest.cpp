@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -453,6 +454,8 @@ struct IdleChange {
   // Makes the one change; the source the worker should take now.
   BatchWorkerSource* (*change)(IdleChoiceTest&);
 };
+
+void PrintTo(const IdleChange& change, std::ostream* os) { *os << change.name; }
 
 class IdleChoiceTest : public WorkersTest, public ::testing::WithParamInterface<IdleChange> {
  public:
