@@ -3,8 +3,9 @@
 // same choices and per-worker steps as a plain loop over contiguous arrays.
 //
 //  - BM_WorkersChoosing: the worst frame for choosing. Every target is full,
-//    so no source is wanted and all 50 workers run the whole choice (every
-//    source, every target) on every frame.
+//    so no source is wanted and all 50 workers choose on every frame: the
+//    first of the pass reads every source and every target, the others the
+//    pass's list of sources with goods.
 //  - BM_WorkersLive: the game running (agents walking, stacks exchanging,
 //    sources refilled, targets emptied); only the spawner's pass over its
 //    workers is timed, trips and state switches included.
