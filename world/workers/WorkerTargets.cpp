@@ -6,8 +6,7 @@ namespace World::Workers {
 
 using World::Stacking::ModelStackableBatch;
 
-ModelStackableBatch* BatchWorkerTarget::Batch() const {
-  if (auto* pile = batch_.TryGet()) return pile;
+ModelStackableBatch* BatchWorkerTarget::FindBatch() const {
   batch_ = Owner().GetComponent<ModelStackableBatch>();
   return batch_.TryGet();
 }

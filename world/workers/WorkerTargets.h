@@ -30,7 +30,11 @@ class BatchWorkerTarget : public Core::MVVM::BrioBehaviour, public IWorkerTarget
   static Core::DependencyManagement::EntitySet<IWorkerTarget>& Set() { return WorkerTargets(); }
 
   // The pile on the same object (cached); none without one.
-  World::Stacking::ModelStackableBatch* Batch() const;
+  // Inline: every choice asks the targets.
+  World::Stacking::ModelStackableBatch* Batch() const {
+    if (auto* pile = batch_.TryGet()) return pile;
+    return FindBatch();
+  }
 
   engine::Vector3 UnstackPoint() const override;
   World::Stacking::StackableDefinition* RequiredStackable() const override;
@@ -43,6 +47,8 @@ class BatchWorkerTarget : public Core::MVVM::BrioBehaviour, public IWorkerTarget
   void OnDisable() override { Set().Remove(this); }
 
  private:
+  World::Stacking::ModelStackableBatch* FindBatch() const;
+
   mutable engine::Ref<World::Stacking::ModelStackableBatch> batch_;
 };
 
