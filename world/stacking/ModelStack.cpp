@@ -227,7 +227,7 @@ void ModelStack::Tick() {
   if (now + kDueSlack < readyTime_ || !anchor) return;
   readyTime_ = now + static_cast<double>(cooldown);
   const Vector3 position = Tf().Position();
-  for (StackInteractor* interactor : Interactors()) interactor->InteractAt(this, position);
+  StackInteractor::Offer(this, position);
 }
 
 void ModelStack::Layout() {

@@ -1,7 +1,9 @@
 #include "world/stacking/StackInteractor.h"
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/Instance.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
 #include "world/stacking/ModelStack.h"
@@ -33,7 +35,93 @@ engine::Bounds StackInteractor::RefreshBounds() {
     key_ = key;
     cached_ = true;
   }
+  // Read after the bounds: reading them can start tracking, which writes no pose.
+  posesAt_ = engine::Transform::PoseWrites();
+  boxesAt_ = engine::Collider::BoxWrites();
   return bounds_;
+}
+
+// The areas' boxes as the passes last read them, index for index with the
+// set's members (oldest first). Good while no pose, box or membership has
+// changed since: then a box that held its collider live and leaves the stack
+// outside answers no, whatever the collider's switch did meanwhile (a switch
+// can only empty it), once the collider is known to be the same one.
+struct PassBoxes {
+  struct Entry {
+    const StackInteractor* area = nullptr;
+    engine::Vector3 lo{0, 0, 0}, hi{0, 0, 0};
+    engine::InstanceId hitbox;
+    const engine::Transform* tf = nullptr;  // the box's, while `hitbox` lives
+    std::uint32_t version = 0;              // its WorldVersion() for lo..hi
+    bool quick = false;  // a live box: a miss on lo..hi is the answer
+  };
+  std::vector<Entry> entries;
+  const void* set = nullptr;
+  std::uint64_t poses = 0, boxes = 0, memberships = 0;
+  bool filled = false;
+
+  bool Holds(const Core::DependencyManagement::EntitySet<StackInteractor>& members) const {
+    return filled && set == &members && poses == engine::Transform::PoseWrites() &&
+           boxes == engine::Collider::BoxWrites() && memberships == StackInteractor::memberships_ &&
+           entries.size() == members.Items().size();
+  }
+
+  void Fill(Core::DependencyManagement::EntitySet<StackInteractor>& members) {
+    const auto& list = members.Items();
+    // Only poses moved: an entry whose own box did not move is still good.
+    const bool posesOnly = filled && set == &members && boxes == engine::Collider::BoxWrites() &&
+                           memberships == StackInteractor::memberships_ && entries.size() == list.size();
+    entries.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Entry& e = entries[i];
+      if (posesOnly && e.quick && e.area == list[i] && engine::detail::IsAlive(e.hitbox) &&
+          e.tf->WorldVersion() == e.version)
+        continue;
+      StackInteractor* area = list[i];
+      const engine::Bounds b = area->HitboxBounds();
+      e.area = area;
+      e.quick = area->cached_ && area->box_ != nullptr && area->key_.live && area->hitbox_ && !b.empty;
+      e.hitbox = area->hitbox_.Id();
+      e.tf = area->boxTf_;
+      e.version = area->key_.pose;
+      e.lo = b.Min();
+      e.hi = b.Max();
+    }
+    set = &members;
+    poses = engine::Transform::PoseWrites();
+    boxes = engine::Collider::BoxWrites();
+    memberships = StackInteractor::memberships_;
+    filled = true;
+  }
+
+  static PassBoxes& Get() {
+    static PassBoxes boxes;
+    return boxes;
+  }
+};
+
+void StackInteractor::Offer(ModelStack* stack, const engine::Vector3& position) {
+  auto& members = Set();
+  PassBoxes& memo = PassBoxes::Get();
+  if (!memo.Holds(members)) memo.Fill(members);
+  bool holds = true;
+  // The set's own cursor walks newest first; `next` follows it while nothing joins or leaves.
+  std::size_t next = members.Items().size();
+  for (StackInteractor* area : members) {
+    --next;
+    if (holds) {
+      const PassBoxes::Entry& e = memo.entries[next];
+      if (e.area == area && e.quick && engine::detail::IsAlive(e.hitbox)) {
+        const engine::Vector3& p = position;
+        const bool inside =
+            p.x >= e.lo.x && p.x <= e.hi.x && p.y >= e.lo.y && p.y <= e.hi.y && p.z >= e.lo.z && p.z <= e.hi.z;
+        if (!inside) continue;
+      }
+    }
+    area->InteractAt(stack, position);
+    // The owner's answer may have moved, resized or switched anything.
+    holds = holds && memo.Holds(members);
+  }
 }
 
 void StackInteractor::Interact(ModelStack* stack) {

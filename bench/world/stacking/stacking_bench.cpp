@@ -133,6 +133,24 @@ BENCHMARK(BM_StackFrameWithPass)->Unit(benchmark::kMicrosecond);
 void BM_StackFrameAt60(benchmark::State& state) { RunStacks(state, false, true); }
 BENCHMARK(BM_StackFrameAt60)->Unit(benchmark::kMicrosecond);
 
+// The floor of the pass alone: each stack's point against the areas' boxes
+// computed beforehand, as BM_StackExchangePass does it.
+void BM_StackExchangeFloor(benchmark::State& state) {
+  std::vector<engine::Bounds> boxes;
+  for (int a = 0; a < kAreas; ++a) boxes.push_back(engine::Bounds{{static_cast<float>(a) * 3.f, 0.f, -20.f}, {1, 1, 1}, false});
+  long frame = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    const float dx = 0.05f * std::sin(static_cast<float>(frame++) * 0.1f);
+    for (int s = 0; s < kStacks; ++s) {
+      const Vector3 at{static_cast<float>(s) * 2.f + dx, 0.f, 0.f};
+      for (const auto& b : boxes) hits += b.Contains(at) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_StackExchangeFloor)->Unit(benchmark::kMicrosecond);
+
 // The floor: the same spring over contiguous slot arrays, the same number of
 // point-in-box tests against boxes computed beforehand, results written to a
 // contiguous array of positions.
