@@ -133,18 +133,20 @@ struct PatiencePass {
       // The update list's own test (the model's IsStarted field hides the component's).
       const engine::Component* c = m;
       if (c == nullptr || !c->IsStarted() || !c->IsActiveAndEnabled() || c->IsPendingDestroy()) continue;
+      bool idle = false;
       try {
-        m->Tick(dt);
+        idle = m->Step(dt);
       } catch (const std::exception& e) {
         engine::Console::LogException(e, m);
       } catch (...) {
         engine::Console::LogUnknownException(m);
       }
-      if (models[i] == m && m->Idle()) {
+      if (idle && models[i] == m) {
         models[i] = nullptr;
         m->Park();
       }
     }
+    // Slots emptied by this pass or by a model leaving during it.
     std::erase(models, nullptr);
     std::erase(joined, nullptr);
     running = false;
@@ -236,16 +238,11 @@ void CustomerHappinessModel::Park() {
   _parkedAtZero = atZero;
 }
 
-bool CustomerHappinessModel::Idle() {
-  if (BlockVisibleTime.Value() > 0.f) return false;
-  if (!IsStarted.Value() || HappinessCustomer() == nullptr) return true;
-  // At zero the tick writes the same 0 again (the time step is never negative).
-  return _currentTime == 0.f && _happinessOverEmitted && Happiness.Value() == 0.f;
-}
+void CustomerHappinessModel::Tick(float deltaTime) { Step(deltaTime); }
 
-void CustomerHappinessModel::Tick(float deltaTime) {
+bool CustomerHappinessModel::Step(float deltaTime) {
   BlockVisibleTime.SetValue(std::max(0.f, BlockVisibleTime.Value() - deltaTime));
-  if (!IsStarted.Value() || HappinessCustomer() == nullptr) return;
+  if (!IsStarted.Value() || HappinessCustomer() == nullptr) return BlockVisibleTime.Value() <= 0.f;
   _currentTime = std::clamp(_currentTime - deltaTime, 0.f, std::max(_duration, 0.f));
   // A patience of 0 or less is over at once.
   Happiness.SetValue(_duration > 0.f ? _currentTime / _duration : 0.f);
@@ -253,6 +250,10 @@ void CustomerHappinessModel::Tick(float deltaTime) {
     _happinessOverEmitted = true;
     HappinessOver.Emit();
   }
+  // At zero the next tick writes the same 0 again (the time step is never negative).
+  if (BlockVisibleTime.Value() > 0.f) return false;
+  if (!IsStarted.Value()) return true;
+  return _currentTime == 0.f && _happinessOverEmitted && Happiness.Value() == 0.f;
 }
 
 void CustomerHappinessModel::ShowHappiness(float duration, float blockDuration) {

@@ -85,8 +85,8 @@ class CustomerHappinessModel : public Core::MVVM::AViewModel {
   void Join();
   void Leave();
   void Park();
-  // Its next tick would write nothing and emit nothing.
-  bool Idle();
+  // Tick; true when the next tick would write nothing and emit nothing.
+  bool Step(float deltaTime);
 
   engine::Ref<IHappinessCustomer> _customerOwner;
   IHappinessCustomer* _happinessCustomer = nullptr;
