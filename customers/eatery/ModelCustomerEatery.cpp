@@ -25,9 +25,10 @@ namespace {
 
 constexpr float kFacingDot = 1.f - 1e-7f;
 
-void TurnTowards(engine::Transform& tf, const Vector3& look, const Vector3& up, float t) {
+void TurnTowards(Customers::Common::LookRotationCache& cache, engine::Transform& tf, const Vector3& look,
+                 const Vector3& up, float t) {
   if (glm::length(look) <= 0.f) return;
-  const engine::Quaternion target = engine::Rotations::LookRotation(look, up);
+  const engine::Quaternion target = cache.For(look, up);
   const engine::Quaternion now = tf.Rotation();
   if (std::abs(glm::dot(now, target)) < kFacingDot) tf.SetRotation(engine::Rotations::SlerpUnclamped(now, target, t));
 }
@@ -146,7 +147,7 @@ Vector3 SCustomerEateryCollect::GetTarget() {
   if (!point->CanService(c)) {
     const Vector3 place = point->GetQueuePoint(c);
     if (Core::Utils::Helper::WithinRadius(c.Tf().Position(), place, c.Agent().StoppingDistance()))
-      TurnTowards(c.Tf(), point->GetLookDirection(c), {0, 1, 0}, engine::Time::DeltaTime());
+      TurnTowards(c._look, c.Tf(), point->GetLookDirection(c), {0, 1, 0}, engine::Time::DeltaTime());
     return place;
   }
   if (World::Stacking::ModelStackableUpgradeable* item = point->Pop()) c.AddToCart(item);
@@ -188,7 +189,7 @@ Vector3 SCustomerEateryCheckout::GetTarget() {
   const float dt = engine::Time::DeltaTime();
   const Customers::Common::QueueMemberValues place = box.GetQueueMemberValues(c);
   const float distance = glm::length(c.Tf().Position() - place.position);
-  if (distance < 1.f) TurnTowards(c.Tf(), place.look, place.up, dt);
+  if (distance < 1.f) TurnTowards(c._look, c.Tf(), place.look, place.up, dt);
   if (box.CanService(c) && distance <= c.Agent().StoppingDistance()) {
     Progress += dt;
     if (box.RunService(Progress)) {

@@ -19,6 +19,7 @@
 #include "core/services/locator/EntitySet.h"
 #include "customers/cafe/CafeInterfaces.h"
 #include "customers/cafe/ModelSeatCaffe.h"
+#include "customers/common/CustomerBody.h"
 #include "customers/common/CustomerPoints.h"
 #include "customers/common/Goods.h"
 #include "customers/common/ModelCashbox.h"
@@ -98,7 +99,11 @@ class ModelCustomerEatery : public Core::MVVM::AViewModel,
   const ModelCustomerEatery* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
   engine::Ref<Customers::Common::CustomerCollectPoint> _collectPoint;  // queued there while set
+  // The rotation facing its queue's look direction, made again only when the
+  // direction changes (a standing customer's never does).
+  Customers::Common::LookRotationCache _look;
   friend class SCustomerEateryCollect;
+  friend class SCustomerEateryCheckout;
   friend class SCustomerEateryCollectDelay;
 };
 

@@ -78,6 +78,83 @@ struct SmileHides {
 
 }  // namespace
 
+// The models' ticks, once a frame after the updates, in the order the models
+// were made (the order the update list would have run them in). Nothing a model
+// ticks is read by a component updated after it but before this pass: its
+// customer and the smile service come first in the frame.
+struct PatiencePass {
+  std::vector<CustomerHappinessModel*> models;
+  std::vector<CustomerHappinessModel*> joined;  // during a pass: next frame's
+  bool hooked = false;
+  bool running = false;
+
+  PatiencePass() {
+    models.reserve(64);
+    joined.reserve(16);
+  }
+
+  static bool Older(const CustomerHappinessModel* a, const CustomerHappinessModel* b) {
+    return a->CreationSequence() < b->CreationSequence();
+  }
+
+  void Add(CustomerHappinessModel* model) {
+    if (engine::World* w = engine::World::Current(); w != nullptr && !hooked) {
+      hooked = true;
+      w->AddStageHook(engine::Stage::Motion, [] {
+        if (auto* pass = engine::WorldLocal<PatiencePass>::Find()) pass->Run();
+      });
+    }
+    if (running) {
+      joined.push_back(model);
+      return;
+    }
+    models.insert(std::upper_bound(models.begin(), models.end(), model, Older), model);
+  }
+
+  // During a pass the slot is only emptied: the walk keeps its place.
+  void Remove(CustomerHappinessModel* model) {
+    for (auto* list : {&models, &joined}) {
+      const auto it = std::find(list->begin(), list->end(), model);
+      if (it == list->end()) continue;
+      if (running) {
+        *it = nullptr;
+      } else {
+        list->erase(it);
+      }
+    }
+  }
+
+  void Run() {
+    if (running || models.empty()) return;
+    running = true;
+    const float dt = engine::Time::DeltaTime();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      CustomerHappinessModel* m = models[i];
+      // The update list's own test (the model's IsStarted field hides the component's).
+      const engine::Component* c = m;
+      if (c == nullptr || !c->IsStarted() || !c->IsActiveAndEnabled() || c->IsPendingDestroy()) continue;
+      bool idle = false;
+      try {
+        idle = m->Step(dt);
+      } catch (const std::exception& e) {
+        engine::Console::LogException(e, m);
+      } catch (...) {
+        engine::Console::LogUnknownException(m);
+      }
+      if (idle && models[i] == m) {
+        models[i] = nullptr;
+        m->Park();
+      }
+    }
+    // Slots emptied by this pass or by a model leaving during it.
+    std::erase(models, nullptr);
+    std::erase(joined, nullptr);
+    running = false;
+    for (CustomerHappinessModel* m : joined) Add(m);
+    joined.clear();
+  }
+};
+
 Core::DependencyManagement::EntitySet<CustomerHappinessModel>& CustomerHappinessModel::Set() {
   return Core::DependencyManagement::BrioLocator::Set<CustomerHappinessModel>();
 }
@@ -93,6 +170,8 @@ IHappinessCustomer* CustomerHappinessModel::HappinessCustomer() {
 
 void CustomerHappinessModel::OnCreate() {
   AViewModel::OnCreate();
+  IsStarted.AddListener(MakeListener<&CustomerHappinessModel::OnWatched>(this));
+  BlockVisibleTime.AddListener(MakeListener<&CustomerHappinessModel::OnWatchedTime>(this));
   if (IHappinessCustomer* customer = HappinessCustomer()) {
     customer->StartHappiness.AddListener(MakeListener<&CustomerHappinessModel::OnStartHappiness>(this));
     customer->ApplyHappiness.AddListener(MakeListener<&CustomerHappinessModel::OnApplyHappiness>(this));
@@ -100,6 +179,9 @@ void CustomerHappinessModel::OnCreate() {
 }
 
 void CustomerHappinessModel::OnDestroy() {
+  Leave();
+  IsStarted.RemoveListener(MakeListener<&CustomerHappinessModel::OnWatched>(this));
+  BlockVisibleTime.RemoveListener(MakeListener<&CustomerHappinessModel::OnWatchedTime>(this));
   if (IHappinessCustomer* customer = HappinessCustomer()) {
     customer->StartHappiness.RemoveListener(MakeListener<&CustomerHappinessModel::OnStartHappiness>(this));
     customer->ApplyHappiness.RemoveListener(MakeListener<&CustomerHappinessModel::OnApplyHappiness>(this));
@@ -117,15 +199,50 @@ void CustomerHappinessModel::OnEnable() {
   IsStarted.SetValue(false);
   WasHappinessApplied.SetValue(false);
   Set().Add(this);
+  Join();
 }
 
-void CustomerHappinessModel::OnDisable() { Set().Remove(this); }
+void CustomerHappinessModel::OnDisable() {
+  Set().Remove(this);
+  Leave();
+}
 
-void CustomerHappinessModel::OnUpdate() { Tick(engine::Time::DeltaTime()); }
+void CustomerHappinessModel::OnWatched(const bool& /*value*/) { Join(); }
+void CustomerHappinessModel::OnWatchedTime(const float& /*value*/) { Join(); }
 
-void CustomerHappinessModel::Tick(float deltaTime) {
+void CustomerHappinessModel::Join() {
+  if (_parkedAtZero) {
+    _parkedAtZero = false;
+    Happiness.RemoveListener(MakeListener<&CustomerHappinessModel::OnWatchedTime>(this));
+  }
+  if (_ticking || !IsActiveAndEnabled() || IsPendingDestroy()) return;
+  _ticking = true;
+  engine::WorldLocal<PatiencePass>::Get().Add(this);
+}
+
+void CustomerHappinessModel::Leave() {
+  if (_parkedAtZero) {
+    _parkedAtZero = false;
+    Happiness.RemoveListener(MakeListener<&CustomerHappinessModel::OnWatchedTime>(this));
+  }
+  if (!_ticking) return;
+  _ticking = false;
+  if (auto* pass = engine::WorldLocal<PatiencePass>::Find()) pass->Remove(this);
+}
+
+void CustomerHappinessModel::Park() {
+  // Added while still in the pass: the call it makes at once changes nothing.
+  const bool atZero = IsStarted.Value() && _currentTime == 0.f;
+  if (atZero) Happiness.AddListener(MakeListener<&CustomerHappinessModel::OnWatchedTime>(this));
+  _ticking = false;
+  _parkedAtZero = atZero;
+}
+
+void CustomerHappinessModel::Tick(float deltaTime) { Step(deltaTime); }
+
+bool CustomerHappinessModel::Step(float deltaTime) {
   BlockVisibleTime.SetValue(std::max(0.f, BlockVisibleTime.Value() - deltaTime));
-  if (!IsStarted.Value() || HappinessCustomer() == nullptr) return;
+  if (!IsStarted.Value() || HappinessCustomer() == nullptr) return BlockVisibleTime.Value() <= 0.f;
   _currentTime = std::clamp(_currentTime - deltaTime, 0.f, std::max(_duration, 0.f));
   // A patience of 0 or less is over at once.
   Happiness.SetValue(_duration > 0.f ? _currentTime / _duration : 0.f);
@@ -133,6 +250,10 @@ void CustomerHappinessModel::Tick(float deltaTime) {
     _happinessOverEmitted = true;
     HappinessOver.Emit();
   }
+  // At zero the next tick writes the same 0 again (the time step is never negative).
+  if (BlockVisibleTime.Value() > 0.f) return false;
+  if (!IsStarted.Value()) return true;
+  return _currentTime == 0.f && _happinessOverEmitted && Happiness.Value() == 0.f;
 }
 
 void CustomerHappinessModel::ShowHappiness(float duration, float blockDuration) {

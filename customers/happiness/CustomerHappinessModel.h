@@ -5,6 +5,12 @@
 // The model resets on every enable, so a pooled customer starts each visit at
 // happiness 1, not started. Visible and BlockVisibleTime are kept across
 // visits. Patience runs on scaled time.
+//
+// The models are not on the engine's update list: one pass per world ticks,
+// after the frame's updates, only those whose tick can still change something
+// (started with a customer and patience left, or a smile block running). A
+// model joins it again when that may have changed: enabled, IsStarted or
+// BlockVisibleTime raised, Happiness written from outside.
 
 #include <memory>
 #include <vector>
@@ -61,17 +67,26 @@ class CustomerHappinessModel : public Core::MVVM::AViewModel {
 
   // One frame of the patience.
   void Tick(float deltaTime);
+  // In the per-frame pass (a model whose tick changes nothing is left out).
+  bool Ticking() const { return _ticking; }
 
  protected:
   void OnCreate() override;
   void OnEnable() override;
-  void OnUpdate() override;
   void OnDisable() override;
   void OnDestroy() override;
 
  private:
+  friend struct PatiencePass;
   void OnStartHappiness();
   void OnApplyHappiness();
+  void OnWatched(const bool& value);
+  void OnWatchedTime(const float& value);
+  void Join();
+  void Leave();
+  void Park();
+  // Tick; true when the next tick would write nothing and emit nothing.
+  bool Step(float deltaTime);
 
   engine::Ref<IHappinessCustomer> _customerOwner;
   IHappinessCustomer* _happinessCustomer = nullptr;
@@ -79,6 +94,9 @@ class CustomerHappinessModel : public Core::MVVM::AViewModel {
   float _currentTime = 60.f;
   bool _happinessOverEmitted = false;
   bool _warnedNoSmiles = false;
+  bool _ticking = false;
+  // Left the pass at zero patience: a write of Happiness brings it back.
+  bool _parkedAtZero = false;
 };
 
 class CustomerHappinessView : public engine::Component {

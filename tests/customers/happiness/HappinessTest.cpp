@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -311,5 +312,109 @@ TEST_F(HappinessTest, EveryPrewarmSetsTheGlobalValueBackToItsDefault) {
     seen->GlobalHappiness.SetValue(0.8f);
   }
 }
+
+// A model whose tick changes nothing leaves the frame's pass; each cause below
+// must bring it back, so that its patience reads what a tick every frame gives.
+float PatienceAfter(int steps, float left = 60.f) {
+  for (int i = 0; i < steps; ++i) left = std::clamp(left - static_cast<float>(kStep), 0.f, 60.f);
+  return left / 60.f;
+}
+
+struct PatienceCause {
+  const char* name;
+  // Brings the model to rest, applies the cause, runs frames; returns the expected happiness.
+  float (*run)(engine::World& world, Guest& guest, CustomerHappinessModel& model);
+  float block;  // the expected BlockVisibleTime afterwards
+};
+
+class HappinessPatiencePassTest : public HappinessTest, public ::testing::WithParamInterface<PatienceCause> {};
+
+TEST_P(HappinessPatiencePassTest, AModelAtRestComesBackOnWhatChangesItsTick) {
+  Service(DefaultRows())->_showViewSettings._checkForFailures = false;  // no smile blocks it on its own
+  Customer c = MakeCustomer("Guest");
+  int over = 0;
+  c.model->HappinessOver.AddListener(Core::MVVM::Listener<>(c.model, [&] { ++over; }));
+  World().Frames(3, kStep);
+  ASSERT_FALSE(c.model->Ticking());  // not started: at rest
+  const float expected = GetParam().run(World(), *c.guest, *c.model);
+  EXPECT_FLOAT_EQ(c.model->Happiness.Value(), expected);
+  EXPECT_FLOAT_EQ(c.model->BlockVisibleTime.Value(), GetParam().block);
+  EXPECT_LE(over, 1);  // once a visit at most
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, HappinessPatiencePassTest,
+    ::testing::Values(
+        PatienceCause{"Started",
+                      [](engine::World& w, Guest& g, CustomerHappinessModel&) {
+                        g.StartHappiness.Emit();
+                        w.Frames(8, kStep);
+                        return PatienceAfter(8);
+                      },
+                      0.f},
+        PatienceCause{"StartedFlagWrittenFromOutside",
+                      [](engine::World& w, Guest&, CustomerHappinessModel& m) {
+                        m.IsStarted.SetValue(true);
+                        w.Frames(5, kStep);
+                        return PatienceAfter(5);
+                      },
+                      0.f},
+        PatienceCause{"StoppedThenStartedAgain",
+                      [](engine::World& w, Guest& g, CustomerHappinessModel& m) {
+                        g.StartHappiness.Emit();
+                        w.Frames(4, kStep);
+                        m.IsStarted.SetValue(false);
+                        w.Frames(4, kStep);  // nothing drops, nor after it rests
+                        m.IsStarted.SetValue(true);
+                        w.Frames(4, kStep);
+                        return PatienceAfter(8);
+                      },
+                      0.f},
+        PatienceCause{"BlockRaised",
+                      [](engine::World& w, Guest&, CustomerHappinessModel& m) {
+                        m.BlockVisibleTime.SetValue(1.f);
+                        w.Frames(2, kStep);
+                        return 1.f;
+                      },
+                      0.5f},
+        PatienceCause{"BlockRaisedAfterItRanOut",
+                      [](engine::World& w, Guest&, CustomerHappinessModel& m) {
+                        m.BlockVisibleTime.SetValue(0.5f);
+                        w.Frames(6, kStep);
+                        m.BlockVisibleTime.SetValue(1.f);
+                        w.Frames(1, kStep);
+                        return 1.f;
+                      },
+                      0.75f},
+        PatienceCause{"HappinessWrittenAtZero",
+                      [](engine::World& w, Guest& g, CustomerHappinessModel& m) {
+                        g.StartHappiness.Emit();
+                        w.Frames(250, kStep);  // past 60 s: at rest at zero
+                        m.Happiness.SetValue(0.7f);
+                        w.Frames(1, kStep);
+                        return 0.f;
+                      },
+                      0.f},
+        PatienceCause{"EnabledAgainAfterZero",
+                      [](engine::World& w, Guest& g, CustomerHappinessModel&) {
+                        g.StartHappiness.Emit();
+                        w.Frames(250, kStep);
+                        g.Owner().SetActive(false);
+                        g.Owner().SetActive(true);
+                        g.StartHappiness.Emit();
+                        w.Frames(6, kStep);
+                        return PatienceAfter(6);
+                      },
+                      0.f},
+        PatienceCause{"CustomerGone",
+                      [](engine::World& w, Guest& g, CustomerHappinessModel&) {
+                        g.StartHappiness.Emit();
+                        w.Frames(4, kStep);
+                        w.Destroy(&g);
+                        w.Frames(4, kStep);  // no customer: the patience stops
+                        return PatienceAfter(4);
+                      },
+                      0.f}),
+    [](const ::testing::TestParamInfo<PatienceCause>& info) { return std::string(info.param.name); });
 
 }  // namespace
