@@ -7,6 +7,7 @@
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "customers/drive/ModelCashboxDrive.h"
+#include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Time.h"
@@ -46,7 +47,15 @@ void SCustomerDrivePath::Follow() {
   _progress += engine::Time::DeltaTime() * v.moveSpeed / _pathLength;
   engine::Transform& t = v.Tf();
   t.SetPosition(path->EvaluatePosition(_progress));
-  t.SetForward(path->EvaluateTangent(_progress - ModelCustomerDrive::kTangentLag));
+  // As SetForward, with the turn kept while the tangent holds.
+  const Vector3 tangent = path->EvaluateTangent(_progress - ModelCustomerDrive::kTangentLag);
+  if (!_faced || !Same(tangent, _facedTangent)) {
+    _facedTangent = tangent;
+    _faced = true;
+    _turns = engine::Vectors::Normalize(tangent) != engine::Vectors::Zero;
+    if (_turns) _facedTurn = engine::Rotations::LookRotation(tangent, engine::Vectors::Up);
+  }
+  if (_turns) t.SetRotation(_facedTurn);
 }
 
 void SCustomerDriveEnter::Enter() { Begin(Subject().SplineEnter.TryGet()); }

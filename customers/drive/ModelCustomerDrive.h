@@ -50,6 +50,13 @@ class SCustomerDrivePath : public SCustomerDriveAbstract {
   void Begin(engine::Spline* path);
   // One frame along the path unless the way is blocked.
   void Follow();
+
+ private:
+  // The turn of the last tangent faced: a road's tangent rarely changes.
+  engine::Vector3 _facedTangent{0, 0, 0};
+  engine::Quaternion _facedTurn{1, 0, 0, 0};
+  bool _faced = false;   // _facedTangent holds a tangent
+  bool _turns = false;   // and it is not too short to face
 };
 
 class SCustomerDriveEnter : public SCustomerDrivePath {
