@@ -133,6 +133,7 @@ void NavAgent::OnEnable() {
   const AgentEntry* before = sys.agents.data();
   sys.agents.push_back({this});
   entry_ = sys.agents.size() - 1;
+  system_ = &sys;
   Transform& t = GetTransform();
   if (t.MovesWatcher() == nullptr) {
     t.WatchMoves(&sys.agents.back().moved);
@@ -158,11 +159,11 @@ void NavAgent::OnDisable() {
     watching_ = false;
   }
   if (Entry() != nullptr) {
-    NavSystem& sys = Nav();
-    sys.agents.erase(sys.agents.begin() + static_cast<std::ptrdiff_t>(entry_));
-    sys.Rewatch(entry_);
+    system_->agents.erase(system_->agents.begin() + static_cast<std::ptrdiff_t>(entry_));
+    system_->Rewatch(entry_);
   }
   entry_ = kNoEntry;
+  system_ = nullptr;
   onArea_ = false;
   hasPath_ = false;
   velocity_ = Vectors::Zero;
@@ -170,9 +171,9 @@ void NavAgent::OnDisable() {
 
 bool NavAgent::IsOnArea() const { return onArea_ && IsActiveAndEnabled(); }
 
-// This agent's entry, while it is enabled in the current world.
+// This agent's entry, while it is enabled.
 AgentEntry* NavAgent::Entry() const {
-  auto* sys = WorldLocal<NavSystem>::Find();
+  NavSystem* sys = system_;
   if (sys == nullptr || entry_ >= sys->agents.size() || sys->agents[entry_].agent != this) return nullptr;
   return &sys->agents[entry_];
 }

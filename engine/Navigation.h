@@ -123,6 +123,7 @@ class NavAgent : public Component {
   // holds the flag the transform raises when the pose may have moved since
   // lastWritten_ was read (always up while another follower watches it).
   std::size_t entry_ = kNoEntry;
+  detail::NavSystem* system_ = nullptr;  // the world's, while enabled
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
   bool watching_ = false;
   bool hasPath_ = false;
