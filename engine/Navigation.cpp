@@ -13,14 +13,29 @@
 
 namespace engine {
 namespace {
+// Counts changes of any world's walkable area (a new world's included): a
+// destination clamped at one count is still right while it holds.
+std::uint64_t g_areaChanges = 1;
+}  // namespace
+
+namespace detail {
 
 struct WalkRect {
   float x0, z0, x1, z1;
 };
 
-// Counts changes of any world's walkable area (a new world's included): a
-// destination clamped at one count is still right while it holds.
-std::uint64_t g_areaChanges = 1;
+// One enabled agent, side by side with the others so that the motion stage
+// passes over resting ones without visiting them.
+struct AgentEntry {
+  NavAgent* agent;
+  // Raised by the agent's transform when its pose may have moved (the agent
+  // watching it), else always up.
+  bool moved = true;
+  // Its last step found nothing to do for reasons of its own (no path,
+  // stopped, no speed, arrived), and it has not changed since: until its pose
+  // moves, a step would do nothing again.
+  bool resting = false;
+};
 
 struct NavSystem {
   explicit NavSystem(World& w) {
@@ -30,12 +45,23 @@ struct NavSystem {
 
   float floor = 0.f;
   std::vector<WalkRect> rects;  // empty: everything walkable
-  std::vector<NavAgent*> agents;
+  std::vector<AgentEntry> agents;  // enable order
+
+  // The entries from `from` on have moved in memory: their agents learn where
+  // they are, and the watching ones' transforms raise the flags there.
+  void Rewatch(std::size_t from) {
+    for (std::size_t i = from; i < agents.size(); ++i) {
+      NavAgent* a = agents[i].agent;
+      a->entry_ = i;
+      if (a->watching_) a->GetTransform().WatchMoves(&agents[i].moved);
+    }
+  }
 
   void Step() {
     const float dt = Time::DeltaTime();
     // Agents call no game code while they walk, so the list cannot change here.
-    for (NavAgent* a : agents) a->Step(dt);
+    for (AgentEntry& e : agents)
+      if (!e.resting || e.moved) e.agent->Step(dt);
   }
 
   bool Walkable(float x, float z) const {
@@ -60,6 +86,11 @@ struct NavSystem {
     return out;
   }
 };
+
+}  // namespace detail
+namespace {
+using detail::AgentEntry;
+using detail::NavSystem;
 
 NavSystem& Nav() { return WorldLocal<NavSystem>::Get(); }
 
@@ -99,12 +130,16 @@ std::size_t Navigation::AgentCount() {
 
 void NavAgent::OnEnable() {
   NavSystem& sys = Nav();
-  sys.agents.push_back(this);
+  const AgentEntry* before = sys.agents.data();
+  sys.agents.push_back({this});
+  entry_ = sys.agents.size() - 1;
+  system_ = &sys;
   Transform& t = GetTransform();
   if (t.MovesWatcher() == nullptr) {
-    t.WatchMoves(&poseMoved_);
+    t.WatchMoves(&sys.agents.back().moved);
     watching_ = true;
   }
+  if (sys.agents.data() != before) sys.Rewatch(0);
   const Vector3 p = t.Position();
   onArea_ = sys.Walkable(p.x, p.z);
   position_ = {p.x, sys.floor, p.z};
@@ -119,12 +154,16 @@ void NavAgent::OnEnable() {
 }
 
 void NavAgent::OnDisable() {
-  if (auto* sys = WorldLocal<NavSystem>::Find()) std::erase(sys->agents, this);
   if (watching_) {
     GetTransform().WatchMoves(nullptr);
     watching_ = false;
   }
-  poseMoved_ = true;
+  if (Entry() != nullptr) {
+    system_->agents.erase(system_->agents.begin() + static_cast<std::ptrdiff_t>(entry_));
+    system_->Rewatch(entry_);
+  }
+  entry_ = kNoEntry;
+  system_ = nullptr;
   onArea_ = false;
   hasPath_ = false;
   velocity_ = Vectors::Zero;
@@ -132,13 +171,34 @@ void NavAgent::OnDisable() {
 
 bool NavAgent::IsOnArea() const { return onArea_ && IsActiveAndEnabled(); }
 
+// This agent's entry, while it is enabled.
+AgentEntry* NavAgent::Entry() const {
+  NavSystem* sys = system_;
+  if (sys == nullptr || entry_ >= sys->agents.size() || sys->agents[entry_].agent != this) return nullptr;
+  return &sys->agents[entry_];
+}
+
+bool NavAgent::PoseMoved() const {
+  const AgentEntry* e = Entry();
+  return e == nullptr || e->moved;
+}
+
+void NavAgent::PoseRead() {
+  if (AgentEntry* e = Entry()) e->moved = !(watching_ && lastWritten_ == lastWritten_);
+}
+
+void NavAgent::Wake() {
+  if (AgentEntry* e = Entry()) e->resting = false;
+}
+
 void NavAgent::SyncFromTransform() {
-  if (!poseMoved_) return;  // the pose reads as lastWritten_ still
+  if (!PoseMoved()) return;  // the pose reads as lastWritten_ still
   const Vector3 p = GetTransform().Position();
   if (p == lastWritten_) {
     PoseRead();
     return;
   }
+  Wake();
   const NavSystem& sys = Nav();
   position_ = sys.Clamp(p);
   onArea_ = true;
@@ -164,7 +224,9 @@ bool NavAgent::SetDestination(const Vector3& target) {
     destination_ = Nav().Clamp(target);
     askedTarget_ = target;
     askedArea_ = g_areaChanges;
+    Wake();
   }
+  if (!hasPath_) Wake();
   hasPath_ = true;
   return true;
 }
@@ -178,6 +240,7 @@ float NavAgent::RemainingDistance() const { return hasPath_ ? Horizontal(positio
 
 void NavAgent::SetIsStopped(bool stopped) {
   stopped_ = stopped;
+  Wake();
   if (stopped) velocity_ = Vectors::Zero;
 }
 
@@ -189,6 +252,7 @@ bool NavAgent::Warp(const Vector3& p) {
   onArea_ = true;
   hasPath_ = false;
   velocity_ = Vectors::Zero;
+  Wake();
   WriteTransform();
   return true;
 }
@@ -200,16 +264,22 @@ void NavAgent::Move(const Vector3& offset) {
   }
   SyncFromTransform();
   position_ = Nav().Clamp({position_.x + offset.x, position_.y, position_.z + offset.z});
+  Wake();
   WriteTransform();
 }
 
 void NavAgent::Step(float dt) {
   SyncFromTransform();
   velocity_ = Vectors::Zero;
-  if (!hasPath_ || stopped_ || !(dt > 0.f) || !(speed_ > 0.f)) return;
+  // Resting: nothing below would run until the agent or its pose changes.
+  auto settle = [this] {
+    if (AgentEntry* e = Entry()) e->resting = true;
+  };
+  if (!hasPath_ || stopped_ || !(speed_ > 0.f)) return settle();
+  if (!(dt > 0.f)) return;
   const float h = Horizontal(position_, destination_);
   const float rest = stoppingDistance_ * 0.5f;
-  if (h <= rest) return;
+  if (h <= rest) return settle();
   const float step = speed_ * dt;
   const float left = h - step;
   Vector3 next;

@@ -25,6 +25,11 @@
 
 namespace engine {
 
+namespace detail {
+struct NavSystem;
+struct AgentEntry;
+}  // namespace detail
+
 class Navigation {
  public:
   static float FloorHeight();
@@ -55,9 +60,15 @@ class NavAgent : public Component {
   float RemainingDistance() const;
 
   float Speed() const { return speed_; }
-  void SetSpeed(float s) { speed_ = s < 0.f ? 0.f : s; }
+  void SetSpeed(float s) {
+    speed_ = s < 0.f ? 0.f : s;
+    Wake();
+  }
   float StoppingDistance() const { return stoppingDistance_; }
-  void SetStoppingDistance(float d) { stoppingDistance_ = d < 0.f ? 0.f : d; }
+  void SetStoppingDistance(float d) {
+    stoppingDistance_ = d < 0.f ? 0.f : d;
+    Wake();
+  }
   // Height of the object above the agent's floor point.
   float BaseOffset() const { return baseOffset_; }
   void SetBaseOffset(float h) { baseOffset_ = h; }
@@ -86,10 +97,15 @@ class NavAgent : public Component {
   void OnDisable() override;
 
  private:
+  friend struct detail::NavSystem;
   void SyncFromTransform();
   void WriteTransform();
   // After a read of the pose into lastWritten_: clean until the pose moves.
-  void PoseRead() { poseMoved_ = !(watching_ && lastWritten_ == lastWritten_); }
+  void PoseRead();
+  // Something a resting agent's step reads has changed: it steps again.
+  void Wake();
+  bool PoseMoved() const;
+  detail::AgentEntry* Entry() const;
 
   float speed_ = 3.5f;
   float stoppingDistance_ = 0.f;
@@ -103,9 +119,12 @@ class NavAgent : public Component {
   // for the same one (the game does, every frame) clamps nothing.
   Vector3 askedTarget_{0, 0, 0};
   std::uint64_t askedArea_ = 0;
-  // Raised by the transform when its pose may have moved since lastWritten_
-  // was read from it; always up while another agent of the object watches it.
-  bool poseMoved_ = true;
+  // While enabled, the agent's entry in its world's list (see NavSystem): it
+  // holds the flag the transform raises when the pose may have moved since
+  // lastWritten_ was read (always up while another follower watches it).
+  std::size_t entry_ = kNoEntry;
+  detail::NavSystem* system_ = nullptr;  // the world's, while enabled
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
   bool watching_ = false;
   bool hasPath_ = false;
   bool stopped_ = false;

@@ -25,11 +25,15 @@ struct Contact {
 // that a ray passes over them without visiting the colliders. Good while the
 // transform's WorldVersion() and Collider::BoxWrites() hold; it says nothing
 // about liveness, which the collider itself answers once the ray may hit it.
+// Where the transform has no other follower, the slot watches it: the transform
+// raises `moved` on a pose change, so a ray need not read the transform at all.
 struct Slot {
   Vector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds.center -/+ bounds.extents, as MayHit forms them
   float margin = 0.f;                // four times MayHit's slack for the bounds alone (see Reach)
-  std::uint32_t version = 0;
+  std::uint32_t version = 0;         // the transform's WorldVersion() for bounds, unless watched
   bool valid = false;
+  bool watched = false;
+  bool moved = true;  // watched: the pose may have changed since bounds was read
   const Transform* tf = nullptr;
   Bounds bounds;
 };
@@ -48,15 +52,31 @@ struct PhysicsSystem {
     colliders.push_back(c);
     Slot s;
     s.tf = &c->GetTransform();
+    s.watched = s.tf->MovesWatcher() == nullptr;
+    const Slot* before = slots.data();
     slots.push_back(s);
+    if (slots.data() != before) {
+      Rewatch(0);
+    } else if (s.watched) {
+      Rewatch(slots.size() - 1);
+    }
   }
 
   void Remove(Collider* c) {
     for (std::size_t i = colliders.size(); i-- > 0;) {
       if (colliders[i] != c) continue;
+      if (slots[i].watched && slots[i].tf->MovesWatcher() == &slots[i].moved) slots[i].tf->WatchMoves(nullptr);
       colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(i));
       slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(i));
+      Rewatch(i);
     }
+  }
+
+  // The watched slots from `from` on have moved in memory: their transforms
+  // raise the flags where they are now.
+  void Rewatch(std::size_t from) {
+    for (std::size_t i = from; i < slots.size(); ++i)
+      if (slots[i].watched) slots[i].tf->WatchMoves(&slots[i].moved);
   }
 
   // Every slot good for the world as it is now.
@@ -344,8 +364,15 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   const std::size_t count = sys->slots.size();  // nothing below adds or removes colliders
   for (std::size_t i = 0; i < count; ++i) {
     Slot& slot = slots[i];
-    const std::uint32_t version = slot.tf->WorldVersion();
-    if (!slot.valid || slot.version != version) Fill(slot, sys->colliders[i]->WorldBox(), version);
+    if (slot.watched) {
+      if (!slot.valid || slot.moved) {
+        // Lowered before the read: only a pose read since the last change is watched.
+        slot.moved = false;
+        Fill(slot, sys->colliders[i]->WorldBox(), 0);
+      }
+    } else if (const std::uint32_t version = slot.tf->WorldVersion(); !slot.valid || slot.version != version) {
+      Fill(slot, sys->colliders[i]->WorldBox(), version);
+    }
     if (!reach.Touches(slot)) continue;
     Collider* c = sys->colliders[i];
     if (!mask.Includes(c->Owner().Layer())) continue;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
 #include "customers/drive/ModelCashboxDrive.h"
+#include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Time.h"
@@ -15,6 +17,11 @@
 namespace Modules::Customers::Drive {
 
 using engine::Vector3;
+
+namespace {
+// Bit for bit: the cast must see the very same ray.
+bool Same(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
 
 namespace CustomerStates {
 
@@ -40,7 +47,15 @@ void SCustomerDrivePath::Follow() {
   _progress += engine::Time::DeltaTime() * v.moveSpeed / _pathLength;
   engine::Transform& t = v.Tf();
   t.SetPosition(path->EvaluatePosition(_progress));
-  t.SetForward(path->EvaluateTangent(_progress - ModelCustomerDrive::kTangentLag));
+  // As SetForward, with the turn kept while the tangent holds.
+  const Vector3 tangent = path->EvaluateTangent(_progress - ModelCustomerDrive::kTangentLag);
+  if (!_faced || !Same(tangent, _facedTangent)) {
+    _facedTangent = tangent;
+    _faced = true;
+    _turns = engine::Vectors::Normalize(tangent) != engine::Vectors::Zero;
+    if (_turns) _facedTurn = engine::Rotations::LookRotation(tangent, engine::Vectors::Up);
+  }
+  if (_turns) t.SetRotation(_facedTurn);
 }
 
 void SCustomerDriveEnter::Enter() { Begin(Subject().SplineEnter.TryGet()); }
@@ -156,7 +171,31 @@ void ModelCustomerDrive::TickUpdate() {
 bool ModelCustomerDrive::IsBlocked() const {
   const engine::Transform* scanner = queueScanner.TryGet();
   if (scanner == nullptr) return false;
-  return engine::Physics::Raycast(scanner->Position(), scanner->Forward(), queueStep).has_value();
+  const Vector3 origin = scanner->Position(), direction = scanner->Forward();
+  if (engine::Collider* c = _blockedBy.collider.TryGet()) {
+    // Exact: the same ray against the same live box hits it again (the nearest
+    // hit may be another collider, but a hit there is).
+    if (Same(origin, _blockedBy.origin) && Same(direction, _blockedBy.direction) && queueStep == _blockedBy.reach &&
+        engine::Collider::BoxWrites() == _blockedBy.boxWrites && c->IsLive() &&
+        c->Owner().Layer() == _blockedBy.layer && c->GetTransform().WorldVersion() == _blockedBy.version)
+      return true;
+  }
+  const auto hit = engine::Physics::Raycast(origin, direction, queueStep);
+  if (!hit) {
+    _blockedBy.collider = {};
+    return false;
+  }
+  engine::Collider* c = hit->collider.TryGet();
+  _blockedBy.collider = hit->collider;
+  if (c != nullptr) {
+    _blockedBy.version = c->GetTransform().WorldVersion();
+    _blockedBy.layer = c->Owner().Layer();
+  }
+  _blockedBy.boxWrites = engine::Collider::BoxWrites();
+  _blockedBy.origin = origin;
+  _blockedBy.direction = direction;
+  _blockedBy.reach = queueStep;
+  return true;
 }
 
 engine::Task<> ModelCustomerDrive::HandOver(engine::Ref<ModelCustomerDrive> vehicle, unsigned visit,

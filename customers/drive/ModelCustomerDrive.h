@@ -19,6 +19,7 @@
 #include "core/mvvm/ObservableData.h"
 #include "core/services/locator/EntitySet.h"
 #include "engine/Math.h"
+#include "engine/Physics.h"
 #include "engine/Ref.h"
 #include "engine/Rendering.h"
 #include "engine/Spline.h"
@@ -49,6 +50,13 @@ class SCustomerDrivePath : public SCustomerDriveAbstract {
   void Begin(engine::Spline* path);
   // One frame along the path unless the way is blocked.
   void Follow();
+
+ private:
+  // The turn of the last tangent faced: a road's tangent rarely changes.
+  engine::Vector3 _facedTangent{0, 0, 0};
+  engine::Quaternion _facedTurn{1, 0, 0, 0};
+  bool _faced = false;   // _facedTangent holds a tangent
+  bool _turns = false;   // and it is not too short to face
 };
 
 class SCustomerDriveEnter : public SCustomerDrivePath {
@@ -133,7 +141,19 @@ class ModelCustomerDrive : public Core::MVVM::AViewModel {
   virtual void JoinSet(bool on);
 
  private:
+  // The collider the last blocked ray hit, and what that answer stood on. While
+  // the ray and that collider's live box are as they were, the ray still hits
+  // it, so the vehicle is still blocked whatever else moved.
+  struct BlockedBy {
+    engine::Ref<engine::Collider> collider;
+    std::uint32_t version = 0;  // the collider's transform WorldVersion()
+    std::uint64_t boxWrites = 0;
+    engine::Vector3 origin{0, 0, 0}, direction{0, 0, 0};
+    float reach = 0.f;
+    int layer = 0;
+  };
   unsigned _visit = 0;
+  mutable BlockedBy _blockedBy;
 };
 
 }  // namespace Modules::Customers::Drive

@@ -230,6 +230,99 @@ TEST_F(NavigationTest, EveryWayOfMovingTheObjectReachesTheAgent) {
   EXPECT_EQ(b.FloorPosition(), Vector3(p.x, 0, p.z));
 }
 
+// An agent that has arrived is passed over until something it walks by
+// changes: each change here must set it walking again (or not) as it would
+// have the first time.
+TEST_F(NavigationTest, AnArrivedAgentWalksAgainOnEveryChangeThatMovesIt) {
+  const Vector3 dest(2, 0, 0), elsewhere(-3, 0, 1);
+  struct Case {
+    const char* what;
+    std::function<void(NavAgent&, Object& parent)> act;
+    bool walks;
+  };
+  const Case cases[] = {
+      {"the same destination asked again", [&](NavAgent& a, Object&) { a.SetDestination(dest); }, false},
+      {"a new destination", [&](NavAgent& a, Object&) { a.SetDestination(elsewhere); }, true},
+      {"its object moved by the game", [](NavAgent& a, Object&) { a.GetTransform().SetPosition({5, 0, 5}); }, true},
+      {"its object moved, then the same destination asked (as the game does each frame)",
+       [&](NavAgent& a, Object&) {
+         a.GetTransform().SetPosition({5, 0, 5});
+         a.SetDestination(dest);
+       },
+       true},
+      {"its parent moved", [](NavAgent&, Object& parent) { parent.Tf().SetPosition({0, 0, 4}); }, true},
+      {"moved by an offset", [](NavAgent& a, Object&) { a.Move({1, 0, 0}); }, true},
+      {"stopped with a new destination",
+       [&](NavAgent& a, Object&) {
+         a.SetIsStopped(true);
+         a.SetDestination(elsewhere);
+       },
+       false},
+      {"resumed after a stop",
+       [&](NavAgent& a, Object&) {
+         a.SetIsStopped(true);
+         a.SetDestination(elsewhere);
+         World().Frames(3);
+         a.SetIsStopped(false);
+       },
+       true},
+      {"given its speed back",
+       [&](NavAgent& a, Object&) {
+         a.SetSpeed(0.f);
+         a.SetDestination(elsewhere);
+         World().Frames(3);
+         a.SetSpeed(4.f);
+       },
+       true},
+      {"its stopping distance narrowed",
+       [&](NavAgent& a, Object&) {
+         a.SetStoppingDistance(20.f);
+         a.SetDestination(elsewhere);
+         World().Frames(3);
+         a.SetStoppingDistance(0.f);
+       },
+       true},
+      {"the area shrunk under the destination",
+       [&](NavAgent& a, Object&) {
+         Navigation::AddWalkableRect({-1, -1}, {1.5f, 1});
+         a.SetDestination(dest);
+       },
+       true},
+      {"warped, then the destination asked again",
+       [&](NavAgent& a, Object&) {
+         a.Warp({4, 0, 4});
+         World().Frames(3);
+         a.SetDestination(dest);
+       },
+       true},
+      {"disabled and enabled again away from it",
+       [&](NavAgent& a, Object&) {
+         a.SetEnabled(false);
+         a.GetTransform().SetPosition({0, 0, 3});
+         a.SetEnabled(true);
+         World().Frames(3);
+         a.SetDestination(dest);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    Navigation::ClearWalkableArea();
+    Object* parent = CreateObject("Parent");
+    Object* o = CreateObject("Agent", parent);
+    auto& agent = o->AddComponent<NavAgent>([](NavAgent& a) { a.SetSpeed(4.f); });
+    agent.SetDestination(dest);
+    World().Frames(60);
+    ASSERT_EQ(agent.FloorPosition(), dest) << c.what;
+    c.act(agent, *parent);
+    const Vector3 before = o->Tf().Position();
+    World().Frame();
+    EXPECT_EQ(o->Tf().Position() != before, c.walks) << c.what;
+    EXPECT_EQ(agent.Velocity() != Vectors::Zero, c.walks) << c.what;
+    Destroy(parent);
+    World().Frame();
+  }
+}
+
 TEST_F(NavigationTest, ADestinationAskedAgainFollowsAChangedArea) {
   NavAgent& a = Agent({0, 0, 0});
   const Vector3 target{20, 0, 20};

@@ -6,6 +6,7 @@
 
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
+#include "engine/Navigation.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
@@ -242,6 +243,49 @@ TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
          Destroy(&pick().Owner());
          World().Frame();
        }},
+      // A transform has one follower watching it for moves: the boxes that
+      // share one, or whose agent holds it, must still see it move.
+      {"a second box on one object",
+       [&] {
+         Object& o = pick().Owner();
+         auto& box = o.AddComponent<BoxCollider>();
+         box.SetSize({range(0.5f, 2.f), 0.5f, range(0.5f, 2.f)});
+         boxes.emplace_back(&box);
+         o.Tf().SetPosition(point(8.f));
+         changed = &box;
+       }},
+      {"the first box of a shared object destroyed",
+       [&] {
+         changed = nullptr;
+         for (const Ref<BoxCollider>& b : boxes)
+           if (BoxCollider* box = b.TryGet(); box != nullptr && box->Owner().GetComponents<BoxCollider>().size() > 1) {
+             Object& o = box->Owner();
+             DestroyNow(o.GetComponents<BoxCollider>().front());
+             o.Tf().SetPosition(point(8.f));
+             changed = o.GetComponent<BoxCollider>();
+             break;
+           }
+       }},
+      {"a box behind an agent",
+       [&] {
+         Object* o = CreateObject("Walker");
+         o->Tf().SetPosition(point(8.f));
+         auto& agent = o->AddComponent<NavAgent>([](NavAgent& a) { a.SetSpeed(40.f); });
+         auto& box = o->AddComponent<BoxCollider>();
+         boxes.emplace_back(&box);
+         agent.SetDestination(point(8.f));
+         World().Frame();
+         changed = &box;
+       }},
+      {"an agent behind a box",
+       [&] {
+         BoxCollider& box = pick();
+         auto& agent = box.Owner().AddComponent<NavAgent>([](NavAgent& a) { a.SetSpeed(40.f); });
+         agent.SetDestination(point(8.f));
+         World().Frame();
+         changed = &box;
+       }},
+      {"agents walked on", [&] { World().Frame(); }},
       {"a frame passed", [&] { World().Frame(); }},
   };
   castRays("at the start");

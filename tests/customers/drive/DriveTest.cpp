@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,62 @@ TEST_F(DriveTest, TheRayKeepsTheSecondVehicleBackAndTheLaneHoldsTwo) {
   EXPECT_FALSE(window->Dequeue(*second));
   EXPECT_TRUE(window->TriggerActive.Value());
   EXPECT_EQ(window->PendingCustomer.TryGet(), Live()[0]);
+}
+
+// A blocked vehicle keeps its answer while the ray and what it hit stand
+// still; each change here must be seen as a fresh cast sees it.
+TEST_F(DriveTest, ABlockedVehicleSeesEveryChangeOfWhatHoldsItBack) {
+  auto* car = engine::CreateObject("Car");
+  auto* scanner = engine::CreateObject("Scanner", car);
+  scanner->Tf().SetLocalPosition({0, 0.5f, 1.1f});
+  auto& v = car->AddComponent<ModelCustomerDrive>([&](ModelCustomerDrive& m) { m.queueScanner = &scanner->Tf(); });
+  car->Tf().SetForward({1, 0, 0});
+  auto* holder = engine::CreateObject("Holder");
+  auto* blocker = engine::CreateObject("Blocker", holder);
+  blocker->Tf().SetPosition({4, 0, 0});
+  auto& box = blocker->AddComponent<engine::BoxCollider>([](engine::BoxCollider& b) { b.SetSize({1, 1, 1}); });
+  auto* other = engine::CreateObject("Other");
+  other->Tf().SetPosition({30, 0, 0});
+  other->AddComponent<engine::BoxCollider>();
+
+  auto fresh = [&] {
+    const engine::Transform& t = scanner->Tf();
+    return engine::Physics::Raycast(t.Position(), t.Forward(), v.queueStep).has_value();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"held", [] {}, true},
+      {"the blocker moved off", [&] { blocker->Tf().SetPosition({4, 0, 3}); }, false},
+      {"the blocker back", [&] { blocker->Tf().SetPosition({4, 0, 0}); }, true},
+      {"its holder moved", [&] { holder->Tf().SetPosition({20, 0, 0}); }, false},
+      {"its holder back", [&] { holder->Tf().SetPosition({0, 0, 0}); }, true},
+      {"the blocker shrunk", [&] { box.SetSize({0.1f, 0.1f, 0.1f}); }, false},
+      {"the blocker grown", [&] { box.SetSize({1, 1, 1}); }, true},
+      {"the blocker disabled", [&] { box.SetEnabled(false); }, false},
+      {"the blocker enabled", [&] { box.SetEnabled(true); }, true},
+      {"the blocker deactivated", [&] { blocker->SetActive(false); }, false},
+      {"the blocker active", [&] { blocker->SetActive(true); }, true},
+      {"the blocker on the ignored layer", [&] { blocker->SetLayer(engine::LayerMask::kIgnoreRaycastLayer); }, false},
+      {"the blocker on its layer", [&] { blocker->SetLayer(0); }, true},
+      {"a shorter reach", [&] { v.queueStep = 2.f; }, false},
+      {"the reach back", [&] { v.queueStep = 5.f; }, true},
+      {"the vehicle turned", [&] { car->Tf().SetForward({-1, 0, 0}); }, false},
+      {"the vehicle turned back", [&] { car->Tf().SetForward({1, 0, 0}); }, true},
+      {"the vehicle drove past", [&] { car->Tf().SetPosition({6, 0, 0}); }, false},
+      {"the vehicle back", [&] { car->Tf().SetPosition({0, 0, 0}); }, true},
+      {"the other box in front", [&] { other->Tf().SetPosition({2.5f, 0, 0}); }, true},
+      {"the blocker gone", [&] { engine::DestroyNow(blocker); }, true},
+      {"the other box off", [&] { other->Tf().SetPosition({30, 0, 0}); }, false},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_EQ(v.IsBlocked(), c.blocked) << c.what;
+    EXPECT_EQ(v.IsBlocked(), fresh()) << c.what;
+  }
 }
 
 TEST_F(DriveTest, AnUnboughtWindowSpawnsNothingAndItsTimerStandsStill) {
