@@ -32,7 +32,8 @@ class VisitTracker {
     Visit& visit;
     bool began;
     std::string_view was, now;
-    bool Changed() const { return was != now; }
+    bool changed;  // was != now
+    bool Changed() const { return changed; }
   };
 
   VisitTracker() = default;
@@ -42,29 +43,50 @@ class VisitTracker {
     ++frame_;
     cursor_ = 0;
     seen_ = 0;
+    steady_ = true;
   }
 
   Look See(std::uint64_t id, std::string_view state) {
+    Unsteady();
     bool fresh = false;
     Entry& e = Locate(id, fresh);
     e.literal = nullptr;
+    order_[cursor_ - 1].literal = nullptr;
     return Update(e, fresh, state);
   }
 
   // The same for a state named by a string literal (a state's Name()): the
   // same address as last time is the same text, so it is not compared.
+  // While every look of a frame finds last frame's visitor at its place with
+  // the same literal, the look reads only the order: the visits are not touched.
   Look SeeLiteral(std::uint64_t id, const char* state) {
+    if (steady_ && state != nullptr && cursor_ < distinctLooks_ && cursor_ < order_.size()) {
+      const Slot& slot = order_[cursor_];
+      if (slot.id == id && slot.literal == state) {
+        ++cursor_;
+        const std::string_view text(state, slot.length);
+        return Look{slot.entry->visit, false, text, text, false};
+      }
+    }
+    Unsteady();
     bool fresh = false;
     Entry& e = Locate(id, fresh);
-    if (!fresh && state == e.literal) return Look{e.visit, false, e.state, e.state};
-    Look look = Update(e, fresh, state);
+    Look look = !fresh && state == e.literal ? Look{e.visit, false, e.state, e.state, false} : Update(e, fresh, state);
     e.literal = state;
+    order_[cursor_ - 1].literal = state;
+    order_[cursor_ - 1].length = e.state.size();
     return look;
   }
 
   // Calls `ended(visit)` for every visit not seen since Begin(), then forgets it.
   template <class Ended>
   void End(Ended&& ended) {
+    // Every look was at its place in last frame's order, whose first
+    // `distinctLooks_` places are distinct visits: as many looks as visits saw
+    // them all.
+    if (steady_ && cursor_ <= distinctLooks_ && cursor_ == entries_.size()) return;
+    Unsteady();
+    distinctLooks_ = seen_ == cursor_ ? cursor_ : 0;
     if (seen_ == entries_.size()) return;  // every visit was seen: none ended
     order_.clear();  // it may hold the entries about to go
     for (auto it = entries_.begin(); it != entries_.end();) {
@@ -90,18 +112,30 @@ class VisitTracker {
     std::uint64_t frame = 0;
   };
 
+  // The looks so far were steady and left the visits alone: they are marked
+  // seen now, before a look that needs them.
+  void Unsteady() {
+    if (!steady_) return;
+    steady_ = false;
+    for (std::size_t i = 0; i < cursor_; ++i) {
+      Entry* e = order_[i].entry;
+      if (e->frame != frame_) ++seen_;
+      e->frame = frame_;
+    }
+  }
+
   Entry& Locate(std::uint64_t id, bool& fresh) {
     // The visitors come in the same order frame after frame: the entry seen at
     // this place last frame is most likely this one again.
     Entry* e = nullptr;
-    if (cursor_ < order_.size() && order_[cursor_].first == id) {
-      e = order_[cursor_].second;
+    if (cursor_ < order_.size() && order_[cursor_].id == id) {
+      e = order_[cursor_].entry;
     } else {
       auto [it, inserted] = entries_.try_emplace(id);
       e = &it->second;
       fresh = inserted;
-      if (cursor_ < order_.size()) order_[cursor_] = {id, e};
-      else order_.emplace_back(id, e);
+      if (cursor_ < order_.size()) order_[cursor_] = {id, e, nullptr, 0};
+      else order_.push_back({id, e, nullptr, 0});
     }
     ++cursor_;
     if (e->frame != frame_) ++seen_;
@@ -111,7 +145,7 @@ class VisitTracker {
 
   Look Update(Entry& e, bool fresh, std::string_view state) {
     // Nothing changed: no copies (the usual case).
-    if (!fresh && state == e.state) return Look{e.visit, false, e.state, e.state};
+    if (!fresh && state == e.state) return Look{e.visit, false, e.state, e.state, false};
     const bool back = !fresh && !entry_.empty() && state == entry_ && e.state != entry_;
     if (fresh || back) {
       e.visit = Visit{++count_, Data{}};
@@ -119,15 +153,23 @@ class VisitTracker {
     }
     e.was.assign(e.state);
     e.state.assign(state);
-    return Look{e.visit, fresh || back, e.was, e.state};
+    return Look{e.visit, fresh || back, e.was, e.state, e.was != e.state};
   }
   std::unordered_map<std::uint64_t, Entry> entries_;  // its nodes stay put: order_ points into it
+  // One look of last frame: the visitor, its entry and, when the look was by
+  // a literal, that literal and its length (the entry's state).
+  struct Slot {
+    std::uint64_t id;
+    Entry* entry;
+    const char* literal;
+    std::size_t length;
+  };
   // Last frame's looks, in order. Points into entries_, so a copied or moved
   // tracker starts without them.
-  struct Order : std::vector<std::pair<std::uint64_t, Entry*>> {
+  struct Order : std::vector<Slot> {
     Order() = default;
-    Order(const Order&) : std::vector<std::pair<std::uint64_t, Entry*>>() {}
-    Order(Order&&) noexcept : std::vector<std::pair<std::uint64_t, Entry*>>() {}
+    Order(const Order&) : std::vector<Slot>() {}
+    Order(Order&&) noexcept : std::vector<Slot>() {}
     Order& operator=(const Order&) {
       this->clear();
       return *this;
@@ -139,7 +181,9 @@ class VisitTracker {
   };
   Order order_;
   std::size_t cursor_ = 0;
-  std::size_t seen_ = 0;  // distinct entries seen since Begin()
+  std::size_t seen_ = 0;  // distinct entries seen since Begin() (less the steady looks)
+  bool steady_ = true;    // every look since Begin() took the steady way
+  std::size_t distinctLooks_ = 0;  // order_'s first places that hold distinct entries
   std::string entry_;
   std::uint64_t frame_ = 0;
   int count_ = 0;
