@@ -43,11 +43,9 @@ class VisitTracker {
     ++frame_;
     cursor_ = 0;
     seen_ = 0;
-    steady_ = true;
   }
 
   Look See(std::uint64_t id, std::string_view state) {
-    Unsteady();
     bool fresh = false;
     Entry& e = Locate(id, fresh);
     e.literal = nullptr;
@@ -57,18 +55,19 @@ class VisitTracker {
 
   // The same for a state named by a string literal (a state's Name()): the
   // same address as last time is the same text, so it is not compared.
-  // While every look of a frame finds last frame's visitor at its place with
-  // the same literal, the look reads only the order: the visits are not touched.
+  // A look that finds last frame's visitor at its place with the same literal
+  // reads only the order (the usual case): its visit is not touched.
   Look SeeLiteral(std::uint64_t id, const char* state) {
-    if (steady_ && state != nullptr && cursor_ < distinctLooks_ && cursor_ < order_.size()) {
-      const Slot& slot = order_[cursor_];
+    if (state != nullptr && cursor_ < order_.size()) {
+      Slot& slot = order_[cursor_];
       if (slot.id == id && slot.literal == state) {
         ++cursor_;
+        if (slot.seen != frame_) ++seen_;  // a slot is looked at once a frame; see Locate for the rest
+        slot.seen = frame_;
         const std::string_view text(state, slot.length);
         return Look{slot.entry->visit, false, text, text, false};
       }
     }
-    Unsteady();
     bool fresh = false;
     Entry& e = Locate(id, fresh);
     Look look = !fresh && state == e.literal ? Look{e.visit, false, e.state, e.state, false} : Update(e, fresh, state);
@@ -81,13 +80,10 @@ class VisitTracker {
   // Calls `ended(visit)` for every visit not seen since Begin(), then forgets it.
   template <class Ended>
   void End(Ended&& ended) {
-    // Every look was at its place in last frame's order, whose first
-    // `distinctLooks_` places are distinct visits: as many looks as visits saw
-    // them all.
-    if (steady_ && cursor_ <= distinctLooks_ && cursor_ == entries_.size()) return;
-    Unsteady();
-    distinctLooks_ = seen_ == cursor_ ? cursor_ : 0;
     if (seen_ == entries_.size()) return;  // every visit was seen: none ended
+    // The quick looks left their visits alone: they are marked seen first.
+    for (std::size_t i = 0; i < cursor_ && i < order_.size(); ++i)
+      if (order_[i].seen == frame_) order_[i].entry->frame = frame_;
     order_.clear();  // it may hold the entries about to go
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (it->second.frame != frame_) {
@@ -109,20 +105,9 @@ class VisitTracker {
     Visit visit;
     std::string state, was;
     const char* literal = nullptr;  // the literal `state` was last seen as, if any
-    std::uint64_t frame = 0;
+    std::uint64_t frame = 0;        // of its last look that went through Locate
+    std::size_t slot = static_cast<std::size_t>(-1);  // its place in order_, if that place still holds it
   };
-
-  // The looks so far were steady and left the visits alone: they are marked
-  // seen now, before a look that needs them.
-  void Unsteady() {
-    if (!steady_) return;
-    steady_ = false;
-    for (std::size_t i = 0; i < cursor_; ++i) {
-      Entry* e = order_[i].entry;
-      if (e->frame != frame_) ++seen_;
-      e->frame = frame_;
-    }
-  }
 
   Entry& Locate(std::uint64_t id, bool& fresh) {
     // The visitors come in the same order frame after frame: the entry seen at
@@ -134,12 +119,17 @@ class VisitTracker {
       auto [it, inserted] = entries_.try_emplace(id);
       e = &it->second;
       fresh = inserted;
-      if (cursor_ < order_.size()) order_[cursor_] = {id, e, nullptr, 0};
-      else order_.push_back({id, e, nullptr, 0});
+      if (cursor_ < order_.size()) order_[cursor_] = {id, e, nullptr, 0, 0};
+      else order_.push_back({id, e, nullptr, 0, 0});
     }
-    ++cursor_;
-    if (e->frame != frame_) ++seen_;
+    // Seen this frame already, by Locate or by a quick look at its place.
+    const bool quick = e->slot < order_.size() && order_[e->slot].entry == e && order_[e->slot].seen == frame_;
+    if (e->frame != frame_ && !quick) ++seen_;
     e->frame = frame_;
+    // One place per visit can take quick looks: its last one.
+    if (e->slot != cursor_ && e->slot < order_.size() && order_[e->slot].entry == e) order_[e->slot].literal = nullptr;
+    e->slot = cursor_;
+    ++cursor_;
     return *e;
   }
 
@@ -163,6 +153,7 @@ class VisitTracker {
     Entry* entry;
     const char* literal;
     std::size_t length;
+    std::uint64_t seen;  // the frame of its last quick look
   };
   // Last frame's looks, in order. Points into entries_, so a copied or moved
   // tracker starts without them.
@@ -181,9 +172,7 @@ class VisitTracker {
   };
   Order order_;
   std::size_t cursor_ = 0;
-  std::size_t seen_ = 0;  // distinct entries seen since Begin() (less the steady looks)
-  bool steady_ = true;    // every look since Begin() took the steady way
-  std::size_t distinctLooks_ = 0;  // order_'s first places that hold distinct entries
+  std::size_t seen_ = 0;  // distinct entries seen since Begin()
   std::string entry_;
   std::uint64_t frame_ = 0;
   int count_ = 0;

@@ -98,6 +98,22 @@ TEST(VisitTracker, NumbersVisitsFollowsTheirStatesAndEndsThoseNotSeen) {
        "",
        {{{1, "A"}, {1, "B"}}, {{1, "A"}, {1, "B"}}, {{1, "B"}, {1, "B"}}, {{1, "B"}}},
        "1+A 1:A>B |1:B>A 1:A>B |||", 1, 1},
+      {"a change among repeated looks, then a visitor gone and visitors that swap places",
+       "",
+       {{{1, "A"}, {2, "A"}, {3, "A"}},
+        {{1, "B"}, {2, "A"}, {3, "A"}},
+        {{1, "B"}, {2, "A"}},
+        {{1, "C"}, {2, "A"}},
+        {{2, "A"}, {1, "C"}}},
+       "1+A 2+A 3+A |1:A>B |3- |1:B>C ||", 3, 2},
+      {"a visitor looked at again later in a frame of repeated looks",
+       "",
+       {{{1, "A"}, {2, "A"}}, {{1, "A"}, {2, "A"}, {1, "B"}}, {{1, "B"}, {2, "A"}}, {{2, "A"}}},
+       "1+A 2+A |1:A>B ||1- |", 2, 1},
+      {"a visitor looked at twice does not hide one that is gone",
+       "",
+       {{{1, "A"}, {2, "A"}}, {{1, "A"}, {1, "B"}}},
+       "1+A 2+A |1:A>B 2- |", 2, 1},
   };
   for (const Case& c : cases) {
     for (const bool literal : {false, true}) {
