@@ -139,6 +139,7 @@ void TrackVisits(std::ostream& out) {
   g_run.visits.Begin();
   for (ModelCustomerCaffe* c : ModelCustomerCaffe::Set().Items()) {
     const auto look = g_run.visits.SeeLiteral(c->Id().Packed(), StateOf(*c));
+    if (!look.Changed() && !look.began) continue;  // the usual look: its visit is not read
     const int number = look.visit.number;
     if (look.began && number <= kPrintedVisits)
       out << Stamp() << "cafe: customer " << number << " spawned, ordering " << c->OrderAmount << "\n";

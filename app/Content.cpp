@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <iomanip>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "app/AdServicesDemo.h"
 #include "app/AdsDemo.h"
@@ -212,7 +214,29 @@ const char* LevelName(int level) {
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
+// Whether LoadedNames() still reads `names`, without building it: the scenes
+// change a few times a run and are looked at every frame.
+bool LoadedNamesRead(std::string_view names) {
+  auto take = [&names](std::string_view part) {
+    if (!names.starts_with(part)) return false;
+    names.remove_prefix(part.size());
+    return true;
+  };
+  bool first = true;
+  for (engine::Scene* s : engine::SceneManager::LoadedScenes()) {
+    if (s->Name() == "Untitled") continue;
+    if (!first && !take(", ")) return false;
+    first = false;
+    char index[16];
+    const auto end = std::to_chars(index, index + sizeof index, s->BuildIndex()).ptr;
+    if (!take(s->Name()) || !take(" #") || !take(std::string_view(index, static_cast<std::size_t>(end - index))))
+      return false;
+  }
+  return names.empty();
+}
+
 void ReportScenes(RunReport& report, std::ostream& out) {
+  if (LoadedNamesRead(report.lastScenes)) return;
   std::string names = LoadedNames();
   if (names == report.lastScenes) return;
   report.lastScenes = names;

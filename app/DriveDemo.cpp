@@ -178,6 +178,7 @@ void ObserveCourier(std::ostream& out) {
     if (g_courier.listened.try_emplace(id, true).second)  // a pooled rider keeps its one listener
       rider->ItemLooted.AddListener(Core::MVVM::Listener<>(rider, [] { ++g_courier.looted; }));
     const auto look = g_courier.visits.SeeLiteral(id, StateOf(*rider));
+    if (!look.Changed() && !look.began) continue;  // the usual look: its visit is not read
     const int number = look.visit.number;
     if (look.began && number <= kPrinted)
       out << Stamp() << "courier lane: rider " << number << " enters the lane, ordering " << rider->Amount << "\n";
@@ -280,6 +281,7 @@ void ObserveDrive(std::ostream& out) {
   g_run.visits.Begin();
   for (ModelCustomerDrive* car : ModelCustomerDrive::Set().Items()) {
     const auto look = g_run.visits.SeeLiteral(car->Id().Packed(), StateOf(*car));
+    if (!look.Changed() && !look.began) continue;  // the usual look: its visit is not read
     const int number = look.visit.number;
     if (look.began && number <= kPrinted)
       out << Stamp() << "drive: vehicle " << number << " enters the lane, ordering " << car->Amount << "\n";

@@ -261,7 +261,7 @@ void Track(std::ostream& out, Venue& venue, const char* paidState, Paid paidOf) 
     const auto look = venue.visits.SeeLiteral(c->Id().Packed(), fsm.IsInitialized() ? fsm.State().Name() : "none");
     if (look.began && venue.visits.Count() == 1)
       out << Stamp() << "food court: first " << venue.name << " customer arrives\n";
-    if (look.now == paidState && look.was != paidState) {
+    if (look.Changed() && look.now == paidState && look.was != paidState) {
       const int amount = paidOf(*c);
       if (amount > 0) {
         ++venue.served;

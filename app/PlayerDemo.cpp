@@ -1,5 +1,6 @@
 #include "app/PlayerDemo.h"
 
+#include <algorithm>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/Input.h"
 #include "engine/Navigation.h"
 #include "engine/Object.h"
+#include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
@@ -204,9 +206,37 @@ void Drag(const Plan& plan) {
   g_script.announce = true;
 }
 
+// The places of the walks, each found by one scan of every object: a scan for
+// each leg of a day's rounds costs more than the rest of the report. A kept
+// place holds while it lives, stays active on a loaded scene and keeps its
+// name, provided no object of that name came before it when it was found:
+// objects made later come after it in creation order, so a scan would still
+// find it first.
+struct KnownPlace {
+  const char* name;  // a leg's literal
+  engine::Ref<engine::Object> object;
+};
+std::vector<KnownPlace> g_places;
+
+bool StillFirst(const engine::Object* o, const char* name) {
+  return o->ActiveInHierarchy() && !o->IsTemplate() && o->GetScene() != nullptr && o->GetScene()->IsLoaded() &&
+         o->Name() == name;
+}
+
 engine::Object* Named(const char* name) {
-  for (engine::Object* o : engine::World::Get().AllObjects(false))
-    if (o->Name() == name) return o;
+  auto known = std::find_if(g_places.begin(), g_places.end(), [name](const KnownPlace& k) { return k.name == name; });
+  if (known != g_places.end()) {
+    if (engine::Object* o = known->object.TryGet(); o != nullptr && StillFirst(o, name)) return o;
+    g_places.erase(known);
+  }
+  engine::Object* first = nullptr;  // of that name, active or not
+  for (engine::Object* o : engine::World::Get().AllObjects(true)) {
+    if (o->Name() != name) continue;
+    if (first == nullptr) first = o;
+    if (!o->ActiveInHierarchy()) continue;
+    if (o == first) g_places.push_back({name, o});
+    return o;
+  }
   return nullptr;
 }
 
@@ -344,6 +374,7 @@ double PlayerRouteSeconds() {
 void CreatePlayerContent(engine::World& world) {
   g_content = {};
   g_script = {};
+  g_places.clear();
   g_content.level = world.CreateAsset<ProgressionNode>(
       "PlayerLevel", [](ProgressionNode& n) { n.guid = "2e4a6c8e0b2d4f6a8c0e2b4d6f8a0c2e"; });
   g_content.speed = world.CreateAsset<ProgressionNode>(
@@ -356,6 +387,7 @@ engine::Object* BuildPlayer() {
   // A level left mid-walk (a travel) leaves no finger on the next level's surface.
   Lift();
   g_script = {};
+  g_places.clear();
   auto* o = engine::CreateObject("Player");
   o->Tf().SetPosition({route::kStartX, 0.f, 0.f});
   // First on the object: the nearest view model of the invoker, the toggle binding and the looter.

@@ -1,7 +1,9 @@
 #include "app/StockingDemo.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/CafeDemo.h"
@@ -79,6 +81,7 @@ struct Carrier {
 struct Run {
   std::vector<Venue> venues;
   std::vector<Carrier> carriers;
+  std::unordered_set<std::uint64_t> carrierIds;  // of every worker in carriers, by its packed id
   engine::Ref<ModelConveyor> line;
   engine::Ref<World::Stacking::ModelStackableSource> mixer;
   int baked = 0;
@@ -347,11 +350,8 @@ void BuildStockingLevel() {
 void ObserveStocking(std::ostream& out) {
   for (Venue& v : g_run.venues)
     if (auto* s = v.spawner.TryGet())
-      for (const auto& ref : s->Current()) {
-        bool known = false;
-        for (const Carrier& c : g_run.carriers) known = known || c.worker.TryGet() == ref.TryGet();
-        if (!known && ref) g_run.carriers.push_back({ref, 0});
-      }
+      for (const auto& ref : s->Current())
+        if (ref && g_run.carrierIds.insert(ref.Id().Packed()).second) g_run.carriers.push_back({ref, 0});
   for (Carrier& c : g_run.carriers) {
     ModelStackWorker* w = c.worker.TryGet();
     ModelStack* stack = w != nullptr ? w->Stack() : nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Content.h"
+#include "app/StateKind.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
@@ -104,6 +105,8 @@ struct Tracked {
   engine::Ref<ModelStackWorker> worker;
   bool delivering = false;
   std::string target;  // the last target it walked to
+  World::Workers::IWorkerTarget* targetOf = nullptr;  // and the target that name was read from,
+  engine::Ref<engine::Component> targetComponent;     // while this lives
 };
 
 struct Run {
@@ -154,9 +157,16 @@ ModelStackableBatch& Pile(const char* name, const Vector3& at, int capacity) {
   return pile;
 }
 
-std::string TargetName(World::Workers::IWorkerTarget* target) {
-  auto* c = dynamic_cast<engine::Component*>(target);
-  return c != nullptr ? c->Owner().Name() : std::string();
+// The worker walks to `target`: its name is read again only for another target.
+void NoteTarget(Tracked& t, World::Workers::IWorkerTarget* target) {
+  engine::Component* c = t.targetOf == target ? t.targetComponent.TryGet() : nullptr;
+  if (c == nullptr) {
+    t.targetOf = target;
+    c = dynamic_cast<engine::Component*>(target);
+    t.targetComponent = c;
+  }
+  if (c == nullptr) t.target.clear();
+  else t.target.assign(c->Owner().Name());
 }
 
 void Trip(std::ostream& out, std::size_t index, Tracked& t, bool delivering, ModelStackWorker& w) {
@@ -182,7 +192,7 @@ void ObserveTrips(std::ostream& out) {
   if (g_run.workers.size() < spawner->Current().size()) {
     const std::size_t before = g_run.workers.size();
     for (std::size_t i = before; i < spawner->Current().size(); ++i)
-      g_run.workers.push_back({spawner->Current()[i], false, {}});
+      g_run.workers.push_back({spawner->Current()[i], false, {}, nullptr, {}});
     out << Stamp() << "workers: the spawner (level " << g_content.spawner->Progress.Value() << ") hired ";
     if (before == 0) out << g_run.workers.size() << " workers at scene start\n";
     else out << g_run.workers.size() - before << " more on its upgrade feedback, " << g_run.workers.size() << " in all\n";
@@ -191,8 +201,8 @@ void ObserveTrips(std::ostream& out) {
     Tracked& t = g_run.workers[i];
     ModelStackWorker* w = t.worker.TryGet();
     if (w == nullptr || !w->Fsm().IsInitialized()) continue;
-    auto* deliver = dynamic_cast<World::Workers::SWorkerDeliver*>(&w->Fsm().State());
-    if (deliver != nullptr && deliver->Current() != nullptr) t.target = TargetName(deliver->Current());
+    auto* deliver = StateAs<World::Workers::SWorkerDeliver>(w->Fsm().State());
+    if (deliver != nullptr && deliver->Current() != nullptr) NoteTarget(t, deliver->Current());
     const bool delivering = deliver != nullptr;
     if (delivering != t.delivering) {
       t.delivering = delivering;

@@ -7,7 +7,8 @@
 // "x_real_time" counter is game time per wall-clock second (the goal is
 // 1,000). Beside them the floor: the same population (customers, workers,
 // vehicles, visitors and the player walking, queueing, waiting and leaving)
-// as a plain loop over arrays. Allocations are counted per frame.
+// as a plain loop over arrays. The reporting is also timed on its own, beside
+// its own floor. Allocations are counted per frame.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -150,6 +152,48 @@ void BM_FullVenueRunFrame(benchmark::State& state) {
   Report(state, brio::bench::Allocations() - before);
 }
 BENCHMARK(BM_FullVenueRunFrame);
+
+// The run's reporting alone: the frame runs untimed, then only the report's
+// look at the world is timed (manual time, in the "Time" column).
+void BM_FullVenueReport(benchmark::State& state) {
+  Venue& v = TheVenue();
+  long allocations = 0;
+  for (auto _ : state) {
+    v.Frame(false);
+    const long before = brio::bench::Allocations();
+    const auto start = std::chrono::steady_clock::now();
+    brio::app::Observe(*v.world, v.report, v.out);
+    const auto end = std::chrono::steady_clock::now();
+    allocations += brio::bench::Allocations() - before;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  Report(state, allocations);
+  state.counters.erase("x_real_time");  // a rate of the frame, not of the report
+}
+BENCHMARK(BM_FullVenueReport)->UseManualTime();
+
+// The report's floor: every visitor's state looked at once a frame and
+// compared with the last look, as a plain loop over arrays.
+void BM_FloorReportLoop(benchmark::State& state) {
+  constexpr int kVisitors = kCafeCustomers + kWorkers + 6 + 8 + 40 + 1;
+  static std::array<int, kVisitors> states{}, seen{};
+  long changes = 0;
+  int tick = 0;
+  for (auto _ : state) {
+    ++tick;
+    // About one visitor in sixty changes its state each frame.
+    states[static_cast<std::size_t>(tick % kVisitors)] += 1;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      if (states[i] != seen[i]) {
+        ++changes;
+        seen[i] = states[i];
+      }
+    }
+    benchmark::DoNotOptimize(changes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FloorReportLoop);
 
 // The floor: the venue's population as plain data. Each walker heads for its
 // target at its speed; on arrival it waits out its timer and takes its next
