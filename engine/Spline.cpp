@@ -235,6 +235,12 @@ SplineSample Spline::EvaluateMoving(float t) const {
   return Compute(t, false);
 }
 
+void Spline::EvaluateMoving(std::span<const float> ts, std::span<SplineSample> out) const {
+  Rebuild();
+  const std::size_t n = std::min(ts.size(), out.size());
+  for (std::size_t k = 0; k < n; ++k) out[k] = Compute(ts[k], false);
+}
+
 Vector3 Spline::EvaluatePositionMoving(float t) const {
   Rebuild();
   return ComputePosition(t);

@@ -49,6 +49,9 @@ void ModelFoodConveyor::OnCreate() {
   _step = _totalLength / static_cast<float>(slots);
   _content.assign(static_cast<std::size_t>(slots), {});
   _settled.assign(static_cast<std::size_t>(slots), {});
+  _moving.reserve(static_cast<std::size_t>(slots));
+  _places.reserve(static_cast<std::size_t>(slots));
+  _samples.resize(static_cast<std::size_t>(slots));
 }
 
 int ModelFoodConveyor::AppendSlot() const {
@@ -80,12 +83,21 @@ void ModelFoodConveyor::Tick() {
   }
 
   const float share = std::min(1.f, 10.f * dt);
+  _moving.clear();
+  _places.clear();
   for (std::size_t i = 0; i < _content.size(); ++i) {
-    ModelStackable* item = _content[i].TryGet();
-    if (item == nullptr) continue;
+    if (!_content[i].Alive()) continue;
     float d = std::fmod(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
-    const engine::SplineSample s = spline->EvaluateMoving(d / _totalLength);
+    _moving.push_back(i);
+    _places.push_back(d / _totalLength);
+  }
+  if (_samples.size() < _places.size()) _samples.resize(_places.size());
+  spline->EvaluateMoving(_places, _samples);
+  for (std::size_t k = 0; k < _moving.size(); ++k) {
+    const std::size_t i = _moving[k];
+    ModelStackable* item = _content[i].TryGet();
+    const engine::SplineSample& s = _samples[k];
     engine::Transform& tf = item->Tf();
     const bool turns = glm::length(s.tangent) > 0.f;
     const engine::Quaternion turn = turns ? _turnCache.For(s.tangent, engine::Vectors::Up) : engine::Quaternion{1, 0, 0, 0};

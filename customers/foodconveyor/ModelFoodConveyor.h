@@ -76,6 +76,11 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
     engine::Quaternion turn{1, 0, 0, 0};
   };
   std::vector<SettledTurn> _settled;
+  // Scratch of one step: the occupied slots, their places along the spline
+  // and what the spline reads there (read together, the pose checked once).
+  std::vector<std::size_t> _moving;
+  std::vector<float> _places;
+  std::vector<engine::SplineSample> _samples;
 };
 
 class ModelFoodConveyorSeat : public Core::MVVM::AViewModel {
