@@ -11,7 +11,17 @@
 namespace engine {
 namespace {
 constexpr int kSamplesPerSegment = 48;
+
+// Scalars::Repeat(x, length), bit for bit, returning x itself when it lies
+// well inside (0, length): there x / length rounds below 1 and the wrap takes
+// off an exact 0. Most reads are inside; this skips the call and the division.
+// Trap: just below the length the quotient can round up to 1 and Repeat gives
+// 0, and -0 comes out +0, so both edges go the long way.
+inline float Wrap(float x, float length) {
+  if (x > 0.f && x < length * 0.99999f) return x;
+  return Scalars::Repeat(x, length);
 }
+}  // namespace
 
 void Spline::SetKnots(std::vector<SplineKnot> knots) {
   knots_ = std::move(knots);
@@ -133,7 +143,7 @@ float Spline::Length() const {
 
 float Spline::Normalised(float t) const {
   if (!std::isfinite(t)) t = 0.f;
-  return closed_ ? Scalars::Repeat(t, 1.f) : Scalars::Clamp01(t);
+  return closed_ ? Wrap(t, 1.f) : Scalars::Clamp01(t);
 }
 
 float Spline::ParamAt(float t) const {
@@ -225,6 +235,12 @@ SplineSample Spline::EvaluateMoving(float t) const {
   return Compute(t, false);
 }
 
+void Spline::EvaluateMoving(std::span<const float> ts, std::span<SplineSample> out) const {
+  Rebuild();
+  const std::size_t n = std::min(ts.size(), out.size());
+  for (std::size_t k = 0; k < n; ++k) out[k] = Compute(ts[k], false);
+}
+
 Vector3 Spline::EvaluatePositionMoving(float t) const {
   Rebuild();
   return ComputePosition(t);
@@ -259,7 +275,7 @@ Vector3 Spline::EvaluatePositionMoving(float t) const {
     u0 = std::max(0.f, u0);
     u1 = std::min(maxU, u1);
   }
-  auto wrap = [&](float x) { return closed_ ? Scalars::Repeat(x, maxU) : x; };
+  auto wrap = [&](float x) { return closed_ ? Wrap(x, maxU) : x; };
   Vector3 tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(wrap(u1)), 1)) -
                                        Vector3(m * glm::vec4(LocalPoint(wrap(u0)), 1)));
   if (tangent == Vectors::Zero) {

@@ -10,6 +10,7 @@
 // The arc-length table is rebuilt when the knots or the object's pose change.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/Component.h"
@@ -58,6 +59,9 @@ class Spline : public Component {
   // moves on every read (a belt's slots never read the same t twice): worked
   // out afresh, without the read cache that it would only churn.
   SplineSample EvaluateMoving(float t) const;
+  // EvaluateMoving(ts[k]) into out[k] for every k (out holds at least as
+  // many), the pose checked once for them all.
+  void EvaluateMoving(std::span<const float> ts, std::span<SplineSample> out) const;
   Vector3 EvaluatePositionMoving(float t) const;
 
   void CopySettingsFrom(const Component& src, const CloneMap& map) override;

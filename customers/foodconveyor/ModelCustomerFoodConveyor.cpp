@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
@@ -28,6 +29,11 @@ std::string Number(int n) {
   char buffer[16];
   const int k = std::snprintf(buffer, sizeof buffer, "%d", n);
   return std::string(buffer, k > 0 ? static_cast<std::size_t>(k) : 0);
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Within 1 on the floor plane, inclusive.
@@ -179,7 +185,22 @@ void SCustomerFoodConveyorCheckout::Tick() {
   c.Speed.SetValue(std::min(1.f, glm::length(agent.Velocity())));
   const float distance = glm::length(c.Tf().Position() - place.position);
   if (distance < 1.f && glm::length(place.look) > 0.f) {
-    c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(c.Tf().Rotation(), _look.For(place.look, place.up), dt));
+    engine::Transform& tf = c.Tf();
+    const engine::Quaternion& turn = _look.For(place.look, place.up);
+    const engine::Quaternion rotation = tf.Rotation();
+    const engine::Quaternion local = tf.LocalRotation();
+    const engine::Transform* parent = tf.Parent();
+    const std::uint32_t parentVersion = parent != nullptr ? parent->WorldVersion() : 0;
+    // The step is a pure function of these: when it last left the pose
+    // unchanged, it would again, bit for bit.
+    const bool same = _settled.settled && _settled.parent == parent && _settled.parentVersion == parentVersion &&
+                      SameBits(_settled.dt, dt) && SameBits(_settled.rotation, rotation) &&
+                      SameBits(_settled.local, local) && SameBits(_settled.turn, turn);
+    if (!same) {
+      const std::uint32_t version = tf.Version();
+      tf.SetRotation(engine::Rotations::SlerpUnclamped(rotation, turn, dt));
+      _settled = {tf.Version() == version, dt, rotation, local, turn, parent, parentVersion};
+    }
   }
   if (box.CanService(c) && distance <= agent.StoppingDistance()) {
     Progress += dt;

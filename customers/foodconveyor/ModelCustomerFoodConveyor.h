@@ -12,6 +12,7 @@
 //  - With no ready seat or no spawn point nothing spawns; the spawner tries
 //    again on the next frame.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,19 @@ class SCustomerFoodConveyorCheckout : public SCustomerFoodConveyorAbstract {
   // The turn towards the queue place, kept while the place's look and up
   // stay as they were (a waiting customer's place does not move).
   Customers::Common::LookRotationCache _look;
+  // The last turn step when it left the pose as it was: the same step again
+  // (same rotations, turn, frame time and parent pose) would too, so it is
+  // skipped. A waiting customer settles on its place's turn.
+  struct SettledTurn {
+    bool settled = false;
+    float dt = 0.f;
+    engine::Quaternion rotation{1, 0, 0, 0};
+    engine::Quaternion local{1, 0, 0, 0};
+    engine::Quaternion turn{1, 0, 0, 0};
+    const engine::Transform* parent = nullptr;
+    std::uint32_t parentVersion = 0;
+  };
+  SettledTurn _settled;
 };
 
 class SCustomerFoodConveyorLeave : public SCustomerFoodConveyorAbstract {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/services/locator/BrioLocator.h"
 #include "core/utils/Helper.h"
@@ -25,6 +26,8 @@ bool AtOrigin(const engine::Transform& t) {
          t.LocalRotation() == engine::Quaternion(1, 0, 0, 0) && t.LocalScale() == Vector3(1, 1, 1);
 }
 
+bool SameBits(const engine::Quaternion& a, const engine::Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 }  // namespace
 
 // --- belt -------------------------------------------------------------------
@@ -45,6 +48,10 @@ void ModelFoodConveyor::OnCreate() {
   const int slots = std::max(1, slotsAmount);
   _step = _totalLength / static_cast<float>(slots);
   _content.assign(static_cast<std::size_t>(slots), {});
+  _settled.assign(static_cast<std::size_t>(slots), {});
+  _moving.reserve(static_cast<std::size_t>(slots));
+  _places.reserve(static_cast<std::size_t>(slots));
+  _samples.resize(static_cast<std::size_t>(slots));
 }
 
 int ModelFoodConveyor::AppendSlot() const {
@@ -76,12 +83,21 @@ void ModelFoodConveyor::Tick() {
   }
 
   const float share = std::min(1.f, 10.f * dt);
+  _moving.clear();
+  _places.clear();
   for (std::size_t i = 0; i < _content.size(); ++i) {
-    ModelStackable* item = _content[i].TryGet();
-    if (item == nullptr) continue;
+    if (!_content[i].Alive()) continue;
     float d = std::fmod(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
-    const engine::SplineSample s = spline->EvaluateMoving(d / _totalLength);
+    _moving.push_back(i);
+    _places.push_back(d / _totalLength);
+  }
+  if (_samples.size() < _places.size()) _samples.resize(_places.size());
+  spline->EvaluateMoving(_places, _samples);
+  for (std::size_t k = 0; k < _moving.size(); ++k) {
+    const std::size_t i = _moving[k];
+    ModelStackable* item = _content[i].TryGet();
+    const engine::SplineSample& s = _samples[k];
     engine::Transform& tf = item->Tf();
     const bool turns = glm::length(s.tangent) > 0.f;
     const engine::Quaternion turn = turns ? _turnCache.For(s.tangent, engine::Vectors::Up) : engine::Quaternion{1, 0, 0, 0};
@@ -92,8 +108,17 @@ void ModelFoodConveyor::Tick() {
       const engine::Vector3 at = tf.LocalPosition();
       tf.SetLocalPosition(at + (s.position - at) * share);
       if (!turns) continue;
-      const engine::Quaternion now = holder != nullptr ? glm::normalize(tf.LocalRotation()) : tf.LocalRotation();
+      // The step is a pure function of these: when it last left the rotation
+      // unchanged, it would again, bit for bit.
+      const bool normalises = holder != nullptr;
+      const engine::Quaternion stored = tf.LocalRotation();
+      SettledTurn& settled = _settled[i];
+      if (settled.settled && settled.normalises == normalises && std::memcmp(&settled.share, &share, sizeof share) == 0 &&
+          SameBits(settled.stored, stored) && SameBits(settled.turn, turn))
+        continue;
+      const engine::Quaternion now = normalises ? glm::normalize(stored) : stored;
       tf.SetLocalRotation(engine::Rotations::Slerp(now, turn, share));
+      settled = {SameBits(tf.LocalRotation(), stored), normalises, share, stored, turn};
       continue;
     }
     const engine::Vector3 at = tf.Position();

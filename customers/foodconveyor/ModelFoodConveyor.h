@@ -65,6 +65,22 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
   // The turn along the last tangent read: slots on one straight run of the
   // belt read the same tangent, so most slots reuse it.
   Customers::Common::LookRotationCache _turnCache;
+  // Per slot, the last turn step of an item at the origin that left its
+  // rotation as it was: the same step again (same stored rotation, turn and
+  // share) would too, so it is skipped. Items settle on a straight run.
+  struct SettledTurn {
+    bool settled = false;
+    bool normalises = false;
+    float share = 0.f;
+    engine::Quaternion stored{1, 0, 0, 0};
+    engine::Quaternion turn{1, 0, 0, 0};
+  };
+  std::vector<SettledTurn> _settled;
+  // Scratch of one step: the occupied slots, their places along the spline
+  // and what the spline reads there (read together, the pose checked once).
+  std::vector<std::size_t> _moving;
+  std::vector<float> _places;
+  std::vector<engine::SplineSample> _samples;
 };
 
 class ModelFoodConveyorSeat : public Core::MVVM::AViewModel {

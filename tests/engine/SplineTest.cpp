@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
@@ -135,6 +137,15 @@ TEST_F(SplineTest, MovingReadsMatchCachedAndFreshReadsThroughChanges) {
       Spline& fresh = Make({}, c.shape, c.closed);
       fresh.SetKnots(s.Knots());
       fresh.GetTransform().SetPositionAndRotation(s.GetTransform().Position(), s.GetTransform().Rotation());
+      // The batch read first, so that it is the one to meet the change.
+      std::vector<SplineSample> batch(std::size(ts));
+      s.EvaluateMoving(ts, batch);
+      for (std::size_t k = 0; k < std::size(ts); ++k) {
+        SCOPED_TRACE(ts[k]);
+        const SplineSample one = s.EvaluateMoving(ts[k]);
+        EXPECT_EQ(batch[k].position, one.position);
+        EXPECT_EQ(batch[k].tangent, one.tangent);
+      }
       for (float t : ts) {
         SCOPED_TRACE(t);
         const SplineSample moving = s.EvaluateMoving(t);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "customers/foodconveyor/ModelCustomerFoodConveyor.h"
 #include "customers/foodconveyor/ModelFoodConveyor.h"
 #include "engine/Console.h"
+#include "engine/EngineMath.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Time.h"
@@ -246,6 +249,61 @@ TEST_F(FoodConveyorTest, APayingCustomerTurnsTowardsItsPlaceAsThePlaceTurns) {
   }
 }
 
+// A paying customer that has settled on its place's turn skips the step
+// that would leave it as it is; turned away from it, it turns back as a fresh
+// step from where it stands does.
+TEST_F(FoodConveyorTest, ASettledPayingCustomerTurnsAgainOnceTurnedAway) {
+  Build({.speed = 2.f});
+  World().Frame(kDt);
+  ModelCustomerFoodConveyor* c = Newest();
+  ASSERT_TRUE(Until([&] { return StateOf(c) == "Checkout"; }, 10));
+  const float dt = engine::Time::DeltaTime();
+  const Customers::Common::QueueMemberValues place = cashbox->GetQueueMemberValues(*c);
+  const engine::Quaternion turn = engine::Rotations::LookRotation(place.look, place.up);
+  engine::Transform& tf = c->Tf();
+  // Beside the place: near enough to turn, beyond the stopping distance, so never served.
+  tf.SetPosition(place.position + Vector3(0, 0.7f, 0));
+  const auto settle = [&] {
+    for (int k = 0; k < 5000; ++k) {
+      const engine::Quaternion before = tf.Rotation();
+      c->FSM.State().Tick();
+      if (tf.Rotation() == before) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(settle());
+  struct Change {
+    const char* name;
+    void (*apply)(engine::Transform& tf);
+  };
+  const Change changes[] = {
+      {"left alone", [](engine::Transform&) {}},
+      {"turned by hand", [](engine::Transform& t) { t.SetRotation(engine::Rotations::FromEuler(0, 70, 0)); }},
+      {"turned away and back onto the rotation it had",
+       [](engine::Transform& t) {
+         const engine::Quaternion had = t.Rotation();
+         t.SetRotation(engine::Rotations::FromEuler(0, 10, 0));
+         t.SetRotation(had);
+       }},
+      {"turned a hair off", [](engine::Transform& t) {
+         t.SetRotation(t.Rotation() * engine::Rotations::FromEuler(0, 0.01f, 0));
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_TRUE(settle());
+    change.apply(tf);
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(k);
+      const engine::Quaternion before = tf.Rotation();
+      c->FSM.State().Tick();
+      ASSERT_EQ(StateOf(c), "Checkout");
+      const engine::Quaternion expected = engine::Rotations::SlerpUnclamped(before, turn, dt);
+      EXPECT_GT(std::fabs(glm::dot(tf.Rotation(), expected)), 1.f - 1e-7f);
+    }
+  }
+}
+
 TEST_F(FoodConveyorTest, DishesOfNoValueMakeABillOfZeroThatSkipsTheCashbox) {
   Build({.speed = 2.f, .bakeable = false});
   World().Frame(kDt);
@@ -331,6 +389,86 @@ TEST_F(FoodConveyorTest, SeatsWhosePickUpBoxesOverlapNeverShareADish) {
   EXPECT_NE(seats[0]->Dish.Get(), seats[1]->Dish.Get());
   // Nothing lost or doubled: the pile, the belt and the two seats hold the ten dishes.
   EXPECT_EQ(feed->Amount.Value() + belt->Occupied() + 2, 10);
+}
+
+// An item that has settled on its turn skips the step that would leave it as
+// it is. Every frame, through changes under it, each item's rotation must be
+// bit for bit what the full step gives from the rotation it had.
+TEST_F(FoodConveyorTest, ItemsTurnExactlyAsTheFullStepWouldThroughChanges) {
+  Build({.seats = 0});
+  constexpr double kFrame = 1.0 / 60.0;  // a share of 1/6: items take many frames to settle
+  const engine::Spline* spline = belt->ConveyorSpline();
+  ASSERT_NE(spline, nullptr);
+  const float length = belt->TotalLength();
+  // The set-up's dishes fly into their pile for a while, and the first one
+  // leaves it mid-flight, turned by its flight too: let that end first.
+  World().Frames(30, kFrame);
+  struct Change {
+    const char* name;
+    int frames;
+    double dt;
+    void (*apply)(ModelFoodConveyor& belt);
+  };
+  const Change changes[] = {
+      {"filling and settling along the first sides", 370, kFrame, [](ModelFoodConveyor&) {}},
+      {"the items turned by hand",
+       30,
+       kFrame,
+       [](ModelFoodConveyor& b) {
+         for (const auto& slot : b.Content())
+           if (slot.Alive()) slot->Tf().SetRotation(engine::Rotations::FromEuler(0, 70, 0));
+       }},
+      {"the items turned away and back onto the rotations they had",
+       30,
+       kFrame,
+       [](ModelFoodConveyor& b) {
+         for (const auto& slot : b.Content()) {
+           if (!slot.Alive()) continue;
+           engine::Transform& tf = slot->Tf();
+           const engine::Quaternion had = tf.LocalRotation();
+           tf.SetLocalRotation(engine::Rotations::FromEuler(0, 10, 0));
+           tf.SetLocalRotation(had);
+         }
+       }},
+      {"longer frames", 30, 2 * kFrame, [](ModelFoodConveyor&) {}},
+      {"shorter frames again, across corners", 300, kFrame, [](ModelFoodConveyor&) {}},
+  };
+  const auto sameBits = [](const engine::Quaternion& a, const engine::Quaternion& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  int settledFrames = 0;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.apply(*belt);
+    for (int f = 0; f < c.frames; ++f) {
+      const auto& content = belt->Content();
+      std::vector<engine::Quaternion> before(content.size());
+      std::vector<bool> had(content.size());
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        had[i] = content[i].Alive();
+        if (had[i]) before[i] = content[i]->Tf().LocalRotation();
+      }
+      World().Frame(c.dt);
+      const float share = std::min(1.f, 10.f * engine::Time::DeltaTime());
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        if (!had[i] || !content[i].Alive()) continue;
+        SCOPED_TRACE(testing::Message() << "frame " << f << ", slot " << i);
+        const engine::Transform& tf = content[i]->Tf();
+        ASSERT_NE(tf.Parent(), nullptr);  // under the pool's holder at the origin
+        float d = std::fmod(belt->appendPointOffset + length + belt->Offset - belt->Step() * static_cast<float>(i),
+                            length);
+        if (d < 0.f) d += length;
+        const Vector3 tangent = spline->Evaluate(d / length).tangent;
+        const engine::Quaternion turn = engine::Rotations::LookRotation(tangent, engine::Vectors::Up);
+        const engine::Quaternion expected =
+            glm::normalize(engine::Rotations::Slerp(glm::normalize(before[i]), turn, share));
+        EXPECT_TRUE(sameBits(tf.LocalRotation(), expected))
+            << "got " << testing::PrintToString(tf.LocalRotation()) << ", want " << testing::PrintToString(expected);
+        if (sameBits(tf.LocalRotation(), before[i])) ++settledFrames;
+      }
+    }
+  }
+  EXPECT_GT(settledFrames, 0);  // the settled case was reached, not only turning items
 }
 
 }  // namespace
