@@ -81,6 +81,12 @@ class Component : public Instance {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
 
+  // For a kind that must hear of every enable and disable, whatever its
+  // subclasses override: call this in its constructor and override
+  // ActiveAndEnabledChanged (final), which runs right after the flag changes.
+  void WatchActiveAndEnabled() { watchesEnable_ = true; }
+  virtual void ActiveAndEnabledChanged(bool /*now*/) {}
+
  private:
   friend class Object;
   friend class World;
@@ -97,6 +103,7 @@ class Component : public Instance {
   bool destroyCalled_ = false;
   bool noUpdate_ = false;
   bool noLate_ = false;
+  bool watchesEnable_ = false;
   std::uint64_t creationSeq_ = 0;
 };
 

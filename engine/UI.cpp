@@ -7,6 +7,7 @@
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
+#include "engine/Scene.h"
 #include "engine/Transform.h"
 #include "engine/WorldLocal.h"
 
@@ -19,6 +20,28 @@ struct UiSystem {
   }
   std::vector<Canvas*> canvases;
   std::vector<SafeAreaFitter*> fitters;
+
+  // The active and enabled graphics; in the order a scan of all objects meets
+  // them (object creation order, then component order) once Ordered() sorts.
+  void AddGraphic(Graphic* g) {
+    graphics_.push_back(g);
+    graphicsSorted_ = graphics_.size() < 2;
+  }
+  void RemoveGraphic(Graphic* g) {
+    if (auto it = std::find(graphics_.begin(), graphics_.end(), g); it != graphics_.end()) graphics_.erase(it);
+  }
+  const std::vector<Graphic*>& OrderedGraphics() {
+    if (!graphicsSorted_) {
+      std::sort(graphics_.begin(), graphics_.end(), [](Graphic* a, Graphic* b) {
+        const Object& oa = a->Owner();
+        const Object& ob = b->Owner();
+        if (&oa != &ob) return oa.CreationOrder() < ob.CreationOrder();
+        return IndexOnOwner(a) < IndexOnOwner(b);
+      });
+      graphicsSorted_ = true;
+    }
+    return graphics_;
+  }
 
   // Each pass walks a copy (a fitter or canvas may switch others off). The
   // frame's pass copies into lists kept here, so it allocates nothing; a pass
@@ -41,6 +64,15 @@ struct UiSystem {
   }
 
  private:
+  static std::size_t IndexOnOwner(const Component* c) {
+    const auto& all = c->Owner().Components();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].get() == c) return i;
+    return all.size();
+  }
+
+  std::vector<Graphic*> graphics_;
+  bool graphicsSorted_ = true;
   bool refreshing_ = false;
   std::vector<SafeAreaFitter*> fitterPass_;
   std::vector<Canvas*> canvasPass_;
@@ -283,55 +315,96 @@ void SafeAreaFitter::Apply() {
 
 // --- hit test ---------------------------------------------------------------------------------
 
-Object* detail::HitTestUi(const Vector2& screen) {
-  auto* sys = FindUi();
-  if (sys == nullptr) return nullptr;
-  sys->Refresh();
+void Graphic::ActiveAndEnabledChanged(bool now) {
+  if (now) {
+    WorldLocal<UiSystem>::Get().AddGraphic(this);
+  } else if (auto* sys = FindUi()) {
+    sys->RemoveGraphic(this);
+  }
+}
+
+namespace {
+
+// What a scan of all objects skips though the graphic is enabled (the
+// list of enabled graphics keeps them).
+bool ScanSkips(const Graphic* g) {
+  if (g->IsPendingDestroy()) return true;
+  const Object& o = g->Owner();
+  const Scene* scene = o.GetScene();
+  return o.IsTemplate() || !o.ActiveInHierarchy() || scene == nullptr || !scene->IsLoaded();
+}
+
+// Whether `g` takes a pointer at `screen`, and its root canvas's sorting order.
+bool Hits(Graphic* g, const Vector2& screen, int& order) {
+  if (!g->IsActiveAndEnabled() || !g->RaycastTarget() || ScanSkips(g)) return false;
+  auto* rt = g->GetComponent<RectTransform>();
+  if (rt == nullptr) return false;
+  Canvas* root = nullptr;
+  bool blocked = false, raycaster = false, groupsDone = false;
+  for (Object* o = &g->Owner(); o != nullptr && !blocked; o = o->Parent()) {
+    if (auto* c = o->GetComponent<Canvas>()) {
+      if (!c->Enabled()) blocked = true;
+      root = c;
+      o->ForEachComponent<UiRaycaster>([&](UiRaycaster& r) {
+        if (r.IsActiveAndEnabled()) raycaster = true;
+      });
+    }
+    if (groupsDone) continue;
+    o->ForEachComponent<CanvasGroup>([&](CanvasGroup& grp) {
+      if (!grp.Enabled()) return;
+      if (!grp.BlocksRaycasts()) blocked = true;
+      if (grp.IgnoreParentGroups()) groupsDone = true;
+    });
+  }
+  if (blocked || root == nullptr || !raycaster) return false;
+  Camera* cam = root->EventCamera();
+  const auto corners = rt->WorldCorners();
+  Vector2 quad[4];
+  bool behind = false;
+  for (int i = 0; i < 4; ++i) {
+    if (cam == nullptr) {
+      quad[i] = {corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y};
+    } else {
+      const Vector3 sp = cam->WorldToScreenPoint(corners[static_cast<std::size_t>(i)]);
+      if (sp.z <= 0.f) behind = true;
+      quad[i] = {sp.x, sp.y};
+    }
+  }
+  if (behind || !InsideQuad(quad, screen)) return false;
+  order = root->SortingOrder();
+  return true;
+}
+
+// Candidates come in hierarchy order, so a later hit at the same sorting order is on top.
+template <class Candidates>
+Object* TopmostHit(const Candidates& candidates, const Vector2& screen) {
   Object* best = nullptr;
   int bestOrder = 0;
-  // Objects come in hierarchy order, so a later hit at the same sorting order is on top.
-  for (Graphic* g : FindObjectsOfType<Graphic>(false)) {
-    if (!g->IsActiveAndEnabled() || !g->RaycastTarget()) continue;
-    auto* rt = g->GetComponent<RectTransform>();
-    if (rt == nullptr) continue;
-    Canvas* root = nullptr;
-    bool blocked = false, raycaster = false, groupsDone = false;
-    for (Object* o = &g->Owner(); o != nullptr && !blocked; o = o->Parent()) {
-      if (auto* c = o->GetComponent<Canvas>()) {
-        if (!c->Enabled()) blocked = true;
-        root = c;
-        for (UiRaycaster* r : o->GetComponents<UiRaycaster>())
-          if (r->IsActiveAndEnabled()) raycaster = true;
-      }
-      if (groupsDone) continue;
-      for (CanvasGroup* grp : o->GetComponents<CanvasGroup>()) {
-        if (!grp->Enabled()) continue;
-        if (!grp->BlocksRaycasts()) blocked = true;
-        if (grp->IgnoreParentGroups()) groupsDone = true;
-      }
-    }
-    if (blocked || root == nullptr || !raycaster) continue;
-    Camera* cam = root->EventCamera();
-    const auto corners = rt->WorldCorners();
-    Vector2 quad[4];
-    bool behind = false;
-    for (int i = 0; i < 4; ++i) {
-      if (cam == nullptr) {
-        quad[i] = {corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y};
-      } else {
-        const Vector3 sp = cam->WorldToScreenPoint(corners[static_cast<std::size_t>(i)]);
-        if (sp.z <= 0.f) behind = true;
-        quad[i] = {sp.x, sp.y};
-      }
-    }
-    if (behind || !InsideQuad(quad, screen)) continue;
-    const int order = root->SortingOrder();
+  for (Graphic* g : candidates) {
+    int order = 0;
+    if (!Hits(g, screen, order)) continue;
     if (best == nullptr || order >= bestOrder) {
       best = &g->Owner();
       bestOrder = order;
     }
   }
   return best;
+}
+
+}  // namespace
+
+Object* detail::HitTestUi(const Vector2& screen) {
+  auto* sys = FindUi();
+  if (sys == nullptr) return nullptr;
+  sys->Refresh();
+  return TopmostHit(sys->OrderedGraphics(), screen);
+}
+
+Object* detail::HitTestUiFullScan(const Vector2& screen) {
+  auto* sys = FindUi();
+  if (sys == nullptr) return nullptr;
+  sys->Refresh();
+  return TopmostHit(FindObjectsOfType<Graphic>(false), screen);
 }
 
 }  // namespace engine

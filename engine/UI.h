@@ -177,12 +177,18 @@ class UiRaycaster : public Component {
 class Graphic : public Component {
   BRIO_COMPONENT(Graphic, Component)
  public:
+  Graphic() { WatchActiveAndEnabled(); }
+
   Color GetColor() const { return color_; }
   void SetColor(const Color& c) { color_ = c; }
   bool RaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool r) { raycastTarget_ = r; }
 
   BRIO_FIELDS(color_, raycastTarget_)
+
+ protected:
+  // Keeps the UI's list of hit-test candidates.
+  void ActiveAndEnabledChanged(bool now) final;
 
  private:
   Color color_ = Color::White();
@@ -344,6 +350,8 @@ class SafeAreaFitter : public Component {
 namespace detail {
 // The topmost hit graphic's object under a screen point, or none.
 Object* HitTestUi(const Vector2& screen);
+// The same over a scan of every object (slow): the reference for tests.
+Object* HitTestUiFullScan(const Vector2& screen);
 }  // namespace detail
 
 }  // namespace engine

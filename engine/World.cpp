@@ -10,6 +10,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -82,6 +83,7 @@ World::World(WorldOptions options) : options_(options) {
   if (g_current != nullptr) throw InvalidOperationError("Only one engine world can exist at a time.");
   WorldLocalStore::Detached().Clear();  // no world inherits state made between worlds
   g_current = this;
+  detail::g_worldClock = &clock_;
   Init();
 }
 
@@ -137,6 +139,7 @@ World::~World() {
   Application::SetPlaying(false);
   locals_.Clear();
   g_current = nullptr;
+  detail::g_worldClock = nullptr;
 }
 
 void World::LoadAsset(Asset* asset) {
@@ -527,6 +530,7 @@ void World::CreateComponent(Component* c) {
 
 void World::EnableComponent(Component* c) {
   c->enableCalled_ = true;
+  if (c->watchesEnable_) c->ActiveAndEnabledChanged(true);
   DispatchSafe(c, &Component::OnEnable, "OnEnable");
   if (!c->started_ && !c->startQueued_) {
     c->startQueued_ = true;
@@ -536,6 +540,7 @@ void World::EnableComponent(Component* c) {
 
 void World::DisableComponent(Component* c) {
   c->enableCalled_ = false;
+  if (c->watchesEnable_) c->ActiveAndEnabledChanged(false);
   DispatchSafe(c, &Component::OnDisable, "OnDisable");
 }
 
@@ -678,8 +683,8 @@ void World::RunLateUpdates() {
 // ---------------------------------------------------------------------------
 // Scenes
 
-std::vector<Scene*> World::LoadedScenes() const {
-  std::vector<Scene*> out;
+SceneList World::LoadedScenes() const {
+  SceneList out;
   for (auto& s : scenes_)
     if (s->loaded_ && !s->persistent_ && s.get() != templateScene_) out.push_back(s.get());
   return out;

@@ -206,7 +206,7 @@ class World {
   Scene* ActiveScene() const { return activeScene_; }
   void SetActiveScene(Scene* s) { activeScene_ = s; }
   Scene* PersistentScene() const { return persistentScene_; }
-  std::vector<Scene*> LoadedScenes() const;
+  SceneList LoadedScenes() const;
   void SetBuildList(std::vector<SceneDefinition> scenes) { sceneLoader_.SetBuildList(std::move(scenes)); }
   const std::vector<SceneDefinition>& BuildList() const { return sceneLoader_.BuildList(); }
   Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode);
