@@ -128,6 +128,7 @@ World::~World() {
   deadComponents_.clear();
   deadObjects_.clear();
   updateList_.clear();
+  woken_.clear();
   lateList_.clear();
   pendingStart_.clear();
   // Templates and whatever teardown left: no callbacks, just memory.
@@ -523,7 +524,10 @@ void World::DispatchSafe(Component* c, void (Component::*fn)(), const char* /*wh
 void World::CreateComponent(Component* c) {
   c->created_ = true;
   c->creationSeq_ = nextCreationSeq_++;
-  if (!c->noUpdate_) updateList_.push_back(c);
+  if (!c->noUpdate_ && !c->updateAsleep_) {
+    updateList_.push_back(c);
+    c->inUpdateList_ = true;
+  }
   if (!c->noLate_) lateList_.push_back(c);
   DispatchSafe(c, &Component::OnCreate, "OnCreate");
 }
@@ -650,10 +654,35 @@ void World::RunStartPass() {
 }
 
 // The hot loops of the frame: one pass over a list of pointers per callback.
+void World::OnUpdateSleep(Component*) { updateListsDirty_ = true; }
+
+void World::OnUpdateWake(Component* c) {
+  if (c->inUpdateList_ || !c->created_ || c->noUpdate_ || c->destroyed_) return;
+  c->inUpdateList_ = true;
+  woken_.push_back(c);
+}
+
+// Woken components take their creation-order places (the list is in that order).
+void World::JoinWoken() {
+  std::erase_if(woken_, [](Component* c) {
+    const bool drop = c->destroyed_ || c->noUpdate_ || c->updateAsleep_;
+    if (drop) c->inUpdateList_ = false;
+    return drop;
+  });
+  if (woken_.empty()) return;
+  auto bySeq = [](const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; };
+  std::sort(woken_.begin(), woken_.end(), bySeq);
+  const auto middle = static_cast<std::ptrdiff_t>(updateList_.size());
+  updateList_.insert(updateList_.end(), woken_.begin(), woken_.end());
+  std::inplace_merge(updateList_.begin(), updateList_.begin() + middle, updateList_.end(), bySeq);
+  woken_.clear();
+}
+
 void World::RunUpdates() {
+  if (!woken_.empty()) JoinWoken();
   for (std::size_t i = 0, n = updateList_.size(); i < n; ++i) {
     Component* c = updateList_[i];
-    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noUpdate_) continue;
+    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noUpdate_ || c->updateAsleep_) continue;
     try {
       c->OnUpdate();
     } catch (const std::exception& e) {

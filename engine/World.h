@@ -246,6 +246,9 @@ class World {
   void OnComponentAttached(Component* c);
   void OnSetActive(Object* o, bool wasActiveInHierarchy);
   void OnSetEnabled(Component* c);
+  void OnUpdateSleep(Component* c);
+  void OnUpdateWake(Component* c);
+  void JoinWoken();
   void MarkPendingDestroy(Object* o);
   // Inline: every stage ends with one, and most have nothing to apply.
   void FlushDestroys() {
@@ -302,6 +305,7 @@ class World {
   // Components that override OnUpdate / OnLateUpdate, in creation order.
   std::vector<Component*> updateList_;
   std::vector<Component*> lateList_;
+  std::vector<Component*> woken_;  // to join updateList_ before the next pass
   bool updateListsDirty_ = false;  // members to drop
   std::vector<Component*> pendingStart_;
   std::vector<Instance*> pendingDestroy_;
