@@ -14,12 +14,24 @@
 namespace engine {
 namespace {
 
+// What the walk up from a graphic reads of one object: its first canvas, and
+// (among its enabled ones) whether a raycaster is on, a group blocks no rays,
+// a group ignores its parents' groups.
+struct ObjectFacts {
+  const Object* object = nullptr;
+  Canvas* canvas = nullptr;
+  bool raycaster = false;
+  bool groupLetsRaysThrough = false;
+  bool groupStops = false;
+};
+
 struct UiSystem {
   explicit UiSystem(World& w) {
     w.AddStageHook(Stage::UiEvents, [this] { Refresh(); });
   }
   std::vector<Canvas*> canvases;
   std::vector<SafeAreaFitter*> fitters;
+  std::vector<ObjectFacts> facts;  // the hit test's, kept for their capacity
 
   // The active and enabled graphics; in the order a scan of all objects meets
   // them (object creation order, then component order) once Ordered() sorts.
@@ -152,10 +164,18 @@ void RectTransform::SetAnchoredPosition(const Vector2& p) {
 }
 
 std::vector<Vector3> RectTransform::WorldCorners() const {
+  Vector3 c[4];
+  WorldCorners(c);
+  return {c[0], c[1], c[2], c[3]};
+}
+
+void RectTransform::WorldCorners(Vector3 (&out)[4]) const {
   const engine::Rect r = Rect();
   const Transform& t = GetTransform();
-  return {t.TransformPoint({r.x, r.y, 0}), t.TransformPoint({r.x, r.y + r.height, 0}),
-          t.TransformPoint({r.x + r.width, r.y + r.height, 0}), t.TransformPoint({r.x + r.width, r.y, 0})};
+  out[0] = t.TransformPoint({r.x, r.y, 0});
+  out[1] = t.TransformPoint({r.x, r.y + r.height, 0});
+  out[2] = t.TransformPoint({r.x + r.width, r.y + r.height, 0});
+  out[3] = t.TransformPoint({r.x + r.width, r.y, 0});
 }
 
 // --- Canvas --------------------------------------------------------------------------------
@@ -334,38 +354,73 @@ bool ScanSkips(const Graphic* g) {
   return o.IsTemplate() || !o.ActiveInHierarchy() || scene == nullptr || !scene->IsLoaded();
 }
 
+ObjectFacts ReadFacts(const Object* o) {
+  ObjectFacts f;
+  f.object = o;
+  f.canvas = o->GetComponent<Canvas>();
+  if (f.canvas != nullptr)
+    o->ForEachComponent<UiRaycaster>([&](UiRaycaster& r) {
+      if (r.IsActiveAndEnabled()) f.raycaster = true;
+    });
+  o->ForEachComponent<CanvasGroup>([&](CanvasGroup& grp) {
+    if (!grp.Enabled()) return;
+    if (!grp.BlocksRaycasts()) f.groupLetsRaysThrough = true;
+    if (grp.IgnoreParentGroups()) f.groupStops = true;
+  });
+  return f;
+}
+
+// The facts of the ancestors met during one hit test: many graphics share
+// them, and nothing changes while the test runs.
+// Without `keep` it reads them again on every ask, as the walk always did.
+class FactsMemo {
+ public:
+  FactsMemo(std::vector<ObjectFacts>& store, bool keep) : store_(store), keep_(keep) { store_.clear(); }
+  const ObjectFacts& Of(const Object* o) {
+    if (keep_)
+      for (const ObjectFacts& f : store_)
+        if (f.object == o) return f;
+    if (!keep_) store_.clear();
+    store_.push_back(ReadFacts(o));
+    return store_.back();
+  }
+
+ private:
+  std::vector<ObjectFacts>& store_;
+  const bool keep_;
+};
+
 // Whether `g` takes a pointer at `screen`, and its root canvas's sorting order.
-bool Hits(Graphic* g, const Vector2& screen, int& order) {
+bool Hits(Graphic* g, const Vector2& screen, int& order, FactsMemo& memo) {
   if (!g->IsActiveAndEnabled() || !g->RaycastTarget() || ScanSkips(g)) return false;
   auto* rt = g->GetComponent<RectTransform>();
   if (rt == nullptr) return false;
   Canvas* root = nullptr;
   bool blocked = false, raycaster = false, groupsDone = false;
   for (Object* o = &g->Owner(); o != nullptr && !blocked; o = o->Parent()) {
-    if (auto* c = o->GetComponent<Canvas>()) {
-      if (!c->Enabled()) blocked = true;
-      root = c;
-      o->ForEachComponent<UiRaycaster>([&](UiRaycaster& r) {
-        if (r.IsActiveAndEnabled()) raycaster = true;
-      });
+    // The graphic's own object is read once; its ancestors are shared.
+    const ObjectFacts own = o == &g->Owner() ? ReadFacts(o) : ObjectFacts{};
+    const ObjectFacts& f = o == &g->Owner() ? own : memo.Of(o);
+    if (f.canvas != nullptr) {
+      if (!f.canvas->Enabled()) blocked = true;
+      root = f.canvas;
+      if (f.raycaster) raycaster = true;
     }
     if (groupsDone) continue;
-    o->ForEachComponent<CanvasGroup>([&](CanvasGroup& grp) {
-      if (!grp.Enabled()) return;
-      if (!grp.BlocksRaycasts()) blocked = true;
-      if (grp.IgnoreParentGroups()) groupsDone = true;
-    });
+    if (f.groupLetsRaysThrough) blocked = true;
+    if (f.groupStops) groupsDone = true;
   }
   if (blocked || root == nullptr || !raycaster) return false;
   Camera* cam = root->EventCamera();
-  const auto corners = rt->WorldCorners();
+  Vector3 corners[4];
+  rt->WorldCorners(corners);
   Vector2 quad[4];
   bool behind = false;
   for (int i = 0; i < 4; ++i) {
     if (cam == nullptr) {
-      quad[i] = {corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y};
+      quad[i] = {corners[i].x, corners[i].y};
     } else {
-      const Vector3 sp = cam->WorldToScreenPoint(corners[static_cast<std::size_t>(i)]);
+      const Vector3 sp = cam->WorldToScreenPoint(corners[i]);
       if (sp.z <= 0.f) behind = true;
       quad[i] = {sp.x, sp.y};
     }
@@ -377,12 +432,13 @@ bool Hits(Graphic* g, const Vector2& screen, int& order) {
 
 // Candidates come in hierarchy order, so a later hit at the same sorting order is on top.
 template <class Candidates>
-Object* TopmostHit(const Candidates& candidates, const Vector2& screen) {
+Object* TopmostHit(const Candidates& candidates, const Vector2& screen, std::vector<ObjectFacts>& store, bool keep) {
+  FactsMemo memo(store, keep);
   Object* best = nullptr;
   int bestOrder = 0;
   for (Graphic* g : candidates) {
     int order = 0;
-    if (!Hits(g, screen, order)) continue;
+    if (!Hits(g, screen, order, memo)) continue;
     if (best == nullptr || order >= bestOrder) {
       best = &g->Owner();
       bestOrder = order;
@@ -397,14 +453,15 @@ Object* detail::HitTestUi(const Vector2& screen) {
   auto* sys = FindUi();
   if (sys == nullptr) return nullptr;
   sys->Refresh();
-  return TopmostHit(sys->OrderedGraphics(), screen);
+  return TopmostHit(sys->OrderedGraphics(), screen, sys->facts, true);
 }
 
 Object* detail::HitTestUiFullScan(const Vector2& screen) {
   auto* sys = FindUi();
   if (sys == nullptr) return nullptr;
   sys->Refresh();
-  return TopmostHit(FindObjectsOfType<Graphic>(false), screen);
+  std::vector<ObjectFacts> facts;
+  return TopmostHit(FindObjectsOfType<Graphic>(false), screen, facts, false);
 }
 
 }  // namespace engine

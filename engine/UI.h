@@ -75,6 +75,7 @@ class RectTransform : public Component {
   Vector2 Size() const { return Rect().Size(); }
   // Corners in world space: bottom left, top left, top right, bottom right.
   std::vector<Vector3> WorldCorners() const;
+  void WorldCorners(Vector3 (&out)[4]) const;  // the same, without a list
 
   BRIO_FIELDS(anchorMin_, anchorMax_, pivot_, sizeDelta_)
 
