@@ -50,6 +50,16 @@ class Component : public Instance {
   bool IsStarted() const { return started_; }
   std::uint64_t CreationSequence() const { return creationSeq_; }
 
+  // Lets an idle component leave the per-frame update pass until it has work
+  // again: no OnUpdate calls from now on (not even later in this pass) until
+  // WakeUpdates, and it costs the pass nothing meanwhile. Waking puts it back
+  // in its creation-order place; it updates again in this frame's pass when
+  // that place is still ahead and it never left the list, else from the next
+  // frame's pass. Enabling, disabling and OnLateUpdate are not affected.
+  void SleepUpdates();
+  void WakeUpdates();
+  bool UpdatesAsleep() const { return updateAsleep_; }
+
   // Lookups on the owner; see Object.
   template <class T>
   T* GetComponent() const;
@@ -81,6 +91,12 @@ class Component : public Instance {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
 
+  // For a kind that must hear of every enable and disable, whatever its
+  // subclasses override: call this in its constructor and override
+  // ActiveAndEnabledChanged (final), which runs right after the flag changes.
+  void WatchActiveAndEnabled() { watchesEnable_ = true; }
+  virtual void ActiveAndEnabledChanged(bool /*now*/) {}
+
  private:
   friend class Object;
   friend class World;
@@ -97,6 +113,9 @@ class Component : public Instance {
   bool destroyCalled_ = false;
   bool noUpdate_ = false;
   bool noLate_ = false;
+  bool watchesEnable_ = false;
+  bool updateAsleep_ = false;
+  bool inUpdateList_ = false;  // in the world's update list, or queued to join it
   std::uint64_t creationSeq_ = 0;
 };
 

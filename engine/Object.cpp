@@ -147,6 +147,18 @@ void Component::SetEnabled(bool enabled) {
   if (owner_ != nullptr && owner_->world_ != nullptr) owner_->world_->OnSetEnabled(this);
 }
 
+void Component::SleepUpdates() {
+  if (updateAsleep_) return;
+  updateAsleep_ = true;
+  if (owner_ != nullptr && owner_->world_ != nullptr) owner_->world_->OnUpdateSleep(this);
+}
+
+void Component::WakeUpdates() {
+  if (!updateAsleep_) return;
+  updateAsleep_ = false;
+  if (owner_ != nullptr && owner_->world_ != nullptr) owner_->world_->OnUpdateWake(this);
+}
+
 std::string Component::DebugName() const {
   return (owner_ != nullptr ? owner_->Name() : std::string("?")) + " (" + std::string(TypeName()) + ")";
 }

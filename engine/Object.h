@@ -69,6 +69,8 @@ class Object final : public Instance {
   Scene* GetScene() const { return scene_; }
   bool IsTemplate() const { return isTemplate_; }
   bool IsPendingDestroy() const { return pendingDestroy_; }
+  // Creation order of objects: the order World::AllObjects lists them in.
+  std::uint64_t CreationOrder() const { return seq_; }
 
   // --- components -----------------------------------------------------------
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -80,6 +82,13 @@ class Object final : public Instance {
       if (c->destroyed_ == false)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
+  }
+  // f(T&) for each component GetComponents<T> would list, without the list.
+  template <class T, class F>
+  void ForEachComponent(F&& f) const {
+    for (auto& c : components_)
+      if (c->destroyed_ == false)
+        if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
   }
   template <class T>
   std::vector<T*> GetComponents() const {

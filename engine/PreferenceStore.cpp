@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -329,7 +330,10 @@ PreferenceStore::PreferenceStore(fs::path folder, const JsonLimits& readLimits)
 
 PreferenceStore::PreferenceStore(InMemoryTag) : inMemory_(true) {}
 
-PreferenceStore::~PreferenceStore() { StopWriter(false); }
+PreferenceStore::~PreferenceStore() {
+  HandOverHeld();
+  StopWriter(false);
+}
 
 std::unique_ptr<PreferenceStore> PreferenceStore::InMemory() {
   return std::unique_ptr<PreferenceStore>(new PreferenceStore(InMemoryTag{}));
@@ -530,6 +534,7 @@ bool PreferenceStore::Finish(std::uint64_t version, bool written) {
     return false;
   }
   savedVersion_ = version;
+  if (version_ == version) held_ = false;  // nothing left to hand over
   ++saveCount_;
   mainFileGood_ = true;
   lastSaveFailed_ = false;
@@ -608,41 +613,94 @@ bool PreferenceStore::WriteFile(const std::string& text) {
 void PreferenceStore::Tick(double realNow) {
   // The frame's usual case: nothing to save and no delay running.
   if (!tickArmed_.load(std::memory_order_acquire) && !IsDirty()) return;
-  Copy snapshot;
-  if (!inMemory_) {
-    // Copying over the last written copy reuses its strings: far cheaper for
-    // this thread than allocating them all again.
-    std::lock_guard lock(writerMutex_);
-    snapshot.swap(recycled_);
-  }
-  std::optional<std::uint64_t> due;
+  // Held back: nothing to decide until the spacing has passed.
+  if (held_.load(std::memory_order_acquire) && WallNow() < nextAutosaveWall_.load(std::memory_order_acquire)) return;
   {
     std::lock_guard lock(mutex_);
     if (version_ == savedVersion_) {
       dirtySeenAt_.reset();
-    } else if (!dirtySeenAt_) {
+      held_ = false;
+      tickArmed_ = false;
+      return;
+    }
+    if (!dirtySeenAt_) {
       // A change is only seen at the tick after it, so this waits at least the full delay.
       dirtySeenAt_ = realNow;
-    } else if (realNow - *dirtySeenAt_ >= kAutosaveDelaySeconds) {
+      tickArmed_ = true;
+      return;
+    }
+    if (realNow - *dirtySeenAt_ < kAutosaveDelaySeconds) return;
+    if (version_ <= submittedVersion_ || inMemory_) {
       // Also the next attempt after a failure, or of later changes, comes a second later.
       dirtySeenAt_ = realNow;
-      if (version_ > submittedVersion_) {  // else the writer has these changes already
-        due = version_.load();
-        if (!inMemory_) {
-          CopyOver(entries_, snapshot);
-          submittedVersion_ = *due;
-        }
+      if (version_ <= submittedVersion_) {  // the writer has these changes already
+        held_ = false;
+        return;
       }
+    }
+  }
+  if (inMemory_) {
+    Save();
+    return;
+  }
+  const double wall = WallNow();
+  std::optional<Copy> slot = TakeSlot(wall);
+  if (!slot) {
+    // The delay stays run out, so the first tick after the spacing hands the copy over.
+    held_ = true;
+    return;
+  }
+  HandOver(std::move(*slot), realNow, wall);
+}
+
+double PreferenceStore::WallNow() const {
+  if (wallClock_) return wallClock_();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void PreferenceStore::SetWallClock(WallSeconds clock) { wallClock_ = std::move(clock); }
+
+std::optional<PreferenceStore::Copy> PreferenceStore::TakeSlot(double wall) {
+  std::lock_guard lock(writerMutex_);
+  // A copy still waiting would be replaced unwritten: the newer one is made later instead.
+  if (waiting_ || wall < nextAutosaveWall_.load()) return std::nullopt;
+  // Copying over the last written copy reuses its strings: far cheaper for
+  // this thread than allocating them all again.
+  Copy snapshot;
+  snapshot.swap(recycled_);
+  return snapshot;
+}
+
+void PreferenceStore::HandOver(Copy snapshot, std::optional<double> realNow, double wall) {
+  std::optional<std::uint64_t> due;
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    if (realNow) dirtySeenAt_ = *realNow;
+    // An explicit Save may have written everything meanwhile.
+    if (version_ != savedVersion_ && version_ > submittedVersion_) {
+      due = version_.load();
+      CopyOver(entries_, snapshot);
+      submittedVersion_ = *due;
     }
     tickArmed_ = dirtySeenAt_.has_value();
   }
   if (!due) {
     Recycle(std::move(snapshot));
-  } else if (inMemory_) {
-    Save();
-  } else {
-    Submit(*due, std::move(snapshot));
+    return;
   }
+  nextAutosaveWall_ = wall + kAutosaveSpacingSeconds;
+  Submit(*due, std::move(snapshot));
+}
+
+void PreferenceStore::HandOverHeld() {
+  if (inMemory_ || !held_.load(std::memory_order_acquire)) return;
+  Copy snapshot;
+  {
+    std::lock_guard lock(writerMutex_);
+    snapshot.swap(recycled_);
+  }
+  HandOver(std::move(snapshot), std::nullopt, WallNow());
 }
 
 void PreferenceStore::Submit(std::uint64_t version, Copy snapshot) {
@@ -692,6 +750,7 @@ void PreferenceStore::Recycle(Copy&& unused) {
 }
 
 void PreferenceStore::WaitForAutosave() {
+  HandOverHeld();
   std::unique_lock lock(writerMutex_);
   writerIdle_.wait(lock, [this] { return !waiting_ && !writerBusy_; });
 }
@@ -712,6 +771,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Restart(RestartMode mode) {
   if (mode == RestartMode::KeepAll) Save();
   // A waiting autosave counts as unsaved; one being written ends before the new store reads.
   StopWriter(true);
+  held_ = false;
   if (!inMemory_) return std::make_unique<PreferenceStore>(folder_);
   auto next = InMemory();
   std::lock_guard lock(mutex_);

@@ -15,7 +15,10 @@
 // The autosave of Tick copies the entries on the calling thread and hands the
 // copy to a writer thread of the store's own (one write at a time; a newer
 // copy replaces one still waiting). Save writes on the calling thread and
-// returns once the file is in place.
+// returns once the file is in place. Autosaves are also spaced on the wall
+// clock, at most one a wall second: a headless run's real clock can run far
+// ahead of it. A copy due sooner is taken once the spacing allows (no copy is
+// made meanwhile); WaitForAutosave and the destructor hand it over at once.
 //
 // Every member is safe to call from any thread.
 
@@ -23,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +53,10 @@ class PreferenceStore {
 
   static constexpr std::string_view kFileName = "prefs.json";
   static constexpr double kAutosaveDelaySeconds = 1.0;
+  // Least wall time between the starts of two autosaves.
+  static constexpr double kAutosaveSpacingSeconds = 1.0;
+  // Seconds from any origin; steady.
+  using WallSeconds = std::function<double()>;
   // Read limits of the file: far above what the game stores (a few KiB, depth 3).
   static JsonLimits DefaultReadLimits() { return JsonLimits{64, std::size_t{8} << 20, std::size_t{1} << 21}; }
 
@@ -82,14 +90,21 @@ class PreferenceStore {
   // console) when the write failed; the changes then stay unsaved.
   bool Save();
   // Called every frame with the real clock: once a second has passed since the
-  // first unsaved change was seen, hands a copy of the entries to the writer.
+  // first unsaved change was seen (and the wall-clock spacing allows), hands a
+  // copy of the entries to the writer.
   // Without unsaved changes it takes no lock. A failed autosave is logged and
   // tried again a second later.
   void Tick(double realNow);
-  // Waits until the writer has no autosave waiting or being written.
+  // Waits until the writer has no autosave waiting or being written; an
+  // autosave held back by the spacing is handed over first, without waiting.
   void WaitForAutosave();
+  // Test hook: the wall clock the spacing reads (a steady clock by default).
+  // Set it before the first tick.
+  void SetWallClock(WallSeconds clock);
 
   bool IsDirty() const;
+  // An autosave is due but waits for the wall-clock spacing (no copy made yet).
+  bool AutosaveHeld() const { return held_.load(std::memory_order_acquire); }
   // Test switch: while on, every write (set, delete, save) made off the main
   // thread is recorded by its key ("*" for a delete of everything, "(save)").
   void SetRecordOffMainWrites(bool on);
@@ -122,6 +137,13 @@ class PreferenceStore {
   bool WriteFile(const std::string& text);
   bool Finish(std::uint64_t version, bool written);
   void Submit(std::uint64_t version, Copy snapshot);
+  double WallNow() const;
+  // The last written copy to fill, when the writer may take an autosave at `wall`.
+  std::optional<Copy> TakeSlot(double wall);
+  // Hands the writer a copy of the entries when they hold changes it has not
+  // got; `realNow` restarts the delay. With no lock held.
+  void HandOver(Copy snapshot, std::optional<double> realNow, double wall);
+  void HandOverHeld();
   void WriterLoop();
   void Recycle(Copy&& unused);
   // Ends the writer thread, after the waiting copy unless `dropWaiting`.
@@ -137,6 +159,9 @@ class PreferenceStore {
   std::atomic<std::uint64_t> version_{0};       // bumped on every change
   std::atomic<std::uint64_t> savedVersion_{0};  // version the file holds
   std::atomic<bool> tickArmed_{false};          // dirtySeenAt_ is set
+  std::atomic<bool> held_{false};               // an autosave is due but waits for the spacing
+  std::atomic<double> nextAutosaveWall_{-1e300};  // wall time the next autosave may start
+  WallSeconds wallClock_;
   std::uint64_t submittedVersion_ = 0;          // newest version handed to the writer
   std::optional<double> dirtySeenAt_;
   std::int64_t saveCount_ = 0;

@@ -2,6 +2,8 @@
 // Scenes: named sets of root objects, built from the build list (index -> name
 // and a function that builds the scene's objects). Loading: SceneManager.h.
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,35 @@ class Scene {
   bool persistent_ = false;
   std::vector<Object*> roots_;
   CancelSource unload_;
+};
+
+// A list of scenes by value that keeps a few in place: reading the loaded
+// scenes every frame allocates nothing. Converts to a vector for older callers.
+class SceneList {
+ public:
+  static constexpr std::size_t kInPlace = 8;
+  void push_back(Scene* s) {
+    if (more_.empty() && size_ < kInPlace) {
+      inPlace_[size_++] = s;
+      return;
+    }
+    if (more_.empty()) more_.assign(inPlace_.begin(), inPlace_.begin() + static_cast<std::ptrdiff_t>(size_));
+    more_.push_back(s);
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Scene* const* begin() const { return more_.empty() ? inPlace_.data() : more_.data(); }
+  Scene* const* end() const { return begin() + size_; }
+  Scene* operator[](std::size_t i) const { return begin()[i]; }
+  Scene* front() const { return begin()[0]; }
+  Scene* back() const { return begin()[size_ - 1]; }
+  operator std::vector<Scene*>() const { return {begin(), end()}; }
+
+ private:
+  std::array<Scene*, kInPlace> inPlace_{};
+  std::vector<Scene*> more_;  // all of them, once more than fit in place
+  std::size_t size_ = 0;
 };
 
 struct SceneDefinition {

@@ -52,7 +52,7 @@ Scene* SceneManager::LoadSceneNow(int buildIndex, LoadSceneMode mode) {
 
 Scene* SceneManager::ActiveScene() { return World::Get().ActiveScene(); }
 void SceneManager::SetActiveScene(Scene* scene) { World::Get().SetActiveScene(scene); }
-std::vector<Scene*> SceneManager::LoadedScenes() { return World::Get().LoadedScenes(); }
+SceneList SceneManager::LoadedScenes() { return World::Get().LoadedScenes(); }
 int SceneManager::LoadedSceneCount() { return static_cast<int>(World::Get().LoadedScenes().size()); }
 
 // ---------------------------------------------------------------------------

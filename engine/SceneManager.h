@@ -31,7 +31,7 @@ class SceneManager {
 
   static Scene* ActiveScene();
   static void SetActiveScene(Scene* scene);
-  static std::vector<Scene*> LoadedScenes();
+  static SceneList LoadedScenes();
   static int LoadedSceneCount();
 };
 

@@ -8,36 +8,22 @@
 #include "engine/World.h"
 
 namespace engine {
-namespace {
-const World::Clock* C() {
-  World* w = World::Current();
-  return w != nullptr ? &w->GetClock() : nullptr;
-}
-}  // namespace
+const WorldClock* detail::g_worldClock = nullptr;
 
-float Time::DeltaTime() { return C() ? static_cast<float>(C()->scaledDelta) : 0.f; }
-float Time::UnscaledDeltaTime() { return C() ? static_cast<float>(C()->unscaledDelta) : 0.f; }
-float Time::RealtimeSinceStartup() { return static_cast<float>(RealtimeSinceStartupAsDouble()); }
-double Time::RealtimeSinceStartupAsDouble() { return C() ? C()->real : 0.0; }
-float Time::GameTime() { return static_cast<float>(GameTimeAsDouble()); }
-double Time::GameTimeAsDouble() { return C() ? C()->game : 0.0; }
-float Time::UnscaledTime() { return static_cast<float>(UnscaledTimeAsDouble()); }
-double Time::UnscaledTimeAsDouble() { return C() ? C()->unscaledSinceStart : 0.0; }
-float Time::TimeScale() { return C() ? static_cast<float>(C()->timeScale) : 1.f; }
+namespace {
+const World::Clock* C() { return detail::g_worldClock; }
+}  // namespace
 
 void Time::SetTimeScale(float scale) {
   if (!(scale >= 0.f)) throw ArgumentOutOfRangeError("scale");
   World::Get().GetClock().timeScale = scale;
 }
 
-float Time::MaxDeltaTime() { return C() ? static_cast<float>(C()->maxDelta) : 1.f / 3.f; }
-
 void Time::SetMaxDeltaTime(float seconds) {
   if (!(seconds > 0.f)) throw ArgumentOutOfRangeError("seconds");
   World::Get().GetClock().maxDelta = std::isinf(seconds) ? std::numeric_limits<double>::infinity() : seconds;
 }
 
-std::int64_t Time::FrameCount() { return C() ? C()->frame : 0; }
 // Console entries are also written from worker threads (the SDK's log workers),
 // where reading the main thread's frame counter would race: they carry -1.
 std::int64_t Time::FrameCountSafe() { return IsMainThread() ? FrameCount() : -1; }

@@ -7,11 +7,23 @@
 #include "engine/Console.h"
 #include "engine/EngineMath.h"
 #include "engine/Object.h"
+#include "engine/Scene.h"
 #include "engine/Transform.h"
 #include "engine/WorldLocal.h"
 
 namespace engine {
 namespace {
+
+// What the walk up from a graphic reads of one object: its first canvas, and
+// (among its enabled ones) whether a raycaster is on, a group blocks no rays,
+// a group ignores its parents' groups.
+struct ObjectFacts {
+  const Object* object = nullptr;
+  Canvas* canvas = nullptr;
+  bool raycaster = false;
+  bool groupLetsRaysThrough = false;
+  bool groupStops = false;
+};
 
 struct UiSystem {
   explicit UiSystem(World& w) {
@@ -19,6 +31,29 @@ struct UiSystem {
   }
   std::vector<Canvas*> canvases;
   std::vector<SafeAreaFitter*> fitters;
+  std::vector<ObjectFacts> facts;  // the hit test's, kept for their capacity
+
+  // The active and enabled graphics; in the order a scan of all objects meets
+  // them (object creation order, then component order) once Ordered() sorts.
+  void AddGraphic(Graphic* g) {
+    graphics_.push_back(g);
+    graphicsSorted_ = graphics_.size() < 2;
+  }
+  void RemoveGraphic(Graphic* g) {
+    if (auto it = std::find(graphics_.begin(), graphics_.end(), g); it != graphics_.end()) graphics_.erase(it);
+  }
+  const std::vector<Graphic*>& OrderedGraphics() {
+    if (!graphicsSorted_) {
+      std::sort(graphics_.begin(), graphics_.end(), [](Graphic* a, Graphic* b) {
+        const Object& oa = a->Owner();
+        const Object& ob = b->Owner();
+        if (&oa != &ob) return oa.CreationOrder() < ob.CreationOrder();
+        return IndexOnOwner(a) < IndexOnOwner(b);
+      });
+      graphicsSorted_ = true;
+    }
+    return graphics_;
+  }
 
   // Each pass walks a copy (a fitter or canvas may switch others off). The
   // frame's pass copies into lists kept here, so it allocates nothing; a pass
@@ -41,6 +76,15 @@ struct UiSystem {
   }
 
  private:
+  static std::size_t IndexOnOwner(const Component* c) {
+    const auto& all = c->Owner().Components();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].get() == c) return i;
+    return all.size();
+  }
+
+  std::vector<Graphic*> graphics_;
+  bool graphicsSorted_ = true;
   bool refreshing_ = false;
   std::vector<SafeAreaFitter*> fitterPass_;
   std::vector<Canvas*> canvasPass_;
@@ -120,10 +164,18 @@ void RectTransform::SetAnchoredPosition(const Vector2& p) {
 }
 
 std::vector<Vector3> RectTransform::WorldCorners() const {
+  Vector3 c[4];
+  WorldCorners(c);
+  return {c[0], c[1], c[2], c[3]};
+}
+
+void RectTransform::WorldCorners(Vector3 (&out)[4]) const {
   const engine::Rect r = Rect();
   const Transform& t = GetTransform();
-  return {t.TransformPoint({r.x, r.y, 0}), t.TransformPoint({r.x, r.y + r.height, 0}),
-          t.TransformPoint({r.x + r.width, r.y + r.height, 0}), t.TransformPoint({r.x + r.width, r.y, 0})};
+  out[0] = t.TransformPoint({r.x, r.y, 0});
+  out[1] = t.TransformPoint({r.x, r.y + r.height, 0});
+  out[2] = t.TransformPoint({r.x + r.width, r.y + r.height, 0});
+  out[3] = t.TransformPoint({r.x + r.width, r.y, 0});
 }
 
 // --- Canvas --------------------------------------------------------------------------------
@@ -283,55 +335,133 @@ void SafeAreaFitter::Apply() {
 
 // --- hit test ---------------------------------------------------------------------------------
 
-Object* detail::HitTestUi(const Vector2& screen) {
-  auto* sys = FindUi();
-  if (sys == nullptr) return nullptr;
-  sys->Refresh();
+void Graphic::ActiveAndEnabledChanged(bool now) {
+  if (now) {
+    WorldLocal<UiSystem>::Get().AddGraphic(this);
+  } else if (auto* sys = FindUi()) {
+    sys->RemoveGraphic(this);
+  }
+}
+
+namespace {
+
+// What a scan of all objects skips though the graphic is enabled (the
+// list of enabled graphics keeps them).
+bool ScanSkips(const Graphic* g) {
+  if (g->IsPendingDestroy()) return true;
+  const Object& o = g->Owner();
+  const Scene* scene = o.GetScene();
+  return o.IsTemplate() || !o.ActiveInHierarchy() || scene == nullptr || !scene->IsLoaded();
+}
+
+ObjectFacts ReadFacts(const Object* o) {
+  ObjectFacts f;
+  f.object = o;
+  f.canvas = o->GetComponent<Canvas>();
+  if (f.canvas != nullptr)
+    o->ForEachComponent<UiRaycaster>([&](UiRaycaster& r) {
+      if (r.IsActiveAndEnabled()) f.raycaster = true;
+    });
+  o->ForEachComponent<CanvasGroup>([&](CanvasGroup& grp) {
+    if (!grp.Enabled()) return;
+    if (!grp.BlocksRaycasts()) f.groupLetsRaysThrough = true;
+    if (grp.IgnoreParentGroups()) f.groupStops = true;
+  });
+  return f;
+}
+
+// The facts of the ancestors met during one hit test: many graphics share
+// them, and nothing changes while the test runs.
+// Without `keep` it reads them again on every ask, as the walk always did.
+class FactsMemo {
+ public:
+  FactsMemo(std::vector<ObjectFacts>& store, bool keep) : store_(store), keep_(keep) { store_.clear(); }
+  const ObjectFacts& Of(const Object* o) {
+    if (keep_)
+      for (const ObjectFacts& f : store_)
+        if (f.object == o) return f;
+    if (!keep_) store_.clear();
+    store_.push_back(ReadFacts(o));
+    return store_.back();
+  }
+
+ private:
+  std::vector<ObjectFacts>& store_;
+  const bool keep_;
+};
+
+// Whether `g` takes a pointer at `screen`, and its root canvas's sorting order.
+bool Hits(Graphic* g, const Vector2& screen, int& order, FactsMemo& memo) {
+  if (!g->IsActiveAndEnabled() || !g->RaycastTarget() || ScanSkips(g)) return false;
+  auto* rt = g->GetComponent<RectTransform>();
+  if (rt == nullptr) return false;
+  Canvas* root = nullptr;
+  bool blocked = false, raycaster = false, groupsDone = false;
+  for (Object* o = &g->Owner(); o != nullptr && !blocked; o = o->Parent()) {
+    // The graphic's own object is read once; its ancestors are shared.
+    const ObjectFacts own = o == &g->Owner() ? ReadFacts(o) : ObjectFacts{};
+    const ObjectFacts& f = o == &g->Owner() ? own : memo.Of(o);
+    if (f.canvas != nullptr) {
+      if (!f.canvas->Enabled()) blocked = true;
+      root = f.canvas;
+      if (f.raycaster) raycaster = true;
+    }
+    if (groupsDone) continue;
+    if (f.groupLetsRaysThrough) blocked = true;
+    if (f.groupStops) groupsDone = true;
+  }
+  if (blocked || root == nullptr || !raycaster) return false;
+  Camera* cam = root->EventCamera();
+  Vector3 corners[4];
+  rt->WorldCorners(corners);
+  Vector2 quad[4];
+  bool behind = false;
+  for (int i = 0; i < 4; ++i) {
+    if (cam == nullptr) {
+      quad[i] = {corners[i].x, corners[i].y};
+    } else {
+      const Vector3 sp = cam->WorldToScreenPoint(corners[i]);
+      if (sp.z <= 0.f) behind = true;
+      quad[i] = {sp.x, sp.y};
+    }
+  }
+  if (behind || !InsideQuad(quad, screen)) return false;
+  order = root->SortingOrder();
+  return true;
+}
+
+// Candidates come in hierarchy order, so a later hit at the same sorting order is on top.
+template <class Candidates>
+Object* TopmostHit(const Candidates& candidates, const Vector2& screen, std::vector<ObjectFacts>& store, bool keep) {
+  FactsMemo memo(store, keep);
   Object* best = nullptr;
   int bestOrder = 0;
-  // Objects come in hierarchy order, so a later hit at the same sorting order is on top.
-  for (Graphic* g : FindObjectsOfType<Graphic>(false)) {
-    if (!g->IsActiveAndEnabled() || !g->RaycastTarget()) continue;
-    auto* rt = g->GetComponent<RectTransform>();
-    if (rt == nullptr) continue;
-    Canvas* root = nullptr;
-    bool blocked = false, raycaster = false, groupsDone = false;
-    for (Object* o = &g->Owner(); o != nullptr && !blocked; o = o->Parent()) {
-      if (auto* c = o->GetComponent<Canvas>()) {
-        if (!c->Enabled()) blocked = true;
-        root = c;
-        for (UiRaycaster* r : o->GetComponents<UiRaycaster>())
-          if (r->IsActiveAndEnabled()) raycaster = true;
-      }
-      if (groupsDone) continue;
-      for (CanvasGroup* grp : o->GetComponents<CanvasGroup>()) {
-        if (!grp->Enabled()) continue;
-        if (!grp->BlocksRaycasts()) blocked = true;
-        if (grp->IgnoreParentGroups()) groupsDone = true;
-      }
-    }
-    if (blocked || root == nullptr || !raycaster) continue;
-    Camera* cam = root->EventCamera();
-    const auto corners = rt->WorldCorners();
-    Vector2 quad[4];
-    bool behind = false;
-    for (int i = 0; i < 4; ++i) {
-      if (cam == nullptr) {
-        quad[i] = {corners[static_cast<std::size_t>(i)].x, corners[static_cast<std::size_t>(i)].y};
-      } else {
-        const Vector3 sp = cam->WorldToScreenPoint(corners[static_cast<std::size_t>(i)]);
-        if (sp.z <= 0.f) behind = true;
-        quad[i] = {sp.x, sp.y};
-      }
-    }
-    if (behind || !InsideQuad(quad, screen)) continue;
-    const int order = root->SortingOrder();
+  for (Graphic* g : candidates) {
+    int order = 0;
+    if (!Hits(g, screen, order, memo)) continue;
     if (best == nullptr || order >= bestOrder) {
       best = &g->Owner();
       bestOrder = order;
     }
   }
   return best;
+}
+
+}  // namespace
+
+Object* detail::HitTestUi(const Vector2& screen) {
+  auto* sys = FindUi();
+  if (sys == nullptr) return nullptr;
+  sys->Refresh();
+  return TopmostHit(sys->OrderedGraphics(), screen, sys->facts, true);
+}
+
+Object* detail::HitTestUiFullScan(const Vector2& screen) {
+  auto* sys = FindUi();
+  if (sys == nullptr) return nullptr;
+  sys->Refresh();
+  std::vector<ObjectFacts> facts;
+  return TopmostHit(FindObjectsOfType<Graphic>(false), screen, facts, false);
 }
 
 }  // namespace engine

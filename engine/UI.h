@@ -75,6 +75,7 @@ class RectTransform : public Component {
   Vector2 Size() const { return Rect().Size(); }
   // Corners in world space: bottom left, top left, top right, bottom right.
   std::vector<Vector3> WorldCorners() const;
+  void WorldCorners(Vector3 (&out)[4]) const;  // the same, without a list
 
   BRIO_FIELDS(anchorMin_, anchorMax_, pivot_, sizeDelta_)
 
@@ -177,12 +178,18 @@ class UiRaycaster : public Component {
 class Graphic : public Component {
   BRIO_COMPONENT(Graphic, Component)
  public:
+  Graphic() { WatchActiveAndEnabled(); }
+
   Color GetColor() const { return color_; }
   void SetColor(const Color& c) { color_ = c; }
   bool RaycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool r) { raycastTarget_ = r; }
 
   BRIO_FIELDS(color_, raycastTarget_)
+
+ protected:
+  // Keeps the UI's list of hit-test candidates.
+  void ActiveAndEnabledChanged(bool now) final;
 
  private:
   Color color_ = Color::White();
@@ -344,6 +351,8 @@ class SafeAreaFitter : public Component {
 namespace detail {
 // The topmost hit graphic's object under a screen point, or none.
 Object* HitTestUi(const Vector2& screen);
+// The same over a scan of every object (slow): the reference for tests.
+Object* HitTestUiFullScan(const Vector2& screen);
 }  // namespace detail
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Prefs.h"
 #include "engine/Random.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -82,6 +83,7 @@ World::World(WorldOptions options) : options_(options) {
   if (g_current != nullptr) throw InvalidOperationError("Only one engine world can exist at a time.");
   WorldLocalStore::Detached().Clear();  // no world inherits state made between worlds
   g_current = this;
+  detail::g_worldClock = &clock_;
   Init();
 }
 
@@ -126,6 +128,7 @@ World::~World() {
   deadComponents_.clear();
   deadObjects_.clear();
   updateList_.clear();
+  woken_.clear();
   lateList_.clear();
   pendingStart_.clear();
   // Templates and whatever teardown left: no callbacks, just memory.
@@ -137,6 +140,7 @@ World::~World() {
   Application::SetPlaying(false);
   locals_.Clear();
   g_current = nullptr;
+  detail::g_worldClock = nullptr;
 }
 
 void World::LoadAsset(Asset* asset) {
@@ -520,13 +524,17 @@ void World::DispatchSafe(Component* c, void (Component::*fn)(), const char* /*wh
 void World::CreateComponent(Component* c) {
   c->created_ = true;
   c->creationSeq_ = nextCreationSeq_++;
-  if (!c->noUpdate_) updateList_.push_back(c);
+  if (!c->noUpdate_ && !c->updateAsleep_) {
+    updateList_.push_back(c);
+    c->inUpdateList_ = true;
+  }
   if (!c->noLate_) lateList_.push_back(c);
   DispatchSafe(c, &Component::OnCreate, "OnCreate");
 }
 
 void World::EnableComponent(Component* c) {
   c->enableCalled_ = true;
+  if (c->watchesEnable_) c->ActiveAndEnabledChanged(true);
   DispatchSafe(c, &Component::OnEnable, "OnEnable");
   if (!c->started_ && !c->startQueued_) {
     c->startQueued_ = true;
@@ -536,6 +544,7 @@ void World::EnableComponent(Component* c) {
 
 void World::DisableComponent(Component* c) {
   c->enableCalled_ = false;
+  if (c->watchesEnable_) c->ActiveAndEnabledChanged(false);
   DispatchSafe(c, &Component::OnDisable, "OnDisable");
 }
 
@@ -645,10 +654,35 @@ void World::RunStartPass() {
 }
 
 // The hot loops of the frame: one pass over a list of pointers per callback.
+void World::OnUpdateSleep(Component*) { updateListsDirty_ = true; }
+
+void World::OnUpdateWake(Component* c) {
+  if (c->inUpdateList_ || !c->created_ || c->noUpdate_ || c->destroyed_) return;
+  c->inUpdateList_ = true;
+  woken_.push_back(c);
+}
+
+// Woken components take their creation-order places (the list is in that order).
+void World::JoinWoken() {
+  std::erase_if(woken_, [](Component* c) {
+    const bool drop = c->destroyed_ || c->noUpdate_ || c->updateAsleep_;
+    if (drop) c->inUpdateList_ = false;
+    return drop;
+  });
+  if (woken_.empty()) return;
+  auto bySeq = [](const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; };
+  std::sort(woken_.begin(), woken_.end(), bySeq);
+  const auto middle = static_cast<std::ptrdiff_t>(updateList_.size());
+  updateList_.insert(updateList_.end(), woken_.begin(), woken_.end());
+  std::inplace_merge(updateList_.begin(), updateList_.begin() + middle, updateList_.end(), bySeq);
+  woken_.clear();
+}
+
 void World::RunUpdates() {
+  if (!woken_.empty()) JoinWoken();
   for (std::size_t i = 0, n = updateList_.size(); i < n; ++i) {
     Component* c = updateList_[i];
-    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noUpdate_) continue;
+    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noUpdate_ || c->updateAsleep_) continue;
     try {
       c->OnUpdate();
     } catch (const std::exception& e) {
@@ -678,8 +712,8 @@ void World::RunLateUpdates() {
 // ---------------------------------------------------------------------------
 // Scenes
 
-std::vector<Scene*> World::LoadedScenes() const {
-  std::vector<Scene*> out;
+SceneList World::LoadedScenes() const {
+  SceneList out;
   for (auto& s : scenes_)
     if (s->loaded_ && !s->persistent_ && s.get() != templateScene_) out.push_back(s.get());
   return out;

@@ -206,7 +206,7 @@ class World {
   Scene* ActiveScene() const { return activeScene_; }
   void SetActiveScene(Scene* s) { activeScene_ = s; }
   Scene* PersistentScene() const { return persistentScene_; }
-  std::vector<Scene*> LoadedScenes() const;
+  SceneList LoadedScenes() const;
   void SetBuildList(std::vector<SceneDefinition> scenes) { sceneLoader_.SetBuildList(std::move(scenes)); }
   const std::vector<SceneDefinition>& BuildList() const { return sceneLoader_.BuildList(); }
   Scene* LoadSceneNow(int buildIndex, LoadSceneMode mode);
@@ -246,6 +246,9 @@ class World {
   void OnComponentAttached(Component* c);
   void OnSetActive(Object* o, bool wasActiveInHierarchy);
   void OnSetEnabled(Component* c);
+  void OnUpdateSleep(Component* c);
+  void OnUpdateWake(Component* c);
+  void JoinWoken();
   void MarkPendingDestroy(Object* o);
   // Inline: every stage ends with one, and most have nothing to apply.
   void FlushDestroys() {
@@ -302,6 +305,7 @@ class World {
   // Components that override OnUpdate / OnLateUpdate, in creation order.
   std::vector<Component*> updateList_;
   std::vector<Component*> lateList_;
+  std::vector<Component*> woken_;  // to join updateList_ before the next pass
   bool updateListsDirty_ = false;  // members to drop
   std::vector<Component*> pendingStart_;
   std::vector<Instance*> pendingDestroy_;

@@ -195,7 +195,12 @@ void World::ReleaseComponents(const DestroyBatch& b, std::vector<CancelSource>& 
 
 void World::FreeDead() {
   if (!updateListsDirty_ && deadObjects_.empty() && deadComponents_.empty()) return;
-  std::erase_if(updateList_, [](Component* c) { return c->destroyed_ || c->noUpdate_; });
+  std::erase_if(updateList_, [](Component* c) {
+    const bool drop = c->destroyed_ || c->noUpdate_ || c->updateAsleep_;
+    if (drop) c->inUpdateList_ = false;
+    return drop;
+  });
+  std::erase_if(woken_, [](Component* c) { return c->destroyed_; });
   std::erase_if(lateList_, [](Component* c) { return c->destroyed_ || c->noLate_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   std::erase_if(batch_, [](Object* o) { return o->destroyed_; });

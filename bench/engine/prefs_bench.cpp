@@ -50,6 +50,9 @@ void BM_AutosaveTick(benchmark::State& state) {
   const fs::path folder = TempFolder();
   {
     engine::PreferenceStore s(folder);
+    // Each timed tick comes a wall second after the last autosave, as in play.
+    double wall = 0.0;
+    s.SetWallClock([&wall] { return wall; });
     Fill(s, static_cast<int>(state.range(0)));
     s.Tick(0.0);
     double now = 0.0;
@@ -59,6 +62,7 @@ void BM_AutosaveTick(benchmark::State& state) {
       s.WaitForAutosave();
       s.SetInt("Current", ++n);
       now += 1.5;
+      wall += 1.5;
       state.ResumeTiming();
       s.Tick(now);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,113 @@ TEST_F(LifecycleTest, UpdateOrderIsCreationOrderAndNewcomersWaitAFrame) {
                          "c.create", "c.enable", "b.update", "a.late", "b.late"}));
   World().Frame();
   EXPECT_EQ(Take(), (Log{"c.start", "a.update", "b.update", "c.update", "a.late", "b.late", "c.late"}));
+}
+
+// A sleeping component leaves the update pass; woken, it takes its
+// creation-order place again. Each case scripts three probes a, b, c (made in
+// that order) and lists who updated in each of four frames.
+TEST_F(LifecycleTest, UpdatesSleepAndWakeInCreationOrder) {
+  using Probes = std::array<Probe*, 3>;
+  struct Case {
+    const char* name;
+    std::function<void(Probes&)> setup;                 // once, before the first frame
+    std::function<void(Probes&, int frame)> betweenFrames;  // before each frame (1-based)
+    std::vector<std::string> updates;                  // per frame
+  };
+  auto on = [](int frame, std::function<void(Probe&)> fn) {
+    // Runs fn at the probe's update in the given frame only.
+    return [frame, fn, n = 0](Probe& p) mutable {
+      if (++n == frame) fn(p);
+    };
+  };
+  const Case cases[] = {
+      {"a sleeps in its update", [&](Probes& p) { p[0]->onUpdate = on(1, [](Probe& a) { a.SleepUpdates(); }); },
+       nullptr, {"abc", "bc", "bc", "bc"}},
+      {"b sleeps and c, later, wakes it in the same pass",
+       [&](Probes& p) {
+         p[1]->onUpdate = on(1, [](Probe& b) { b.SleepUpdates(); });
+         p[2]->onUpdate = on(1, [b = p[1]](Probe&) { b->WakeUpdates(); });
+       },
+       nullptr, {"abc", "abc", "abc", "abc"}},
+      {"b sleeps; a, earlier, wakes it two frames later",
+       [&](Probes& p) {
+         p[1]->onUpdate = on(1, [](Probe& b) { b.SleepUpdates(); });
+         p[0]->onUpdate = on(3, [b = p[1]](Probe&) { b->WakeUpdates(); });
+       },
+       nullptr, {"abc", "ac", "ac", "abc"}},
+      {"woken between frames: back in its place at once",
+       [](Probes& p) { p[0]->SleepUpdates(); }, [](Probes& p, int frame) {
+         if (frame == 3) p[0]->WakeUpdates();
+       },
+       {"bc", "bc", "abc", "abc"}},
+      {"asleep from before its first frame", [](Probes& p) { p[1]->SleepUpdates(); }, nullptr,
+       {"ac", "ac", "ac", "ac"}},
+      {"woken while disabled: updates once enabled",
+       [](Probes& p) {
+         p[1]->SleepUpdates();
+         p[1]->SetEnabled(false);
+       },
+       [](Probes& p, int frame) {
+         if (frame == 2) p[1]->WakeUpdates();
+         if (frame == 3) p[1]->SetEnabled(true);
+       },
+       {"ac", "ac", "abc", "abc"}},
+      {"sleeping twice and waking once wakes",
+       [](Probes& p) {
+         p[2]->SleepUpdates();
+         p[2]->SleepUpdates();
+       },
+       [](Probes& p, int frame) {
+         if (frame == 2) p[2]->WakeUpdates();
+       },
+       {"ab", "abc", "abc", "abc"}},
+      {"woken then asleep again before the pass stays out",
+       [](Probes& p) { p[1]->SleepUpdates(); },
+       [](Probes& p, int frame) {
+         if (frame != 3) return;
+         p[1]->WakeUpdates();
+         p[1]->SleepUpdates();
+       },
+       {"ac", "ac", "ac", "ac"}},
+      {"destroyed while waiting to join", [](Probes& p) { p[1]->SleepUpdates(); },
+       [](Probes& p, int frame) {
+         if (frame != 2) return;
+         p[1]->WakeUpdates();
+         engine::Destroy(&p[1]->Owner());
+       },
+       {"ac", "ac", "ac", "ac"}},
+      {"destroyed while asleep", [](Probes& p) { p[0]->SleepUpdates(); },
+       [](Probes& p, int frame) {
+         if (frame == 2) engine::Destroy(p[0]);
+       },
+       {"bc", "bc", "bc", "bc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probes p{};
+    std::vector<Ref<Object>> owners;
+    const char* tags[] = {"a", "b", "c"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      owners.emplace_back(World().CreateObject(tags[i]));
+      p[i] = &AddProbe(owners.back().TryGet(), tags[i]);
+    }
+    if (c.setup) c.setup(p);
+    std::vector<std::string> seen;
+    for (int frame = 1; frame <= 4; ++frame) {
+      if (c.betweenFrames) c.betweenFrames(p, frame);
+      Take();
+      World().Frame();
+      std::string who;
+      for (const std::string& line : Take())
+        if (line.ends_with(".update")) who += line.substr(0, line.find('.'));
+      seen.push_back(who);
+    }
+    EXPECT_EQ(seen, c.updates);
+    for (Ref<Object>& o : owners)
+      if (Object* alive = o.TryGet()) engine::Destroy(alive);
+    World().Frame();
+    Take();
+  }
 }
 
 TEST_F(LifecycleTest, DestroyDuringCallbackTakesEffectAtEndOfStage) {

@@ -217,6 +217,118 @@ TEST_F(PrefsFileTest, AutosaveOneSecondAfterTheFirstUnsavedChange) {
   EXPECT_EQ(s.SaveCount(), 2);
 }
 
+// The real clock of a headless run races ahead of the wall clock: autosaves
+// still start at most once a wall second, and the one held back keeps the
+// newest changes.
+TEST_F(PrefsFileTest, AutosavesAreSpacedOnTheWallClock) {
+  struct Case {
+    double wallGap;  // wall seconds from the first autosave to the next due tick
+    bool handed;     // that tick hands a copy to the writer
+  };
+  for (const Case& c : {Case{0.0, false}, Case{0.5, false}, Case{0.999, false}, Case{1.0, true}, Case{7.0, true}}) {
+    SCOPED_TRACE(c.wallGap);
+    fs::remove_all(folder_);
+    double wall = 100.0;
+    PreferenceStore s(folder_);
+    s.SetWallClock([&wall] { return wall; });
+    s.SetInt("a", 1);
+    s.Tick(0.0);
+    s.Tick(1.0);
+    s.WaitForAutosave();
+    ASSERT_EQ(s.SaveCount(), 1);
+
+    // Many due ticks of the real clock while the wall clock stands still.
+    double real = 1.0;
+    for (int i = 2; i <= 50; ++i) {
+      s.SetInt("a", i);
+      s.Tick(real += 1.0);
+      EXPECT_EQ(s.AutosaveHeld(), i > 2) << i;  // the first tick only sees the change
+      EXPECT_EQ(s.SaveCount(), 1) << i;
+    }
+    wall += c.wallGap;
+    s.Tick(real += 1.0);
+    EXPECT_EQ(s.AutosaveHeld(), !c.handed);
+    if (c.handed) {
+      s.WaitForAutosave();
+      EXPECT_GE(s.SaveCount(), 2);
+      EXPECT_FALSE(s.IsDirty());
+      EXPECT_EQ(PreferenceStore(folder_).GetInt("a"), 50);
+    } else {
+      EXPECT_EQ(s.SaveCount(), 1);
+      EXPECT_EQ(PreferenceStore(folder_).GetInt("a"), 1);
+    }
+  }
+}
+
+// However a held autosave ends, no change is lost that the store would have
+// written without the spacing, and nothing waits for the spacing.
+TEST_F(PrefsFileTest, AHeldAutosaveEndsLikeAWaitingOne) {
+  enum class End { TickAfterSpacing, WaitForAutosave, DestroyStore, Save, RestartKeepSaved, RestartKeepAll };
+  struct Case {
+    End end;
+    int onDisk;      // value in the file afterwards
+    int saveCount;   // saves of the first store (when it lives on)
+  };
+  for (const Case& c : {Case{End::TickAfterSpacing, 3, 2}, Case{End::WaitForAutosave, 3, 2},
+                        Case{End::DestroyStore, 3, -1}, Case{End::Save, 3, 2}, Case{End::RestartKeepSaved, 1, -1},
+                        Case{End::RestartKeepAll, 3, -1}}) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    fs::remove_all(folder_);
+    double wall = 5.0;
+    auto s = std::make_unique<PreferenceStore>(folder_);
+    s->SetWallClock([&wall] { return wall; });
+    s->SetInt("a", 1);
+    s->Tick(0.0);
+    s->Tick(1.0);
+    s->WaitForAutosave();
+    s->SetInt("a", 2);
+    s->Tick(2.0);
+    s->Tick(3.0);
+    ASSERT_TRUE(s->AutosaveHeld());
+    s->SetInt("a", 3);  // newest wins: the held copy is made only when handed over
+    std::unique_ptr<PreferenceStore> next;
+    switch (c.end) {
+      case End::TickAfterSpacing:
+        wall += PreferenceStore::kAutosaveSpacingSeconds;
+        s->Tick(3.1);
+        EXPECT_FALSE(s->AutosaveHeld());
+        s->WaitForAutosave();
+        break;
+      case End::WaitForAutosave:
+        s->WaitForAutosave();
+        EXPECT_FALSE(s->AutosaveHeld());
+        break;
+      case End::DestroyStore:
+        s.reset();
+        break;
+      case End::Save:
+        ASSERT_TRUE(s->Save());
+        s->WaitForAutosave();
+        wall += 10.0;
+        s->Tick(10.0);  // clean: the held autosave is dropped, not written again
+        s->WaitForAutosave();
+        EXPECT_FALSE(s->AutosaveHeld());
+        break;
+      case End::RestartKeepSaved:
+        next = s->Restart(RestartMode::KeepSaved);
+        EXPECT_EQ(next->GetInt("a"), 1);
+        break;
+      case End::RestartKeepAll:
+        next = s->Restart(RestartMode::KeepAll);
+        EXPECT_EQ(next->GetInt("a"), 3);
+        break;
+    }
+    if (c.saveCount >= 0) {
+      EXPECT_EQ(s->SaveCount(), c.saveCount);
+      EXPECT_FALSE(s->IsDirty());
+    }
+    next.reset();
+    s.reset();
+    EXPECT_EQ(PreferenceStore(folder_).GetInt("a"), c.onDisk);
+  }
+  EXPECT_EQ(Console::Entries().size(), 0u);
+}
+
 TEST_F(PrefsFileTest, SaveKeepsThePreviousFileAsBackup) {
   PreferenceStore s(folder_);
   s.SetInt("a", 1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/EngineMath.h"
 #include "engine/Input.h"
 #include "engine/Object.h"
+#include "engine/SceneManager.h"
 #include "engine/Transform.h"
 #include "engine/UI.h"
 #include "engine/World.h"
@@ -196,6 +198,91 @@ TEST_F(UiInputTest, TheTopmostElementTakesThePointer) {
   World().Frame();
   EXPECT_TRUE(low.probe->heard.empty());
   EXPECT_EQ(top.heard.size(), 3u);
+}
+
+// The hit test keeps a list of the enabled graphics instead of scanning every
+// object: after each change below (cumulative) it must answer as the scan does
+// at every probe point, including which of two overlapping graphics is on top.
+TEST_F(UiInputTest, TheKeptGraphicsListAnswersAsAScanOfAllObjects) {
+  auto a = Make({0, 0, 600, 600}, 0);
+  auto b = Make({300, 300, 600, 600}, 0);
+  auto c = Make({200, 200, 300, 900}, 3);
+  Object* spare = nullptr;
+  Scene* extra = nullptr;
+  SceneManager::SetBuildList({SceneDefinition{"Extra", [] {
+                                Object* canvas = CreateObject("ExtraCanvas");
+                                canvas->AddComponent<Canvas>();
+                                canvas->AddComponent<UiRaycaster>();
+                                Object* e = CreateObject("ExtraElement", canvas);
+                                e->AddComponent<RectTransform>([](RectTransform& r) {
+                                  r.SetAnchor({0, 0});
+                                  r.SetPivot({0, 0});
+                                  r.SetSizeDelta({500, 500});
+                                });
+                                e->AddComponent<Image>();
+                              }}});
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"as built", [] {}},
+      {"earlier image off and on again (joins the list last)",
+       [&] {
+         a.element->GetComponent<Image>()->SetEnabled(false);
+         a.element->GetComponent<Image>()->SetEnabled(true);
+       }},
+      {"earlier element inactive and active again",
+       [&] {
+         b.element->SetActive(false);
+         b.element->SetActive(true);
+       }},
+      {"canvas inactive", [&] { a.canvas->Owner().SetActive(false); }},
+      {"canvas active", [&] { a.canvas->Owner().SetActive(true); }},
+      {"second graphic on the first element", [&] { a.element->AddComponent<RawImage>(); }},
+      {"first graphic of it off", [&] { a.element->GetComponent<Image>()->SetEnabled(false); }},
+      {"sorting orders equal", [&] { c.canvas->SetSortingOrder(0); }},
+      {"earlier element moved under a later canvas", [&] { a.element->SetParent(&b.canvas->Owner(), false); }},
+      {"a copy of the first canvas", [&] { spare = Instantiate(&a.canvas->Owner()); }},
+      {"the copy's canvas raised", [&] { spare->GetComponent<Canvas>()->SetSortingOrder(7); }},
+      {"raycaster off", [&] { spare->GetComponent<UiRaycaster>()->SetEnabled(false); }},
+      {"a group that blocks no rays", [&] { b.canvas->Owner().AddComponent<CanvasGroup>().SetBlocksRaycasts(false); }},
+      {"a group below it that ignores its parents",
+       [&] { a.element->AddComponent<CanvasGroup>().SetIgnoreParentGroups(true); }},
+      {"not a raycast target", [&] { c.element->GetComponent<Image>()->SetRaycastTarget(false); }},
+      {"destroy of an image is pending",
+       [&] {
+         Destroy(b.element->GetComponent<Image>());
+       }},
+      {"destroyed image", [&] { World().Frame(); }},
+      {"destroyed element", [&] {
+         Destroy(c.element);
+         World().Frame();
+       }},
+      {"additive scene", [&] { extra = SceneManager::LoadSceneNow(0, LoadSceneMode::Additive); }},
+      {"scene unloaded", [&] {
+         auto t = SceneManager::UnloadSceneAsync(extra);
+         World().Frames(3);
+       }},
+      {"single load drops everything", [&] {
+         SceneManager::LoadSceneNow(0);
+         World().Frames(2);
+       }},
+  };
+  std::vector<Vector2> probes;
+  for (float x = 50; x < 1080; x += 100)
+    for (float y = 50; y < 1920; y += 100) probes.push_back({x, y});
+  std::set<Object*> seen;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.apply();
+    for (const Vector2& p : probes) {
+      Object* kept = detail::HitTestUi(p);
+      ASSERT_EQ(kept, detail::HitTestUiFullScan(p)) << p.x << "," << p.y;
+      seen.insert(kept);
+    }
+  }
+  EXPECT_GE(seen.size(), 5u);  // the probes met several different tops
 }
 
 TEST_F(UiInputTest, AnchoredPositionsOnAnOverlayCanvasArePixels) {
