@@ -22,7 +22,11 @@ LocalDateTime LocalDateTime::AddSeconds(double seconds) const {
 }
 
 std::string ToJsonDateTime(const LocalDateTime& value) {
-  return "\"" + FormatIsoDateTime(value.UtcTicks(), value.OffsetSeconds()) + "\"";
+  const std::string text = FormatIsoDateTime(value.UtcTicks(), value.OffsetSeconds());
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.append(1, '"').append(text).append(1, '"');
+  return out;
 }
 
 std::optional<LocalDateTime> FromJsonDateTime(std::string_view json, std::int64_t currentOffset) {
