@@ -6,6 +6,7 @@
 #include "engine/Instance.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
+#include "engine/WorldLocal.h"
 #include "world/stacking/ModelStack.h"
 
 namespace World::Stacking {
@@ -94,10 +95,7 @@ struct PassBoxes {
     filled = true;
   }
 
-  static PassBoxes& Get() {
-    static PassBoxes boxes;
-    return boxes;
-  }
+  static PassBoxes& Get() { return engine::WorldLocal<PassBoxes>::Get(); }
 };
 
 void StackInteractor::Offer(ModelStack* stack, const engine::Vector3& position) {
