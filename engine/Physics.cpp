@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 #include "engine/Console.h"
@@ -26,17 +27,72 @@ struct Contact {
 // transform's WorldVersion() and Collider::BoxWrites() hold; it says nothing
 // about liveness, which the collider itself answers once the ray may hit it.
 // Where the transform has no other follower, the slot watches it: the transform
-// raises `moved` on a pose change, so a ray need not read the transform at all.
+// raises the slot's stale flag on a pose change, so a ray need not read the
+// transform at all.
 struct Slot {
   Vector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds.center -/+ bounds.extents, as MayHit forms them
   float margin = 0.f;                // four times MayHit's slack for the bounds alone (see Reach)
   std::uint32_t version = 0;         // the transform's WorldVersion() for bounds, unless watched
-  bool valid = false;
   bool watched = false;
-  bool moved = true;  // watched: the pose may have changed since bounds was read
   const Transform* tf = nullptr;
   Bounds bounds;
+  // The grid cells (x-z, inclusive) the widened box lies in; x0 < 0: in the wide list.
+  int x0 = -1, z0 = 0, x1 = -1, z1 = 0;
 };
+
+// Up while a slot's box must be read again. Kept apart from the slots, one
+// byte each, so that the check before a ray passes over them eight at a time.
+struct Stale {
+  bool up = true;
+};
+
+// Finds the colliders whose widened box may meet a ray's reach: a uniform grid
+// over the x-z extent of the boxes, each box listed in every cell it covers.
+// Cells on the border also hold everything beyond it, so a box that moved out
+// of the extent is still found; boxes too wide or not finite go to a list
+// every ray reads.
+struct Grid {
+  static constexpr int kCells = 16;     // along each axis at most
+  static constexpr int kMaxSpan = 64;   // cells a box may cover before it counts as wide
+  float ox = 0.f, oz = 0.f, inv_x = 1.f, inv_z = 1.f;
+  int nx = 1, nz = 1;
+  std::vector<std::vector<std::uint32_t>> cells;
+  std::vector<std::uint32_t> wide;
+
+  static int CellOf(float v, float o, float inv, int n) {
+    // Monotone in v, which is all the lookup needs; +-inf clamp to the border.
+    const float f = (v - o) * inv;
+    if (!(f >= 1.f)) return 0;
+    if (f >= static_cast<float>(n)) return n - 1;
+    return static_cast<int>(f);
+  }
+
+  // The cells of [lo, hi] in x and z; false when they are not finite.
+  bool Rect(float lx, float lz, float hx, float hz, int& x0, int& z0, int& x1, int& z1) const {
+    if (std::isnan(lx) || std::isnan(lz) || std::isnan(hx) || std::isnan(hz)) return false;
+    x0 = CellOf(lx, ox, inv_x, nx);
+    x1 = CellOf(hx, ox, inv_x, nx);
+    z0 = CellOf(lz, oz, inv_z, nz);
+    z1 = CellOf(hz, oz, inv_z, nz);
+    return true;
+  }
+
+  std::vector<std::uint32_t>& Cell(int x, int z) { return cells[static_cast<std::size_t>(z * nx + x)]; }
+};
+
+// A slot's box as the grid lists it: widened by twice its margin, which covers
+// the rounding of the ray's own test (see Query).
+void SlotRect(const Grid& g, const Slot& s, int& x0, int& z0, int& x1, int& z1) {
+  const float e = 2.f * s.margin;
+  const float lx = s.lo.x - e, lz = s.lo.z - e, hx = s.hi.x + e, hz = s.hi.z + e;
+  if (!std::isfinite(lx) || !std::isfinite(lz) || !std::isfinite(hx) || !std::isfinite(hz) ||
+      !g.Rect(lx, lz, hx, hz, x0, z0, x1, z1) || (x1 - x0 + 1) * (z1 - z0 + 1) > Grid::kMaxSpan) {
+    x0 = -1;
+    x1 = -1;
+  }
+}
+
+void Fill(Slot& s, const Bounds& world, std::uint32_t version);
 
 struct PhysicsSystem {
   explicit PhysicsSystem(World& w) {
@@ -45,7 +101,12 @@ struct PhysicsSystem {
 
   std::vector<Collider*> colliders;  // enable order
   std::vector<Slot> slots;           // colliders[i]'s bounds in slots[i]
+  std::vector<Stale> stale;          // slots[i]'s flag in stale[i]
+  std::vector<std::uint32_t> unwatched;  // the slots that read their transform's version
   std::uint64_t boxWrites = 0;       // Collider::BoxWrites() the slots were filled under
+  Grid grid;
+  bool gridDirty = true;             // slots came or went: the grid is rebuilt before a ray
+  std::vector<std::uint32_t> found;  // a ray's candidates, kept between rays
   std::deque<Contact> contacts;
 
   void Add(Collider* c) {
@@ -53,22 +114,26 @@ struct PhysicsSystem {
     Slot s;
     s.tf = &c->GetTransform();
     s.watched = s.tf->MovesWatcher() == nullptr;
-    const Slot* before = slots.data();
+    const Stale* before = stale.data();
     slots.push_back(s);
-    if (slots.data() != before) {
+    stale.push_back({});
+    if (stale.data() != before) {
       Rewatch(0);
     } else if (s.watched) {
       Rewatch(slots.size() - 1);
     }
+    gridDirty = true;
   }
 
   void Remove(Collider* c) {
     for (std::size_t i = colliders.size(); i-- > 0;) {
       if (colliders[i] != c) continue;
-      if (slots[i].watched && slots[i].tf->MovesWatcher() == &slots[i].moved) slots[i].tf->WatchMoves(nullptr);
+      if (slots[i].watched && slots[i].tf->MovesWatcher() == &stale[i].up) slots[i].tf->WatchMoves(nullptr);
       colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(i));
       slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(i));
+      stale.erase(stale.begin() + static_cast<std::ptrdiff_t>(i));
       Rewatch(i);
+      gridDirty = true;
     }
   }
 
@@ -76,15 +141,114 @@ struct PhysicsSystem {
   // raise the flags where they are now.
   void Rewatch(std::size_t from) {
     for (std::size_t i = from; i < slots.size(); ++i)
-      if (slots[i].watched) slots[i].tf->WatchMoves(&slots[i].moved);
+      if (slots[i].watched) slots[i].tf->WatchMoves(&stale[i].up);
   }
 
-  // Every slot good for the world as it is now.
-  void Refresh() {
+  // Reads slot i's box again with box(collider), the world box live or not.
+  // Lowered before the read: only a pose read since the last change is watched.
+  template <class Box>
+  void Read(std::size_t i, const Box& box) {
+    Slot& s = slots[i];
+    stale[i].up = false;
+    const std::uint32_t version = s.watched ? 0 : s.tf->WorldVersion();
+    Fill(s, box(*colliders[i]), version);
+  }
+
+  void Unlist(std::uint32_t i) {
+    const Slot& s = slots[i];
+    auto drop = [i](std::vector<std::uint32_t>& v) {
+      auto it = std::find(v.begin(), v.end(), i);
+      if (it != v.end()) {
+        *it = v.back();
+        v.pop_back();
+      }
+    };
+    if (s.x0 < 0) return drop(grid.wide);
+    for (int z = s.z0; z <= s.z1; ++z)
+      for (int x = s.x0; x <= s.x1; ++x) drop(grid.Cell(x, z));
+  }
+
+  void List(std::uint32_t i) {
+    const Slot& s = slots[i];
+    if (s.x0 < 0) return grid.wide.push_back(i);
+    for (int z = s.z0; z <= s.z1; ++z)
+      for (int x = s.x0; x <= s.x1; ++x) grid.Cell(x, z).push_back(i);
+  }
+
+  // Slot i's box changed: it moves to the cells of its new box.
+  void Relist(std::uint32_t i) {
+    Slot& s = slots[i];
+    int x0, z0, x1, z1;
+    SlotRect(grid, s, x0, z0, x1, z1);
+    if (x0 == s.x0 && x1 == s.x1 && (x0 < 0 || (z0 == s.z0 && z1 == s.z1))) return;
+    Unlist(i);
+    s.x0 = x0, s.z0 = z0, s.x1 = x1, s.z1 = z1;
+    List(i);
+  }
+
+  template <class Box>
+  void Rebuild(const Box& box) {
+    unwatched.clear();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (!slots[i].watched) unwatched.push_back(static_cast<std::uint32_t>(i));
+      if (stale[i].up || (!slots[i].watched && slots[i].version != slots[i].tf->WorldVersion())) Read(i, box);
+    }
+    // The extent of the finite boxes.
+    float lx = std::numeric_limits<float>::infinity(), lz = lx, hx = -lx, hz = -lx;
+    for (const Slot& s : slots) {
+      const float e = 2.f * s.margin;
+      const float a = s.lo.x - e, b = s.lo.z - e, c = s.hi.x + e, d = s.hi.z + e;
+      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) continue;
+      lx = std::min(lx, a), lz = std::min(lz, b), hx = std::max(hx, c), hz = std::max(hz, d);
+    }
+    auto axis = [](float lo, float hi, float& o, float& inv, int& n) {
+      if (!(lo <= hi)) lo = hi = 0.f;
+      const float size = std::max((hi - lo) / Grid::kCells, 1.f);
+      o = lo;
+      inv = 1.f / size;
+      n = std::clamp(static_cast<int>(std::ceil((hi - lo) * inv)), 1, Grid::kCells);
+    };
+    axis(lx, hx, grid.ox, grid.inv_x, grid.nx);
+    axis(lz, hz, grid.oz, grid.inv_z, grid.nz);
+    grid.cells.resize(static_cast<std::size_t>(grid.nx * grid.nz));
+    for (auto& cell : grid.cells) cell.clear();
+    grid.wide.clear();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      Slot& s = slots[i];
+      SlotRect(grid, s, s.x0, s.z0, s.x1, s.z1);
+      List(static_cast<std::uint32_t>(i));
+    }
+    gridDirty = false;
+  }
+
+  // Every slot good for the world as it is now, and listed where its box is.
+  template <class Box>
+  void Refresh(const Box& box) {
     if (boxWrites != Collider::BoxWrites()) {
       boxWrites = Collider::BoxWrites();
-      for (Slot& s : slots) s.valid = false;
+      for (Stale& f : stale) f.up = true;
+      gridDirty = true;
     }
+    if (gridDirty) return Rebuild(box);
+    const std::size_t n = stale.size();
+    const Stale* flags = stale.data();
+    for (std::size_t i = 0; i < n; i += 8) {
+      if (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, flags + i, sizeof word);
+        if (word == 0) continue;
+      }
+      for (std::size_t k = i; k < std::min(n, i + 8); ++k)
+        if (flags[k].up) {
+          Read(k, box);
+          Relist(static_cast<std::uint32_t>(k));
+        }
+    }
+    for (std::uint32_t i : unwatched)
+      if (slots[i].version != slots[i].tf->WorldVersion()) {
+        Read(i, box);
+        Relist(i);
+      }
   }
 
   void Deliver() {
@@ -194,7 +358,6 @@ struct Reach {
 void Fill(Slot& s, const Bounds& world, std::uint32_t version) {
   s.bounds = world;
   s.version = version;
-  s.valid = true;
   float r = 1.f;
   for (int i = 0; i < 3; ++i) {
     s.lo[i] = s.bounds.center[i] - s.bounds.extents[i];
@@ -356,23 +519,38 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   if (dir == Vectors::Zero || !(maxDistance >= 0.f)) return std::nullopt;
   const Ray r{ray.origin, dir};
   std::optional<RaycastHit> best;
-  sys->Refresh();
+  sys->Refresh([](const Collider& c) { return c.WorldBox(); });
   Reach reach(r, maxDistance);
-  // The slots only skip colliders the ray surely misses; the rest are asked as
-  // they always were, so the answer is that of asking every collider.
-  Slot* const slots = sys->slots.data();
-  const std::size_t count = sys->slots.size();  // nothing below adds or removes colliders
-  for (std::size_t i = 0; i < count; ++i) {
-    Slot& slot = slots[i];
-    if (slot.watched) {
-      if (!slot.valid || slot.moved) {
-        // Lowered before the read: only a pose read since the last change is watched.
-        slot.moved = false;
-        Fill(slot, sys->colliders[i]->WorldBox(), 0);
+  // The grid only skips colliders the ray surely misses, and the rest are
+  // asked in enable order as they always were, so the answer is that of asking
+  // every collider. A slot that Touches() the reach with margin e = max of the
+  // two margins has its box widened by e meeting the reach, or the reach
+  // widened by e meeting its box; each side is listed widened by twice its own
+  // margin, which also covers the rounding of those sums, so the two rects share
+  // a cell.
+  std::vector<std::uint32_t>& found = sys->found;
+  found.clear();
+  Grid& g = sys->grid;
+  const float e = 2.f * reach.margin;
+  int x0, z0, x1, z1;
+  const bool local = g.Rect(reach.lo.x - e, reach.lo.z - e, reach.hi.x + e, reach.hi.z + e, x0, z0, x1, z1) &&
+                     (x1 - x0 + 1) * (z1 - z0 + 1) * 2 <= g.nx * g.nz;
+  if (local) {
+    found = g.wide;
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        const auto& cell = g.Cell(x, z);
+        found.insert(found.end(), cell.begin(), cell.end());
       }
-    } else if (const std::uint32_t version = slot.tf->WorldVersion(); !slot.valid || slot.version != version) {
-      Fill(slot, sys->colliders[i]->WorldBox(), version);
-    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+  }
+  Slot* const slots = sys->slots.data();
+  // Nothing below adds or removes colliders.
+  const std::size_t count = local ? found.size() : sys->slots.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = local ? found[k] : k;
+    const Slot& slot = slots[i];
     if (!reach.Touches(slot)) continue;
     Collider* c = sys->colliders[i];
     if (!mask.Includes(c->Owner().Layer())) continue;

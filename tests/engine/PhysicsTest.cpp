@@ -154,12 +154,35 @@ TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
   BoxCollider* changed = nullptr;  // the last box touched; some rays aim at it
 
   auto castRays = [&](const char* what) {
-    for (int k = 0; k < 60; ++k) {
-      const Vector3 origin = point(10.f);
+    for (int k = 0; k < 90; ++k) {
+      Vector3 origin = point(10.f);
       Vector3 dir = point(1.f);
       if (k % 3 == 0 && changed != nullptr && changed->IsLive()) dir = changed->Bounds().center - origin;
       if (k % 11 == 0) dir = {0, 0, 1};
-      const float maxDistance = k % 4 == 0 ? Physics::kInfinity : range(0.f, 14.f);
+      float maxDistance = k % 4 == 0 ? Physics::kInfinity : range(0.f, 14.f);
+      if (k >= 60) {
+        // Rays that skim a box's faces and edges along an axis (cell borders
+        // fall anywhere), from far outside the boxes, of no length or very long.
+        const Bounds b = changed != nullptr && changed->IsLive() ? changed->Bounds() : Bounds{point(8.f), {1, 1, 1}};
+        const Vector3 lo = b.Min(), hi = b.Max();
+        switch (k % 5) {
+          case 0:
+            origin = {lo.x, range(lo.y, hi.y), lo.z - 6.f}, dir = {0, 0, 1};
+            break;
+          case 1:
+            origin = {hi.x + 6.f, hi.y, hi.z}, dir = {-1, 0, 0};
+            break;
+          case 2:
+            origin = point(400.f), dir = -origin;
+            break;
+          case 3:
+            origin = point(10.f), dir = point(1.f), maxDistance = 0.f;
+            break;
+          default:
+            origin = point(10.f) * 50.f, dir = point(1.f), maxDistance = 1e5f;
+            break;
+        }
+      }
       const LayerMask mask = k % 2 == 0 ? LayerMask::DefaultRaycast() : LayerMask::Everything();
       const Ray ray{origin, Vectors::Normalize(dir)};
       const Collider* want = nullptr;
@@ -183,6 +206,13 @@ TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
   };
   const Case cases[] = {
       {"moved", [&] { (changed = &pick())->GetTransform().SetPosition(point(8.f)); }},
+      {"moved far away", [&] { (changed = &pick())->GetTransform().SetPosition(point(300.f)); }},
+      {"moved back", [&] { (changed = &pick())->GetTransform().SetPosition(point(2.f)); }},
+      {"made very wide", [&] { (changed = &pick())->SetSize({range(20.f, 60.f), 1, range(20.f, 60.f)}); }},
+      {"nudged within its place", [&] {
+         changed = &pick();
+         changed->GetTransform().SetPosition(changed->GetTransform().Position() + Vector3(0.01f, 0, -0.01f));
+       }},
       {"turned", [&] { (changed = &pick())->GetTransform().SetEulerAngles({0, range(0.f, 360.f), range(0.f, 90.f)}); }},
       {"scaled", [&] { (changed = &pick())->GetTransform().SetLocalScale({range(0.5f, 3.f), 1, range(0.5f, 3.f)}); }},
       {"flattened", [&] { (changed = &pick())->GetTransform().SetLocalScale({1, 0, 1}); }},
