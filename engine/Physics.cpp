@@ -406,11 +406,14 @@ engine::Bounds Collider::WorldBox() const {
   if (hasBounds_ && version == boundsVersion_ && c == boundsCenter_ && s == boundsSize_) return bounds_;
   const Vector3 h = glm::abs(s) * 0.5f;
   const glm::mat4 m = tf.LocalToWorldMatrix();
+  // Each corner as m * (corner, 1) forms it, (m0 x + m1 y) + (m2 z + m3 1),
+  // from the column products shared between corners: the same bits, a third
+  // of the products.
+  const glm::vec4 xs[2] = {m[0] * (c.x + -h.x), m[0] * (c.x + h.x)};
+  const glm::vec4 ys[2] = {m[1] * (c.y + -h.y), m[1] * (c.y + h.y)};
+  const glm::vec4 zs[2] = {m[2] * (c.z + -h.z) + m[3] * 1.f, m[2] * (c.z + h.z) + m[3] * 1.f};
   engine::Bounds b = Bounds::Empty();
-  for (int i = 0; i < 8; ++i) {
-    const Vector3 corner = c + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-    b.Encapsulate(Vector3(m * glm::vec4(corner, 1)));
-  }
+  for (int i = 0; i < 8; ++i) b.Encapsulate(Vector3((xs[i & 1] + ys[(i >> 1) & 1]) + zs[(i >> 2) & 1]));
   hasBounds_ = true;
   boundsVersion_ = version;
   boundsCenter_ = c;

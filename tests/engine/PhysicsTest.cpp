@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,36 @@ TEST_F(PhysicsTest, BoundsEncloseTheTransformedBox) {
   // 45 degrees: the enclosing box grows.
   box.GetTransform().SetEulerAngles({0, 45, 0});
   EXPECT_NEAR(box.Bounds().extents.x, 1.5f * std::sqrt(0.5f), 1e-5f);
+}
+
+// The bounds are exactly those of the eight transformed corners, whatever the
+// pose: game code compares them and rays rely on them.
+TEST_F(PhysicsTest, BoundsAreThoseOfTheTransformedCornersBitForBit) {
+  SystemRandom gen(3);
+  auto range = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(gen.NextDouble()); };
+  Object* parent = CreateObject("Parent");
+  parent->Tf().SetPosition({range(-50.f, 50.f), range(-5.f, 5.f), range(-50.f, 50.f)});
+  parent->Tf().SetEulerAngles({range(0.f, 360.f), range(0.f, 360.f), range(0.f, 360.f)});
+  parent->Tf().SetLocalScale({range(0.5f, 2.f), range(0.5f, 2.f), range(0.5f, 2.f)});
+  for (int k = 0; k < 200; ++k) {
+    Object* o = CreateObject("Box", k % 2 == 0 ? parent : nullptr);
+    o->Tf().SetPosition({range(-100.f, 100.f), range(-10.f, 10.f), range(-100.f, 100.f)});
+    o->Tf().SetEulerAngles({range(0.f, 360.f), range(0.f, 360.f), range(0.f, 360.f)});
+    if (k % 3 == 0) o->Tf().SetLocalScale({range(-3.f, 3.f), range(0.f, 3.f), range(0.1f, 3.f)});
+    auto& box = o->AddComponent<BoxCollider>();
+    box.SetCenter({range(-2.f, 2.f), range(-2.f, 2.f), range(-2.f, 2.f)});
+    box.SetSize({range(-4.f, 4.f), range(0.f, 4.f), range(0.1f, 4.f)});
+    const glm::mat4 m = o->Tf().LocalToWorldMatrix();
+    const Vector3 c = box.Center(), h = glm::abs(box.Size()) * 0.5f;
+    Bounds want = Bounds::Empty();
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 corner = c + Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+      want.Encapsulate(Vector3(m * glm::vec4(corner, 1)));
+    }
+    const Bounds got = box.Bounds();
+    EXPECT_EQ(0, std::memcmp(&got.center, &want.center, sizeof want.center)) << k;
+    EXPECT_EQ(0, std::memcmp(&got.extents, &want.extents, sizeof want.extents)) << k;
+  }
 }
 
 TEST_F(PhysicsTest, ContainsIsInclusiveOnEveryFace) {
