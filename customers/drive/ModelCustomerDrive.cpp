@@ -46,9 +46,11 @@ void SCustomerDrivePath::Follow() {
   if (v.IsBlocked()) return;
   _progress += engine::Time::DeltaTime() * v.moveSpeed / _pathLength;
   engine::Transform& t = v.Tf();
-  t.SetPosition(path->EvaluatePosition(_progress));
+  // A driving vehicle reads a new place every frame: the spline's read memo
+  // would only churn (the moving reads answer the same).
+  t.SetPosition(path->EvaluatePositionMoving(_progress));
   // As SetForward, with the turn kept while the tangent holds.
-  const Vector3 tangent = path->EvaluateTangent(_progress - ModelCustomerDrive::kTangentLag);
+  const Vector3 tangent = path->EvaluateMoving(_progress - ModelCustomerDrive::kTangentLag).tangent;
   if (!_faced || !Same(tangent, _facedTangent)) {
     _facedTangent = tangent;
     _faced = true;

@@ -373,3 +373,34 @@ TEST_F(DriveTest, CourierWaitsForTheSceneAndEmitsItemLootedAfterEachItem) {
 }
 
 }  // namespace
+
+// A vehicle driving a curved entry stands, frame after frame, where the path
+// reads at its progress and faces the path a little behind it, as a fresh read
+// of the spline answers (other readers of the same spline included).
+TEST_F(DriveTest, ADrivingVehicleStandsAndFacesAsThePathReadsAtItsProgress) {
+  Build();
+  auto* enter = spawner->splineEnter.TryGet();
+  ASSERT_NE(enter, nullptr);
+  enter->SetShape(engine::SplineShape::Smooth);
+  enter->SetKnots(std::vector<Vector3>{{0, 0, 0}, {6, 0, 3}, {12, 0, -2}, {20, 0, 0}});
+  World().Frame(kDt);
+  ModelCustomerDrive* v = Live().at(0);
+  int checked = 0;
+  for (int frame = 0; frame < 400 && StateOf(v) == "Enter"; ++frame) {
+    World().Frame(kDt);
+    auto* path = dynamic_cast<CustomerStates::SCustomerDrivePath*>(&v->Fsm.State());
+    if (path == nullptr || path->_progress <= 0.f || path->_progress >= 1.f) continue;
+    // Posed as the vehicle would be, beside it (vehicles live under their pool).
+    const float at = path->_progress;
+    engine::Transform& probe = engine::CreateObject("Probe", v->Owner().Parent())->Tf();
+    probe.SetPosition(enter->EvaluatePosition(at));
+    probe.SetRotation(engine::Rotations::LookRotation(enter->EvaluateTangent(at - ModelCustomerDrive::kTangentLag),
+                                                      engine::Vectors::Up));
+    EXPECT_EQ(v->Tf().Position(), probe.Position()) << frame;
+    EXPECT_EQ(v->Tf().Rotation(), probe.Rotation()) << frame;
+    engine::DestroyNow(&probe.Owner());
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  ExpectNoErrors();
+}
