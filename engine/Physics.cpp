@@ -206,7 +206,9 @@ struct PhysicsSystem {
       const float size = std::max((hi - lo) / Grid::kCells, 1.f);
       o = lo;
       inv = 1.f / size;
-      n = std::clamp(static_cast<int>(std::ceil((hi - lo) * inv)), 1, Grid::kCells);
+      // Compared as a float: boxes far apart can make the span overflow.
+      const float cells = std::ceil((hi - lo) * inv);
+      n = cells >= static_cast<float>(Grid::kCells) ? Grid::kCells : cells >= 1.f ? static_cast<int>(cells) : 1;
     };
     axis(lx, hx, grid.ox, grid.inv_x, grid.nx);
     axis(lz, hz, grid.oz, grid.inv_z, grid.nz);

@@ -239,6 +239,11 @@ TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
       {"moved", [&] { (changed = &pick())->GetTransform().SetPosition(point(8.f)); }},
       {"moved far away", [&] { (changed = &pick())->GetTransform().SetPosition(point(300.f)); }},
       {"moved back", [&] { (changed = &pick())->GetTransform().SetPosition(point(2.f)); }},
+      {"moved very far apart",
+       [&] {
+         pick().GetTransform().SetPosition({1e30f, 0, range(-5.f, 5.f)});
+         (changed = &pick())->GetTransform().SetPosition({-1e30f, range(-5.f, 5.f), -1e30f});
+       }},
       {"made very wide", [&] { (changed = &pick())->SetSize({range(20.f, 60.f), 1, range(20.f, 60.f)}); }},
       {"nudged within its place", [&] {
          changed = &pick();
