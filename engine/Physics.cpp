@@ -54,7 +54,7 @@ struct Stale {
 struct Grid {
   static constexpr int kCells = 16;     // along each axis at most
   static constexpr int kMaxSpan = 64;   // cells a box may cover before it counts as wide
-  float ox = 0.f, oz = 0.f, inv_x = 1.f, inv_z = 1.f;
+  float ox = 0.f, oz = 0.f, invX = 1.f, invZ = 1.f;
   int nx = 1, nz = 1;
   std::vector<std::vector<std::uint32_t>> cells;
   std::vector<std::uint32_t> wide;
@@ -70,10 +70,10 @@ struct Grid {
   // The cells of [lo, hi] in x and z; false when they are not finite.
   bool Rect(float lx, float lz, float hx, float hz, int& x0, int& z0, int& x1, int& z1) const {
     if (std::isnan(lx) || std::isnan(lz) || std::isnan(hx) || std::isnan(hz)) return false;
-    x0 = CellOf(lx, ox, inv_x, nx);
-    x1 = CellOf(hx, ox, inv_x, nx);
-    z0 = CellOf(lz, oz, inv_z, nz);
-    z1 = CellOf(hz, oz, inv_z, nz);
+    x0 = CellOf(lx, ox, invX, nx);
+    x1 = CellOf(hx, ox, invX, nx);
+    z0 = CellOf(lz, oz, invZ, nz);
+    z1 = CellOf(hz, oz, invZ, nz);
     return true;
   }
 
@@ -81,7 +81,7 @@ struct Grid {
 };
 
 // A slot's box as the grid lists it: widened by twice its margin, which covers
-// the rounding of the ray's own test (see Query).
+// the rounding of the ray's own test (see Physics::Raycast).
 void SlotRect(const Grid& g, const Slot& s, int& x0, int& z0, int& x1, int& z1) {
   const float e = 2.f * s.margin;
   const float lx = s.lo.x - e, lz = s.lo.z - e, hx = s.hi.x + e, hz = s.hi.z + e;
@@ -210,8 +210,8 @@ struct PhysicsSystem {
       const float cells = std::ceil((hi - lo) * inv);
       n = cells >= static_cast<float>(Grid::kCells) ? Grid::kCells : cells >= 1.f ? static_cast<int>(cells) : 1;
     };
-    axis(lx, hx, grid.ox, grid.inv_x, grid.nx);
-    axis(lz, hz, grid.oz, grid.inv_z, grid.nz);
+    axis(lx, hx, grid.ox, grid.invX, grid.nx);
+    axis(lz, hz, grid.oz, grid.invZ, grid.nz);
     grid.cells.resize(static_cast<std::size_t>(grid.nx * grid.nz));
     for (auto& cell : grid.cells) cell.clear();
     grid.wide.clear();
