@@ -34,9 +34,29 @@ detail::WantedKinds* g_pass = nullptr;  // main thread only
 }  // namespace
 
 namespace detail {
+WantedKinds& SharedWanted() {
+  // Never destroyed: it holds nothing that needs it, and a last pass may run late.
+  static auto* shared = new WantedKinds();
+  return *shared;
+}
+
 WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
   cache.listed = 0;
+  cache.key = {};
+  cache.keeper = {};
+  g_pass = &cache;
+}
+
+WantedPass::WantedPass(WantedKinds& cache, engine::InstanceId by) : previous_(g_pass) {
+  const WantedKinds::Key now{engine::Time::FrameCount(), g_pilesVersion, g_targetsVersion,
+                             static_cast<std::size_t>(WorkerTargets().Count())};
+  if (!(cache.key == now) || !engine::detail::IsAlive(cache.keeper)) {
+    cache.kinds.clear();
+    cache.listed = 0;
+    cache.key = now;
+    cache.keeper = by;
+  }
   g_pass = &cache;
 }
 WantedPass::~WantedPass() { g_pass = previous_; }
@@ -76,9 +96,10 @@ void SWorkerCollect::Exit() {
 
 Vector3 SWorkerCollect::GetTarget() {
   ModelStackWorker& worker = Subject();
-  const Vector3 here = worker.Tf().Position();
+  // Read only where returned: an idle worker walks to the chill point.
+  auto here = [&worker] { return worker.Tf().Position(); };
   ModelStack* stack = worker.Stack();
-  if (stack == nullptr) return here;
+  if (stack == nullptr) return here();
 
   BatchWorkerSource* source = Source();  // a destroyed source reads as none
   ModelStackableBatch* pile = source != nullptr ? source->Batch() : nullptr;
@@ -87,7 +108,7 @@ Vector3 SWorkerCollect::GetTarget() {
   const bool dry = source == nullptr || pile == nullptr || pile->Amount.Value() <= 0;
   if (full || (stack->Count() > 0 && dry)) {
     ChangeState(NewState<SWorkerStep>());
-    return here;
+    return here();
   }
 
   if (source != nullptr && !source->IsActiveAndEnabled()) {
@@ -102,7 +123,7 @@ Vector3 SWorkerCollect::GetTarget() {
   if (source == nullptr) source = Choose(capacity);
   if (source != nullptr) return source->CollectPoint();
   const engine::Transform* chill = worker.ChillPoint();
-  return chill != nullptr ? chill->Position() + ChillOffset : here;
+  return chill != nullptr ? chill->Position() + ChillOffset : here();
 }
 
 BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
@@ -117,10 +138,14 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
   auto& loads = scratch.loads;
-  loads.clear();
-  for (const auto& v : worker.loadVariants)
-    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+  bool loadsRead = false;
   auto loadsKind = [&](const StackableDefinition* kind) {
+    if (!loadsRead) {
+      loads.clear();
+      for (const auto& v : worker.loadVariants)
+        if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+      loadsRead = true;
+    }
     for (const StackableDefinition* k : loads)
       if (k == kind) return true;
     return false;
@@ -140,12 +165,13 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
 
   int fewest = std::numeric_limits<int>::max();
   float highest = -std::numeric_limits<float>::infinity();
-  // Only the fullest, then the most important, stay. `kind`: the pile's, not none.
-  auto consider = [&](BatchWorkerSource* s, ModelStackableBatch* pile, StackableDefinition* kind) {
+  // Only the fullest, then the most important, stay. `kind`: the pile's, not
+  // none; `sorted`: already found loaded and wanted.
+  auto consider = [&](BatchWorkerSource* s, ModelStackableBatch* pile, StackableDefinition* kind, bool sorted) {
     if (s->CurrentWorker() != nullptr) return;
-    if (!loadsKind(kind) || kind->weight > capacity) return;
+    if ((!sorted && !loadsKind(kind)) || kind->weight > capacity) return;
     if (carries && !Holds(stack, kind)) return;
-    if (!wanted(kind)) return;
+    if (!sorted && !wanted(kind)) return;
     const int free = pile->FreeSlots();
     if (free > fewest || (free == fewest && s->priority < highest)) return;
     if (free < fewest || s->priority > highest) scratch.sources.clear();
@@ -156,11 +182,11 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
 
   if (pass != nullptr && shared.listed == BatchWorkerSource::SetVersion()) {
     for (const auto& [s, listedKind] : shared.sources) {
-      // A pass changes no pile's kind; a kind not wanted rules the source out anyway.
+      // A frame changes no pile's kind; a kind not wanted rules the source out anyway.
       if (!loadsKind(listedKind) || !wanted(listedKind)) continue;
       ModelStackableBatch* pile = s->Batch();
       if (pile == nullptr || pile->Amount.Value() <= 0) continue;
-      if (StackableDefinition* kind = pile->definition.TryGet()) consider(s, pile, kind);
+      if (StackableDefinition* kind = pile->definition.TryGet()) consider(s, pile, kind, kind == listedKind);
     }
   } else {
     const bool list = pass != nullptr;
@@ -173,7 +199,7 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
       StackableDefinition* kind = pile->definition.TryGet();
       if (kind == nullptr) continue;
       if (list) shared.sources.push_back({*it, kind});
-      consider(*it, pile, kind);
+      consider(*it, pile, kind, false);
     }
     if (list) shared.listed = BatchWorkerSource::SetVersion();
   }
