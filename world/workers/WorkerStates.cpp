@@ -128,12 +128,15 @@ Vector3 SWorkerCollect::GetTarget() {
 
 BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   ModelStackWorker& worker = Subject();
-  ModelStack& stack = *worker.Stack();
   auto& scratch = worker.Choices();
   scratch.sources.clear();
   detail::WantedKinds* pass = detail::WantedPass::Current();
   detail::WantedKinds& shared = pass != nullptr ? *pass : scratch.fresh;
+  const bool listed = pass != nullptr && shared.listed == BatchWorkerSource::SetVersion();
+  // Every listed source of a kind not wanted is dropped once seen: often none is left.
+  if (listed && shared.sources.empty()) return nullptr;
   if (pass == nullptr) shared.kinds.clear();
+  ModelStack& stack = *worker.Stack();
   auto& known = shared.kinds;
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
@@ -180,14 +183,28 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     scratch.sources.push_back(s);
   };
 
-  if (pass != nullptr && shared.listed == BatchWorkerSource::SetVersion()) {
-    for (const auto& [s, listedKind] : shared.sources) {
-      // A frame changes no pile's kind; a kind not wanted rules the source out anyway.
-      if (!loadsKind(listedKind) || !wanted(listedKind)) continue;
-      ModelStackableBatch* pile = s->Batch();
-      if (pile == nullptr || pile->Amount.Value() <= 0) continue;
-      if (StackableDefinition* kind = pile->definition.TryGet()) consider(s, pile, kind, kind == listedKind);
+  if (listed) {
+    auto& list = shared.sources;
+    std::size_t kept = 0;
+    try {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const detail::WantedKinds::Listed entry = list[i];
+        // A frame changes no pile's kind; a kind not wanted rules the source out
+        // anyway, for every choice while the answers hold.
+        if (loadsKind(entry.kind)) {
+          if (!wanted(entry.kind)) continue;
+          ModelStackableBatch* pile = entry.source->Batch();
+          if (pile != nullptr && pile->Amount.Value() > 0)
+            if (StackableDefinition* kind = pile->definition.TryGet())
+              consider(entry.source, pile, kind, kind == entry.kind);
+        }
+        list[kept++] = entry;
+      }
+    } catch (...) {
+      shared.listed = 0;  // half compacted: the next choice lists them again
+      throw;
     }
+    list.resize(kept);
   } else {
     const bool list = pass != nullptr;
     if (list) shared.sources.clear();
