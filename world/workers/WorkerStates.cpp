@@ -42,6 +42,7 @@ WantedKinds& SharedWanted() {
 
 WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
+  cache.targetsRead = 0;
   cache.listed = 0;
   cache.key = {};
   cache.keeper = {};
@@ -53,6 +54,7 @@ WantedPass::WantedPass(WantedKinds& cache, engine::InstanceId by) : previous_(g_
                              static_cast<std::size_t>(WorkerTargets().Count())};
   if (!(cache.key == now) || !engine::detail::IsAlive(cache.keeper)) {
     cache.kinds.clear();
+    cache.targetsRead = 0;
     cache.listed = 0;
     cache.key = now;
     cache.keeper = by;
@@ -135,7 +137,10 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   const bool listed = pass != nullptr && shared.listed == BatchWorkerSource::SetVersion();
   // Every listed source of a kind not wanted is dropped once seen: often none is left.
   if (listed && shared.sources.empty()) return nullptr;
-  if (pass == nullptr) shared.kinds.clear();
+  if (pass == nullptr) {
+    shared.kinds.clear();
+    shared.targetsRead = 0;
+  }
   ModelStack& stack = *worker.Stack();
   auto& known = shared.kinds;
   const float capacity = static_cast<float>(capacityUnits);
@@ -155,13 +160,21 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   };
 
   // Whether an enabled target takes the kind and has room, worked out once per kind.
+  // Each target's kind is read once for all the kinds asked about.
   auto wanted = [&](StackableDefinition* kind) {
     for (const auto& [k, w] : known)
       if (k == kind) return w;
-    bool w = false;
+    auto& taking = shared.targets;
     const auto& targets = Targets().Items();
-    for (auto it = targets.rbegin(); it != targets.rend() && !w; ++it)
-      w = (*it)->RequiredStackable() == kind && (*it)->FreeSlots() > 0;
+    // The set changed since (a target left during the pass): read it again.
+    if (shared.targetsRead != detail::g_targetsVersion || taking.size() != targets.size()) {
+      taking.clear();
+      for (auto it = targets.rbegin(); it != targets.rend(); ++it) taking.push_back({*it, (*it)->RequiredStackable()});
+      shared.targetsRead = detail::g_targetsVersion;
+    }
+    bool w = false;
+    for (auto it = taking.begin(); it != taking.end() && !w; ++it)
+      w = it->kind == kind && it->target->FreeSlots() > 0;
     known.emplace_back(kind, w);
     return w;
   };

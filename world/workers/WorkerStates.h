@@ -86,7 +86,13 @@ struct WantedKinds {
     std::size_t targetCount = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
+  struct Taking {
+    IWorkerTarget* target;
+    World::Stacking::StackableDefinition* kind;
+  };
   std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
+  std::vector<Taking> targets;    // the enabled targets, newest first, with their kinds
+  std::uint64_t targetsRead = 0;  // g_targetsVersion of `targets`; 0: not read
   std::vector<Listed> sources;
   std::uint64_t listed = 0;  // BatchWorkerSource::SetVersion() of `sources`; 0: none listed
   Key key;                   // what the answers were worked out under
