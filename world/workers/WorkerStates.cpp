@@ -198,10 +198,12 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
 
   if (listed) {
     auto& list = shared.sources;
+    detail::WantedKinds::Listed* const entries = list.data();  // nothing below resizes it
+    const std::size_t count = list.size();
     std::size_t kept = 0;
     try {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const detail::WantedKinds::Listed entry = list[i];
+      for (std::size_t i = 0; i < count; ++i) {
+        const detail::WantedKinds::Listed entry = entries[i];
         // A frame changes no pile's kind; a kind not wanted rules the source out
         // anyway, for every choice while the answers hold.
         if (loadsKind(entry.kind)) {
@@ -211,13 +213,14 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
             if (StackableDefinition* kind = pile->definition.TryGet())
               consider(entry.source, pile, kind, kind == entry.kind);
         }
-        list[kept++] = entry;
+        if (kept != i) entries[kept] = entry;
+        ++kept;
       }
     } catch (...) {
       shared.listed = 0;  // half compacted: the next choice lists them again
       throw;
     }
-    list.resize(kept);
+    if (kept != count) list.resize(kept);
   } else {
     const bool list = pass != nullptr;
     if (list) shared.sources.clear();
