@@ -11,6 +11,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "world/stacking/ModelStackableBatch.h"
+#include "world/workers/WorkerVersions.h"
 
 namespace World::Workers {
 
@@ -53,12 +54,17 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
     ++setVersion_;
     Set().Remove(this);
   }
+  void OnDestroy() override;
 
  private:
   World::Stacking::ModelStackableBatch* FindBatch();
+  // The pile's amount changed: one that gets goods again must be listed again.
+  void OnAmount(const int& amount);
 
   engine::Ref<ModelStackWorker> currentWorker_;
   engine::Ref<World::Stacking::ModelStackableBatch> batch_;
+  engine::Ref<World::Stacking::ModelStackableBatch> watched_;  // the pile OnAmount listens to
+  bool hadGoods_ = false;
   static inline std::uint64_t setVersion_ = 1;  // main thread only
 };
 

@@ -85,9 +85,11 @@ void ModelStackWorker::TickUpdate() {
   engine::NavAgent& agent = Agent();
   if (!agent.IsOnArea() || !_fsm.IsInitialized() || Stack() == nullptr) return;
   const Vector3 v = agent.Velocity();
-  const float magnitude = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  // Most workers stand waiting: no root or quotient for them (both would give 0).
+  const bool still = v.x == 0.f && v.y == 0.f && v.z == 0.f;
+  const float magnitude = still ? 0.f : std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   const float top = agent.Speed();
-  Speed.SetValue(top > 0.f ? magnitude / top : 0.f);
+  Speed.SetValue(!still && top > 0.f ? magnitude / top : 0.f);
   if (magnitude > kTurnVelocity) {
     engine::Transform& tf = Tf();
     const Vector3 forward = tf.Forward();

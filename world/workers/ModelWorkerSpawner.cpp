@@ -42,7 +42,7 @@ void ModelWorkerSpawner::Hire() {
 }
 
 void ModelWorkerSpawner::Tick() {
-  detail::WantedPass pass(wanted_);
+  detail::WantedPass pass(detail::SharedWanted(), Id());
   // Indexed: a worker's step may hire (a feedback emitted from a listener).
   for (std::size_t i = 0; i < _current.size(); ++i) {
     ModelStackWorker* worker = _current[i].TryGet();

@@ -46,7 +46,6 @@ class ModelWorkerSpawner : public Core::Progression::ProgressionBuilding {
 
  private:
   std::vector<engine::Ref<ModelStackWorker>> _current;
-  detail::WantedKinds wanted_;  // the pass's shared answers
 };
 
 }  // namespace World::Workers

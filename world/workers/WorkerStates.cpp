@@ -34,9 +34,31 @@ detail::WantedKinds* g_pass = nullptr;  // main thread only
 }  // namespace
 
 namespace detail {
+WantedKinds& SharedWanted() {
+  // Never destroyed: it holds nothing that needs it, and a last pass may run late.
+  static auto* shared = new WantedKinds();
+  return *shared;
+}
+
 WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
+  cache.targetsRead = 0;
   cache.listed = 0;
+  cache.key = {};
+  cache.keeper = {};
+  g_pass = &cache;
+}
+
+WantedPass::WantedPass(WantedKinds& cache, engine::InstanceId by) : previous_(g_pass) {
+  const WantedKinds::Key now{engine::Time::FrameCount(), g_pilesVersion, g_targetsVersion,
+                             static_cast<std::size_t>(WorkerTargets().Count())};
+  if (!(cache.key == now) || !engine::detail::IsAlive(cache.keeper)) {
+    cache.kinds.clear();
+    cache.targetsRead = 0;
+    cache.listed = 0;
+    cache.key = now;
+    cache.keeper = by;
+  }
   g_pass = &cache;
 }
 WantedPass::~WantedPass() { g_pass = previous_; }
@@ -76,9 +98,10 @@ void SWorkerCollect::Exit() {
 
 Vector3 SWorkerCollect::GetTarget() {
   ModelStackWorker& worker = Subject();
-  const Vector3 here = worker.Tf().Position();
+  // Read only where returned: an idle worker walks to the chill point.
+  auto here = [&worker] { return worker.Tf().Position(); };
   ModelStack* stack = worker.Stack();
-  if (stack == nullptr) return here;
+  if (stack == nullptr) return here();
 
   BatchWorkerSource* source = Source();  // a destroyed source reads as none
   ModelStackableBatch* pile = source != nullptr ? source->Batch() : nullptr;
@@ -87,7 +110,7 @@ Vector3 SWorkerCollect::GetTarget() {
   const bool dry = source == nullptr || pile == nullptr || pile->Amount.Value() <= 0;
   if (full || (stack->Count() > 0 && dry)) {
     ChangeState(NewState<SWorkerStep>());
-    return here;
+    return here();
   }
 
   if (source != nullptr && !source->IsActiveAndEnabled()) {
@@ -102,50 +125,69 @@ Vector3 SWorkerCollect::GetTarget() {
   if (source == nullptr) source = Choose(capacity);
   if (source != nullptr) return source->CollectPoint();
   const engine::Transform* chill = worker.ChillPoint();
-  return chill != nullptr ? chill->Position() + ChillOffset : here;
+  return chill != nullptr ? chill->Position() + ChillOffset : here();
 }
 
 BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   ModelStackWorker& worker = Subject();
-  ModelStack& stack = *worker.Stack();
   auto& scratch = worker.Choices();
   scratch.sources.clear();
   detail::WantedKinds* pass = detail::WantedPass::Current();
   detail::WantedKinds& shared = pass != nullptr ? *pass : scratch.fresh;
-  if (pass == nullptr) shared.kinds.clear();
+  const bool listed = pass != nullptr && shared.listed == BatchWorkerSource::SetVersion();
+  // Every listed source of a kind not wanted is dropped once seen: often none is left.
+  if (listed && shared.sources.empty()) return nullptr;
+  if (pass == nullptr) {
+    shared.kinds.clear();
+    shared.targetsRead = 0;
+  }
+  ModelStack& stack = *worker.Stack();
   auto& known = shared.kinds;
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
   auto& loads = scratch.loads;
-  loads.clear();
-  for (const auto& v : worker.loadVariants)
-    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+  bool loadsRead = false;
   auto loadsKind = [&](const StackableDefinition* kind) {
+    if (!loadsRead) {
+      loads.clear();
+      for (const auto& v : worker.loadVariants)
+        if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
+      loadsRead = true;
+    }
     for (const StackableDefinition* k : loads)
       if (k == kind) return true;
     return false;
   };
 
   // Whether an enabled target takes the kind and has room, worked out once per kind.
+  // Each target's kind is read once for all the kinds asked about.
   auto wanted = [&](StackableDefinition* kind) {
     for (const auto& [k, w] : known)
       if (k == kind) return w;
-    bool w = false;
+    auto& taking = shared.targets;
     const auto& targets = Targets().Items();
-    for (auto it = targets.rbegin(); it != targets.rend() && !w; ++it)
-      w = (*it)->RequiredStackable() == kind && (*it)->FreeSlots() > 0;
+    // The set changed since (a target left during the pass): read it again.
+    if (shared.targetsRead != detail::g_targetsVersion || taking.size() != targets.size()) {
+      taking.clear();
+      for (auto it = targets.rbegin(); it != targets.rend(); ++it) taking.push_back({*it, (*it)->RequiredStackable()});
+      shared.targetsRead = detail::g_targetsVersion;
+    }
+    bool w = false;
+    for (auto it = taking.begin(); it != taking.end() && !w; ++it)
+      w = it->kind == kind && it->target->FreeSlots() > 0;
     known.emplace_back(kind, w);
     return w;
   };
 
   int fewest = std::numeric_limits<int>::max();
   float highest = -std::numeric_limits<float>::infinity();
-  // Only the fullest, then the most important, stay. `kind`: the pile's, not none.
-  auto consider = [&](BatchWorkerSource* s, ModelStackableBatch* pile, StackableDefinition* kind) {
+  // Only the fullest, then the most important, stay. `kind`: the pile's, not
+  // none; `sorted`: already found loaded and wanted.
+  auto consider = [&](BatchWorkerSource* s, ModelStackableBatch* pile, StackableDefinition* kind, bool sorted) {
     if (s->CurrentWorker() != nullptr) return;
-    if (!loadsKind(kind) || kind->weight > capacity) return;
+    if ((!sorted && !loadsKind(kind)) || kind->weight > capacity) return;
     if (carries && !Holds(stack, kind)) return;
-    if (!wanted(kind)) return;
+    if (!sorted && !wanted(kind)) return;
     const int free = pile->FreeSlots();
     if (free > fewest || (free == fewest && s->priority < highest)) return;
     if (free < fewest || s->priority > highest) scratch.sources.clear();
@@ -154,14 +196,31 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     scratch.sources.push_back(s);
   };
 
-  if (pass != nullptr && shared.listed == BatchWorkerSource::SetVersion()) {
-    for (const auto& [s, listedKind] : shared.sources) {
-      // A pass changes no pile's kind; a kind not wanted rules the source out anyway.
-      if (!loadsKind(listedKind) || !wanted(listedKind)) continue;
-      ModelStackableBatch* pile = s->Batch();
-      if (pile == nullptr || pile->Amount.Value() <= 0) continue;
-      if (StackableDefinition* kind = pile->definition.TryGet()) consider(s, pile, kind);
+  if (listed) {
+    auto& list = shared.sources;
+    detail::WantedKinds::Listed* const entries = list.data();  // nothing below resizes it
+    const std::size_t count = list.size();
+    std::size_t kept = 0;
+    try {
+      for (std::size_t i = 0; i < count; ++i) {
+        const detail::WantedKinds::Listed entry = entries[i];
+        // A frame changes no pile's kind; a kind not wanted rules the source out
+        // anyway, for every choice while the answers hold.
+        if (loadsKind(entry.kind)) {
+          if (!wanted(entry.kind)) continue;
+          ModelStackableBatch* pile = entry.source->Batch();
+          if (pile != nullptr && pile->Amount.Value() > 0)
+            if (StackableDefinition* kind = pile->definition.TryGet())
+              consider(entry.source, pile, kind, kind == entry.kind);
+        }
+        if (kept != i) entries[kept] = entry;
+        ++kept;
+      }
+    } catch (...) {
+      shared.listed = 0;  // half compacted: the next choice lists them again
+      throw;
     }
+    if (kept != count) list.resize(kept);
   } else {
     const bool list = pass != nullptr;
     if (list) shared.sources.clear();
@@ -173,7 +232,7 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
       StackableDefinition* kind = pile->definition.TryGet();
       if (kind == nullptr) continue;
       if (list) shared.sources.push_back({*it, kind});
-      consider(*it, pile, kind);
+      consider(*it, pile, kind, false);
     }
     if (list) shared.listed = BatchWorkerSource::SetVersion();
   }

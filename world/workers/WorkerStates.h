@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/fsm/FSM.h"
+#include "engine/Instance.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "world/stacking/StackableDefinition.h"
@@ -68,18 +69,44 @@ struct StateAllocator {
 // WantedPass; outside one, each choice works them out afresh. A source
 // enabled or disabled meanwhile makes the next choice scan them all again;
 // claims, amounts and kinds are read again at each choice.
+//
+// The spawners' passes of one frame share one cache (SharedWanted): a pass
+// keeps the answers of an earlier one of the same frame unless a source's pile
+// got goods, a target's pile gained or lost room, or a target came or went
+// since (WorkerVersions.h). A pile's kind is read again each frame.
 struct WantedKinds {
   struct Listed {
     BatchWorkerSource* source;
     World::Stacking::StackableDefinition* kind;
   };
+  struct Key {
+    std::int64_t frame = -1;
+    std::uint64_t piles = 0;
+    std::uint64_t targets = 0;
+    std::size_t targetCount = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct Taking {
+    IWorkerTarget* target;
+    World::Stacking::StackableDefinition* kind;
+  };
   std::vector<std::pair<World::Stacking::StackableDefinition*, bool>> kinds;
+  std::vector<Taking> targets;    // the enabled targets, newest first, with their kinds
+  std::uint64_t targetsRead = 0;  // g_targetsVersion of `targets`; 0: not read
   std::vector<Listed> sources;
   std::uint64_t listed = 0;  // BatchWorkerSource::SetVersion() of `sources`; 0: none listed
+  Key key;                   // what the answers were worked out under
+  engine::InstanceId keeper;  // the spawner whose pass worked them out; they die with it
 };
+// The cache the spawners' passes share.
+WantedKinds& SharedWanted();
+
 class WantedPass {
  public:
+  // A pass working its answers out afresh.
   explicit WantedPass(WantedKinds& cache);
+  // A pass run by `by` that keeps the answers of an earlier one while they hold.
+  WantedPass(WantedKinds& cache, engine::InstanceId by);
   ~WantedPass();
   WantedPass(const WantedPass&) = delete;
   WantedPass& operator=(const WantedPass&) = delete;

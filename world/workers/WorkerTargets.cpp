@@ -1,14 +1,44 @@
 #include "world/workers/WorkerTargets.h"
 
+#include "core/mvvm/Listener.h"
 #include "engine/Object.h"
 
 namespace World::Workers {
 
+using Core::MVVM::MakeListener;
 using World::Stacking::ModelStackableBatch;
 
 ModelStackableBatch* BatchWorkerTarget::FindBatch() const {
   batch_ = Owner().GetComponent<ModelStackableBatch>();
-  return batch_.TryGet();
+  ModelStackableBatch* pile = batch_.TryGet();
+  if (pile != nullptr && watched_.TryGet() != pile) {
+    auto* self = const_cast<BatchWorkerTarget*>(this);  // the watch is no part of the target's state
+    if (auto* old = watched_.TryGet()) {
+      old->Amount.RemoveListener(MakeListener<&BatchWorkerTarget::OnCount>(self));
+      old->Capacity.RemoveListener(MakeListener<&BatchWorkerTarget::OnCount>(self));
+    }
+    watched_ = pile;
+    pile->Amount.AddListener(MakeListener<&BatchWorkerTarget::OnCount>(self));  // calls it at once
+    pile->Capacity.AddListener(MakeListener<&BatchWorkerTarget::OnCount>(self));
+  }
+  return pile;
+}
+
+void BatchWorkerTarget::OnCount(const int&) {
+  const ModelStackableBatch* pile = watched_.TryGet();
+  const bool room = pile != nullptr && pile->FreeSlots() > 0;
+  if (room == hadRoom_) return;
+  hadRoom_ = room;
+  ++detail::g_pilesVersion;
+}
+
+void BatchWorkerTarget::OnDestroy() {
+  if (auto* pile = watched_.TryGet()) {
+    pile->Amount.RemoveListener(MakeListener<&BatchWorkerTarget::OnCount>(this));
+    pile->Capacity.RemoveListener(MakeListener<&BatchWorkerTarget::OnCount>(this));
+  }
+  watched_.Reset();
+  BrioBehaviour::OnDestroy();
 }
 
 engine::Vector3 BatchWorkerTarget::UnstackPoint() const {

@@ -15,6 +15,7 @@
 #include "world/stacking/ModelShowcase.h"
 #include "world/stacking/ModelStackableBatch.h"
 #include "world/workers/IWorkerTarget.h"
+#include "world/workers/WorkerVersions.h"
 
 namespace World::Workers {
 
@@ -22,6 +23,17 @@ namespace World::Workers {
 inline Core::DependencyManagement::EntitySet<IWorkerTarget>& WorkerTargets() {
   return Core::DependencyManagement::BrioLocator::Set<IWorkerTarget>();
 }
+
+namespace detail {
+inline void JoinTargets(IWorkerTarget* target) {
+  ++g_targetsVersion;
+  WorkerTargets().Add(target);
+}
+inline void LeaveTargets(IWorkerTarget* target) {
+  ++g_targetsVersion;
+  WorkerTargets().Remove(target);
+}
+}  // namespace detail
 
 class BatchWorkerTarget : public Core::MVVM::BrioBehaviour, public IWorkerTarget {
   BRIO_COMPONENT(BatchWorkerTarget, Core::MVVM::BrioBehaviour)
@@ -43,13 +55,18 @@ class BatchWorkerTarget : public Core::MVVM::BrioBehaviour, public IWorkerTarget
   int FreeSlots() const override;
 
  protected:
-  void OnEnable() override { Set().Add(this); }
-  void OnDisable() override { Set().Remove(this); }
+  void OnEnable() override { detail::JoinTargets(this); }
+  void OnDisable() override { detail::LeaveTargets(this); }
+  void OnDestroy() override;
 
  private:
   World::Stacking::ModelStackableBatch* FindBatch() const;
+  // The pile's amount or capacity changed: room gained or lost turns whether its kind is wanted.
+  void OnCount(const int&);
 
   mutable engine::Ref<World::Stacking::ModelStackableBatch> batch_;
+  mutable engine::Ref<World::Stacking::ModelStackableBatch> watched_;  // the pile OnCount listens to
+  bool hadRoom_ = false;
 };
 
 class RecyclerWorkerTarget : public Core::MVVM::BrioBehaviour, public IWorkerTarget {
@@ -71,8 +88,8 @@ class RecyclerWorkerTarget : public Core::MVVM::BrioBehaviour, public IWorkerTar
   int FreeSlots() const override { return kFreeSlots; }
 
  protected:
-  void OnEnable() override { Set().Add(this); }
-  void OnDisable() override { Set().Remove(this); }
+  void OnEnable() override { detail::JoinTargets(this); }
+  void OnDisable() override { detail::LeaveTargets(this); }
 };
 
 }  // namespace World::Workers

@@ -4,8 +4,10 @@
 //
 //  - BM_WorkersChoosing: the worst frame for choosing. Every target is full,
 //    so no source is wanted and all 50 workers choose on every frame: the
-//    first of the pass reads every source and every target, the others the
-//    pass's list of sources with goods.
+//    first reads every source and every target, the others the list of
+//    sources with goods. The loop stays in one frame, so this is a later
+//    spawner pass of a frame, sharing what an earlier one worked out;
+//    BM_WorkersChoosingFirstPass is the first pass of each frame.
 //  - BM_WorkersLive: the game running (agents walking, stacks exchanging,
 //    sources refilled, targets emptied); only the spawner's pass over its
 //    workers is timed, trips and state switches included.
@@ -36,6 +38,27 @@ void BM_WorkersChoosing(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_WorkersChoosing)->Unit(benchmark::kMicrosecond);
+
+void BM_WorkersChoosingFirstPass(benchmark::State& state) {
+  engine::World world;
+  Scene scene = Build(world, true);
+  if (scene.spawner->Current().size() != kWorkers) state.SkipWithError("not hired");
+  for (int i = 0; i < 3; ++i) scene.spawner->Tick();
+  scene.spawner->SetEnabled(false);  // the frames below leave the pass to the loop
+  long frames = 0, allocations = 0;
+  for (auto _ : state) {
+    world.Frame(kFrame);
+    const auto start = std::chrono::steady_clock::now();
+    const long before = brio::bench::Allocations();
+    scene.spawner->Tick();
+    allocations += brio::bench::Allocations() - before;
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_WorkersChoosingFirstPass)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_WorkersLive(benchmark::State& state) {
   engine::World world;

@@ -453,6 +453,8 @@ struct IdleChange {
   void (*arrange)(IdleChoiceTest&);
   // Makes the one change; the source the worker should take now.
   BatchWorkerSource* (*change)(IdleChoiceTest&);
+  // A change of a pile's kind: read again each frame, not between two spawner passes of one.
+  bool kindChange = false;
 };
 
 void PrintTo(const IdleChange& change, std::ostream* os) { *os << change.name; }
@@ -495,7 +497,8 @@ const IdleChange kIdleChanges[] = {
      [](IdleChoiceTest& t) {
        t.source->Batch()->definition = t.bun;
        return t.source;
-     }},
+     },
+     true},
     {"TheOnlyTargetGetsRoom",
      [](IdleChoiceTest& t) {
        t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
@@ -514,7 +517,8 @@ const IdleChange kIdleChanges[] = {
      [](IdleChoiceTest& t) {
        t.target->Batch()->definition = t.bun;
        return t.source;
-     }},
+     },
+     true},
     {"ABinForTheKindIsPlaced",
      [](IdleChoiceTest& t) { t.source = &t.Source(t.bun, 3, 10, {6, 0, 6}); },
      [](IdleChoiceTest& t) {
@@ -587,6 +591,67 @@ TEST_P(IdleChoiceTest, AfterTheChangeTheIdleWorkerTakesWhatAFreshChoiceTakes) {
   auto& fresh = Loose(*prototype, {0, 0, 0});
   fresh.TickUpdate();
   EXPECT_EQ(Claimed(fresh), expected);
+  ExpectNoErrors();
+}
+
+// The spawners' passes of one frame share their answers: the same change made
+// between two passes of one frame reaches the second.
+TEST_P(IdleChoiceTest, AfterAChangeBetweenTwoPassesOfOneFrameTheIdleWorkerTakesWhatAFreshChoiceTakes) {
+  if (GetParam().kindChange) GTEST_SKIP() << "a pile's kind is read again each frame";
+  bun = Kind("Bun");
+  cake = Kind("Cake");
+  prototype = &Template({bun}, 3);
+  Arrange();
+  auto& spawner = Spawner(*prototype, 1);
+  World().Frames(3, kStep);
+  ASSERT_EQ(spawner.Current().size(), 1u);
+  worker = spawner.Current()[0].TryGet();
+  spawner.Tick();  // a later pass of the last frame
+  ASSERT_TRUE(Collecting(*worker));
+  EXPECT_EQ(Claimed(*worker), nullptr);
+
+  BatchWorkerSource* expected = Change();
+  spawner.Tick();
+  EXPECT_EQ(Claimed(*worker), expected);
+
+  worker->Owner().SetActive(false);
+  ASSERT_EQ(expected->CurrentWorker(), nullptr);
+  auto& fresh = Loose(*prototype, {0, 0, 0});
+  fresh.TickUpdate();
+  EXPECT_EQ(Claimed(fresh), expected);
+  ExpectNoErrors();
+}
+
+// Room lost between two passes of one frame counts too: the kind is no longer
+// wanted, so a worker freed to choose takes nothing, as a fresh choice does.
+TEST_F(WorkersTest, ATargetFilledBetweenTwoPassesOfOneFrameIsNoLongerWorkedFor) {
+  auto* bun = Kind("Bun");
+  auto& prototype = Template({bun}, 3);
+  auto& a = Source(bun, 3, 10, {6, 0, 6});
+  auto& target = Target(bun, 2, {0, 0, -6});
+  target.Batch()->Push(Loose(bun, {0, 0, -6}), false);  // one slot left
+  auto& holder = Loose(prototype, {0, 0, 0});
+  holder.TickUpdate();
+  ASSERT_EQ(Claimed(holder), &a);
+  auto& spawner = Spawner(prototype, 1);
+  World().Frames(3, kStep);
+  ASSERT_EQ(spawner.Current().size(), 1u);
+  auto& worker = *spawner.Current()[0];
+  spawner.Tick();  // the kind is wanted; the only source is taken
+  ASSERT_EQ(Claimed(worker), nullptr);
+
+  target.Batch()->Push(Loose(bun, {0, 0, -6}), false);
+  holder.Owner().SetActive(false);
+  ASSERT_EQ(a.CurrentWorker(), nullptr);
+  spawner.Tick();
+  EXPECT_EQ(Claimed(worker), nullptr);
+  auto& fresh = Loose(prototype, {0, 0, 0});
+  fresh.TickUpdate();
+  EXPECT_EQ(Claimed(fresh), nullptr);
+
+  target.Batch()->Pop();  // and room regained in the same frame
+  spawner.Tick();
+  EXPECT_EQ(Claimed(worker), &a);
   ExpectNoErrors();
 }
 

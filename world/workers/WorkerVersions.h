@@ -1,0 +1,14 @@
+#pragma once
+// Change counters the workers' shared answers are keyed on (main thread only).
+// Each changes whenever something a choice reads about the piles could turn:
+// a worker source's pile gets goods, a target's pile gains or loses its room,
+// a target joins or leaves the set. Never 0.
+
+#include <cstdint>
+
+namespace World::Workers::detail {
+
+inline std::uint64_t g_pilesVersion = 1;
+inline std::uint64_t g_targetsVersion = 1;
+
+}  // namespace World::Workers::detail
