@@ -57,6 +57,14 @@ struct PassBoxes {
     bool quick = false;  // a live box: a miss on lo..hi is the answer
   };
   std::vector<Entry> entries;
+  // The entries' boxes and colliders packed together, for a pass that meets
+  // none of them; only when every entry is quick.
+  struct Box {
+    engine::Vector3 lo, hi;
+    engine::InstanceId hitbox;
+  };
+  std::vector<Box> packed;
+  bool allQuick = false;
   const void* set = nullptr;
   std::uint64_t poses = 0, boxes = 0, memberships = 0;
   bool filled = false;
@@ -88,11 +96,31 @@ struct PassBoxes {
       e.lo = b.Min();
       e.hi = b.Max();
     }
+    packed.clear();
+    allQuick = true;
+    for (const Entry& e : entries) {
+      allQuick = allQuick && e.quick;
+      packed.push_back(Box{e.lo, e.hi, e.hitbox});
+    }
     set = &members;
     poses = engine::Transform::PoseWrites();
     boxes = engine::Collider::BoxWrites();
     memberships = StackInteractor::memberships_;
     filled = true;
+  }
+
+  // No entry holds p and every collider still lives: the walk would emit nothing.
+  bool Misses(const engine::Vector3& p) const {
+    bool hit = false;
+    for (const Box& b : packed) {
+      const bool inside =
+          p.x >= b.lo.x && p.x <= b.hi.x && p.y >= b.lo.y && p.y <= b.hi.y && p.z >= b.lo.z && p.z <= b.hi.z;
+      hit = hit || inside;
+    }
+    if (hit) return false;
+    for (const Box& b : packed)
+      if (!engine::detail::IsAlive(b.hitbox)) return false;
+    return true;
   }
 
   static PassBoxes& Get() { return engine::WorldLocal<PassBoxes>::Get(); }
@@ -102,6 +130,13 @@ void StackInteractor::Offer(ModelStack* stack, const engine::Vector3& position) 
   auto& members = Set();
   PassBoxes& memo = PassBoxes::Get();
   if (!memo.Holds(members)) memo.Fill(members);
+  if (memo.allQuick && memo.Misses(position)) {
+    // What the walk below leaves behind when every area says no: its cursor spent.
+    members.Reset();
+    while (members.MoveNext()) {
+    }
+    return;
+  }
   bool holds = true;
   // The set's own cursor walks newest first; `next` follows it while nothing joins or leaves.
   std::size_t next = members.Items().size();
