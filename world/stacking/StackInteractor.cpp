@@ -57,13 +57,11 @@ struct PassBoxes {
     bool quick = false;  // a live box: a miss on lo..hi is the answer
   };
   std::vector<Entry> entries;
-  // The entries' boxes and colliders packed together, for a pass that meets
-  // none of them; only when every entry is quick.
-  struct Box {
-    engine::Vector3 lo, hi;
-    engine::InstanceId hitbox;
-  };
-  std::vector<Box> packed;
+  // The entries' boxes, one array per bound so that the test runs several
+  // boxes at a time, and their colliders: for a pass that meets none of them.
+  // Only when every entry is quick.
+  std::vector<float> bounds[6];  // lo x, y, z, hi x, y, z
+  std::vector<engine::InstanceId> hitboxes;
   bool allQuick = false;
   const void* set = nullptr;
   std::uint64_t poses = 0, boxes = 0, memberships = 0;
@@ -96,11 +94,16 @@ struct PassBoxes {
       e.lo = b.Min();
       e.hi = b.Max();
     }
-    packed.clear();
+    for (auto& b : bounds) b.clear();
+    hitboxes.clear();
     allQuick = true;
     for (const Entry& e : entries) {
       allQuick = allQuick && e.quick;
-      packed.push_back(Box{e.lo, e.hi, e.hitbox});
+      for (int k = 0; k < 3; ++k) {
+        bounds[k].push_back(e.lo[k]);
+        bounds[3 + k].push_back(e.hi[k]);
+      }
+      hitboxes.push_back(e.hitbox);
     }
     set = &members;
     poses = engine::Transform::PoseWrites();
@@ -111,16 +114,29 @@ struct PassBoxes {
 
   // No entry holds p and every collider still lives: the walk would emit nothing.
   bool Misses(const engine::Vector3& p) const {
-    bool hit = false;
-    for (const Box& b : packed) {
-      const bool inside =
-          p.x >= b.lo.x && p.x <= b.hi.x && p.y >= b.lo.y && p.y <= b.hi.y && p.z >= b.lo.z && p.z <= b.hi.z;
-      hit = hit || inside;
+    // Without branches, so that it vectorises: a stack is inside some box on
+    // only a few passes.
+    const float* lx = bounds[0].data();
+    const float* ly = bounds[1].data();
+    const float* lz = bounds[2].data();
+    const float* hx = bounds[3].data();
+    const float* hy = bounds[4].data();
+    const float* hz = bounds[5].data();
+    int hit = 0;
+    for (std::size_t i = 0, n = hitboxes.size(); i < n; ++i)
+      hit |= static_cast<int>(p.x >= lx[i]) & static_cast<int>(p.x <= hx[i]) & static_cast<int>(p.y >= ly[i]) &
+             static_cast<int>(p.y <= hy[i]) & static_cast<int>(p.z >= lz[i]) & static_cast<int>(p.z <= hz[i]);
+    if (hit != 0) return false;
+    // engine::detail::IsAlive for each, without a branch per collider.
+    const engine::detail::SlotView table = engine::detail::g_slotView;
+    if (table.size == 0) return hitboxes.empty();
+    int alive = 1;
+    for (const engine::InstanceId id : hitboxes) {
+      const bool known = id.slot != 0 && id.slot < table.size;
+      const engine::detail::SlotEntry& e = table.entries[known ? id.slot : 0];
+      alive &= static_cast<int>(known) & static_cast<int>(e.alive) & static_cast<int>(e.generation == id.generation);
     }
-    if (hit) return false;
-    for (const Box& b : packed)
-      if (!engine::detail::IsAlive(b.hitbox)) return false;
-    return true;
+    return alive != 0;
   }
 
   static PassBoxes& Get() { return engine::WorldLocal<PassBoxes>::Get(); }
