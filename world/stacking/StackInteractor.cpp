@@ -79,11 +79,14 @@ struct PassBoxes {
     const bool posesOnly = filled && set == &members && boxes == engine::Collider::BoxWrites() &&
                            memberships == StackInteractor::memberships_ && entries.size() == list.size();
     entries.resize(list.size());
+    for (auto& b : bounds) b.resize(list.size());
+    hitboxes.resize(list.size());
+    allQuick = true;
     for (std::size_t i = 0; i < list.size(); ++i) {
       Entry& e = entries[i];
       if (posesOnly && e.quick && e.area == list[i] && engine::detail::IsAlive(e.hitbox) &&
           e.tf->WorldVersion() == e.version)
-        continue;
+        continue;  // quick, and its packed copy is as it was
       StackInteractor* area = list[i];
       const engine::Bounds b = area->HitboxBounds();
       e.area = area;
@@ -93,17 +96,12 @@ struct PassBoxes {
       e.version = area->key_.pose;
       e.lo = b.Min();
       e.hi = b.Max();
-    }
-    for (auto& b : bounds) b.clear();
-    hitboxes.clear();
-    allQuick = true;
-    for (const Entry& e : entries) {
       allQuick = allQuick && e.quick;
       for (int k = 0; k < 3; ++k) {
-        bounds[k].push_back(e.lo[k]);
-        bounds[3 + k].push_back(e.hi[k]);
+        bounds[k][i] = e.lo[k];
+        bounds[3 + k][i] = e.hi[k];
       }
-      hitboxes.push_back(e.hitbox);
+      hitboxes[i] = e.hitbox;
     }
     set = &members;
     poses = engine::Transform::PoseWrites();
