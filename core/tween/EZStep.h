@@ -46,21 +46,24 @@ class StepRing {
   std::size_t Size() const { return size_; }
   bool Empty() const { return size_ == 0; }
   EZStep* Front() const { return buf_[head_]; }
-  EZStep* At(std::size_t i) const { return buf_[(head_ + i) % buf_.size()]; }
+  EZStep* At(std::size_t i) const { return buf_[Wrap(head_ + i)]; }
   void PushBack(EZStep* s) {
     if (size_ == buf_.size()) Grow();
-    buf_[(head_ + size_) % buf_.size()] = s;
+    buf_[Wrap(head_ + size_)] = s;
     ++size_;
   }
   EZStep* PopFront() {
     EZStep* s = buf_[head_];
     buf_[head_] = nullptr;
-    head_ = (head_ + 1) % buf_.size();
+    head_ = Wrap(head_ + 1);
     --size_;
     return s;
   }
 
  private:
+  // i < 2 x capacity here (head and offset are each below it): one compare
+  // rather than a division on every push and pop.
+  std::size_t Wrap(std::size_t i) const { return i >= buf_.size() ? i - buf_.size() : i; }
   void Grow() {
     std::vector<EZStep*> next(buf_.size() * 2, nullptr);
     for (std::size_t i = 0; i < size_; ++i) next[i] = At(i);

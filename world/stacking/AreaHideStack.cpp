@@ -16,9 +16,11 @@ void AreaHideStack::OnUpdate() {
   // Stacks destroyed while hidden here drop out.
   std::erase_if(hidden_, [](const engine::Ref<ModelStack>& s) { return !s; });
   for (ModelStack* stack : Set()) {
+    const bool inside = bounds.Contains(stack->Tf().Position());
+    // Most stacks are out and none hidden here: nothing to look up.
+    if (!inside && hidden_.empty()) continue;
     const engine::Ref<ModelStack> ref(stack);
     const auto it = std::find(hidden_.begin(), hidden_.end(), ref);
-    const bool inside = bounds.Contains(stack->Tf().Position());
     if (inside && it == hidden_.end()) {
       hidden_.push_back(ref);
       stack->SetHidden(true);

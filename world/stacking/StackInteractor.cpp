@@ -57,6 +57,12 @@ struct PassBoxes {
     bool quick = false;  // a live box: a miss on lo..hi is the answer
   };
   std::vector<Entry> entries;
+  // The entries' boxes, one array per bound so that the test runs several
+  // boxes at a time, and their colliders: for a pass that meets none of them.
+  // Only when every entry is quick.
+  std::vector<float> bounds[6];  // lo x, y, z, hi x, y, z
+  std::vector<engine::InstanceId> hitboxes;
+  bool allQuick = false;
   const void* set = nullptr;
   std::uint64_t poses = 0, boxes = 0, memberships = 0;
   bool filled = false;
@@ -73,11 +79,14 @@ struct PassBoxes {
     const bool posesOnly = filled && set == &members && boxes == engine::Collider::BoxWrites() &&
                            memberships == StackInteractor::memberships_ && entries.size() == list.size();
     entries.resize(list.size());
+    for (auto& b : bounds) b.resize(list.size());
+    hitboxes.resize(list.size());
+    allQuick = true;
     for (std::size_t i = 0; i < list.size(); ++i) {
       Entry& e = entries[i];
       if (posesOnly && e.quick && e.area == list[i] && engine::detail::IsAlive(e.hitbox) &&
           e.tf->WorldVersion() == e.version)
-        continue;
+        continue;  // quick, and its packed copy is as it was
       StackInteractor* area = list[i];
       const engine::Bounds b = area->HitboxBounds();
       e.area = area;
@@ -87,12 +96,45 @@ struct PassBoxes {
       e.version = area->key_.pose;
       e.lo = b.Min();
       e.hi = b.Max();
+      allQuick = allQuick && e.quick;
+      for (int k = 0; k < 3; ++k) {
+        bounds[k][i] = e.lo[k];
+        bounds[3 + k][i] = e.hi[k];
+      }
+      hitboxes[i] = e.hitbox;
     }
     set = &members;
     poses = engine::Transform::PoseWrites();
     boxes = engine::Collider::BoxWrites();
     memberships = StackInteractor::memberships_;
     filled = true;
+  }
+
+  // No entry holds p and every collider still lives: the walk would emit nothing.
+  bool Misses(const engine::Vector3& p) const {
+    // Without branches, so that it vectorises: a stack is inside some box on
+    // only a few passes.
+    const float* lx = bounds[0].data();
+    const float* ly = bounds[1].data();
+    const float* lz = bounds[2].data();
+    const float* hx = bounds[3].data();
+    const float* hy = bounds[4].data();
+    const float* hz = bounds[5].data();
+    int hit = 0;
+    for (std::size_t i = 0, n = hitboxes.size(); i < n; ++i)
+      hit |= static_cast<int>(p.x >= lx[i]) & static_cast<int>(p.x <= hx[i]) & static_cast<int>(p.y >= ly[i]) &
+             static_cast<int>(p.y <= hy[i]) & static_cast<int>(p.z >= lz[i]) & static_cast<int>(p.z <= hz[i]);
+    if (hit != 0) return false;
+    // engine::detail::IsAlive for each, without a branch per collider.
+    const engine::detail::SlotView table = engine::detail::g_slotView;
+    if (table.size == 0) return hitboxes.empty();
+    int alive = 1;
+    for (const engine::InstanceId id : hitboxes) {
+      const bool known = id.slot != 0 && id.slot < table.size;
+      const engine::detail::SlotEntry& e = table.entries[known ? id.slot : 0];
+      alive &= static_cast<int>(known) & static_cast<int>(e.alive) & static_cast<int>(e.generation == id.generation);
+    }
+    return alive != 0;
   }
 
   static PassBoxes& Get() { return engine::WorldLocal<PassBoxes>::Get(); }
@@ -102,6 +144,13 @@ void StackInteractor::Offer(ModelStack* stack, const engine::Vector3& position) 
   auto& members = Set();
   PassBoxes& memo = PassBoxes::Get();
   if (!memo.Holds(members)) memo.Fill(members);
+  if (memo.allQuick && memo.Misses(position)) {
+    // What the walk below leaves behind when every area says no: its cursor spent.
+    members.Reset();
+    while (members.MoveNext()) {
+    }
+    return;
+  }
   bool holds = true;
   // The set's own cursor walks newest first; `next` follows it while nothing joins or leaves.
   std::size_t next = members.Items().size();

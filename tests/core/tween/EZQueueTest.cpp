@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -274,6 +275,42 @@ TEST_F(EZQueueTest, AWorldsEndDropsItsRunningQueues) {
   q->Call([&] { ++ticks; });
   World().Frame(0.25);
   EXPECT_EQ(ticks, 2);
+}
+
+// The ring of step pointers against a plain deque: pushes and pops that wrap
+// around the head, and growth at every fill level, from a few capacities.
+TEST(StepRingTest, KeepsFirstInFirstOutAcrossWrapsAndGrowth) {
+  struct Case {
+    std::size_t capacity;
+    int cycles;  // pushes per round, then one pop fewer
+  };
+  const Case cases[] = {{1, 5}, {2, 3}, {3, 7}, {13, 20}, {127, 3}};
+  std::vector<Core::Tween::EZStep> records(64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    Core::Tween::detail::StepRing ring(c.capacity);
+    std::deque<Core::Tween::EZStep*> model;
+    std::size_t next = 0;
+    for (int round = 0; round < 12; ++round) {
+      for (int k = 0; k < c.cycles; ++k) {
+        Core::Tween::EZStep* s = &records[next++ % records.size()];
+        ring.PushBack(s);
+        model.push_back(s);
+      }
+      for (int k = 0; k + 1 < c.cycles && !model.empty(); ++k) {
+        ASSERT_EQ(ring.Front(), model.front());
+        EXPECT_EQ(ring.PopFront(), model.front());
+        model.pop_front();
+      }
+      ASSERT_EQ(ring.Size(), model.size());
+      for (std::size_t i = 0; i < model.size(); ++i) EXPECT_EQ(ring.At(i), model[i]) << "round " << round << " at " << i;
+    }
+    while (!model.empty()) {
+      EXPECT_EQ(ring.PopFront(), model.front());
+      model.pop_front();
+    }
+    EXPECT_TRUE(ring.Empty());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,6 @@ namespace {
 
 using engine::Vector3;
 
-using ExchangePassTest = StackExchangeTest;
-
 // Three probe areas in a row and two stacks: the first stack's pass reads the
 // areas, then one change, then the second stack's pass, which must answer as
 // the areas are now (no frame between, so nothing else moves meanwhile).
@@ -22,7 +21,7 @@ struct Row {
   std::vector<Probe*> probes;          // at x = 0, 5, 10 from the row's origin
   std::vector<engine::Object*> areas;  // their area objects
   ModelStack* first = nullptr;         // at the first area
-  ModelStack* second = nullptr;        // at the second area
+  ModelStack* second = nullptr;        // at the second area, or wherever the test puts it
   Vector3 origin;
 };
 
@@ -41,12 +40,48 @@ engine::Object* AreaOf(Probe& probe) {
   return children.empty() ? nullptr : children.front();
 }
 
+struct Case {
+  const char* name;
+  std::function<void(Row&)> before;  // before the first pass (may be empty)
+  std::function<void(Row&)> change;
+};
+
+class ExchangePassTest : public StackExchangeTest {
+ protected:
+  // Each case on a fresh row, the second stack `secondAt` from the row's origin.
+  void RunRows(std::span<const Case> cases, const Vector3& secondAt, int& n) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Row r;
+      r.origin = Vector3(static_cast<float>(100 * ++n), 0, 0);
+      for (int i = 0; i < 3; ++i) {
+        const std::string name = "Probe" + std::to_string(n) + "_" + std::to_string(i);
+        r.probes.push_back(&ProbeArea(r.origin + Vector3(5.f * static_cast<float>(i), 0, 0), name));
+        r.areas.push_back(AreaOf(*r.probes.back()));
+        ASSERT_NE(r.areas.back(), nullptr);
+      }
+      r.first = &Stack(5, "First" + std::to_string(n));
+      r.second = &Stack(5, "Second" + std::to_string(n));
+      r.first->Tf().SetPosition(r.origin);
+      r.second->Tf().SetPosition(r.origin + secondAt);
+      r.first->cooldown = 0;
+      r.second->cooldown = 0;
+      if (c.before) c.before(r);
+
+      r.first->Tick();
+      c.change(r);
+      r.second->Tick();
+
+      for (std::size_t i = 0; i < r.probes.size(); ++i) {
+        const auto& heard = r.probes[i]->heard;
+        const bool reached = std::find(heard.begin(), heard.end(), r.second) != heard.end();
+        EXPECT_EQ(reached, Reaches(*r.areas[i], *r.second)) << "probe " << i;
+      }
+    }
+  }
+};
+
 TEST_F(ExchangePassTest, ASecondStackSeesEveryChangeMadeAfterTheFirstStacksPass) {
-  struct Case {
-    const char* name;
-    std::function<void(Row&)> before;  // before the first pass (may be empty)
-    std::function<void(Row&)> change;
-  };
   auto box = [](engine::Object* o) { return o->GetComponent<engine::BoxCollider>(); };
   const Case cases[] = {
       {"nothing", {}, [](Row&) {}},
@@ -90,34 +125,40 @@ TEST_F(ExchangePassTest, ASecondStackSeesEveryChangeMadeAfterTheFirstStacksPass)
        }},
   };
   int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Row r;
-    r.origin = Vector3(static_cast<float>(100 * ++n), 0, 0);
-    for (int i = 0; i < 3; ++i) {
-      const std::string name = "Probe" + std::to_string(n) + "_" + std::to_string(i);
-      r.probes.push_back(&ProbeArea(r.origin + Vector3(5.f * static_cast<float>(i), 0, 0), name));
-      r.areas.push_back(AreaOf(*r.probes.back()));
-      ASSERT_NE(r.areas.back(), nullptr);
-    }
-    r.first = &Stack(5, "First" + std::to_string(n));
-    r.second = &Stack(5, "Second" + std::to_string(n));
-    r.first->Tf().SetPosition(r.origin);
-    r.second->Tf().SetPosition(r.origin + Vector3(5, 0, 0));
-    r.first->cooldown = 0;
-    r.second->cooldown = 0;
-    if (c.before) c.before(r);
+  RunRows(cases, Vector3(5, 0, 0), n);
+  ExpectNoErrors();
+}
 
-    r.first->Tick();
-    c.change(r);
-    r.second->Tick();
-
-    for (std::size_t i = 0; i < r.probes.size(); ++i) {
-      const auto& heard = r.probes[i]->heard;
-      const bool reached = std::find(heard.begin(), heard.end(), r.second) != heard.end();
-      EXPECT_EQ(reached, Reaches(*r.areas[i], *r.second)) << "probe " << i;
-    }
-  }
+// The second stack stands between the areas, so that its pass would have
+// nothing to do if the areas were as the first pass read them.
+TEST_F(ExchangePassTest, AStackBetweenTheAreasSeesEveryChangeThatReachesIt) {
+  const Vector3 gap(7.5f, 0, 0);
+  auto box = [](engine::Object* o) { return o->GetComponent<engine::BoxCollider>(); };
+  const Case cases[] = {
+      {"nothing", {}, [](Row&) {}},
+      {"the third area moves onto the stack", {},
+       [gap](Row& r) { r.areas[2]->Tf().SetPosition(r.origin + gap); }},
+      {"the second area's probe moves it over", {},
+       [](Row& r) { r.probes[1]->Owner().Tf().SetPosition(Vector3(2.5f, 0, 0)); }},
+      {"the second area's box grows to the stack", {},
+       [box](Row& r) { box(r.areas[1])->SetSize({6, 2, 2}); }},
+      {"the third area's collider is replaced, no box written",
+       [gap, box](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+         box(r.areas[2])->SetCenter({0, 50, 0});
+       },
+       [this, box](Row& r) {
+         World().DestroyNow(box(r.areas[2]));
+         r.areas[2]->AddComponent<engine::BoxCollider>();
+       }},
+      {"a new area joins on the stack", {},
+       [this, gap](Row& r) {
+         r.probes.push_back(&ProbeArea(r.origin + gap, "Late"));
+         r.areas.push_back(AreaOf(*r.probes.back()));
+       }},
+  };
+  int n = 100;
+  RunRows(cases, gap, n);
   ExpectNoErrors();
 }
 
