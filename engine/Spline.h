@@ -84,17 +84,26 @@ class Spline : public Component {
   Vector3 LocalUp(float segmentParam) const;
   const SplineKnot& KnotAt(long i) const;
   SplineSample Compute(float t, bool withUp) const;
+  // Compute's stages, after Rebuild on a non-empty table: the world point at
+  // segment parameter u, the chord across u that gives the tangent, and the
+  // tangent from that chord normalised (a zero one falls back).
+  Vector3 WorldPoint(float u) const;
+  Vector3 Chord(float u) const;
+  Vector3 TangentFrom(Vector3 normalisedChord, float u) const;
   Vector3 ComputePosition(float t) const;
   // Recent reads by the bits of t (queues read the same places every frame).
-  struct Memo {
-    std::uint32_t key = 0;
-    std::uint8_t have = 0;  // kPositionOnly or kFull; 0 when empty
-    SplineSample sample;
-  };
+  // Per entry a tag, what it holds (kPositionOnly or kFull; 0 when empty)
+  // above the key, kept apart from the samples: a probe that misses, as
+  // every read of a moving place does, reads a line or two of tags.
   enum : std::uint8_t { kPositionOnly = 1, kFull = 2 };
   static constexpr std::size_t kMemoSize = 256;
   static constexpr std::size_t kMemoProbes = 8;
-  Memo& MemoFor(float t) const;
+  // The entry for t: its hit, else one emptied for it.
+  std::size_t MemoFor(float t) const;
+  std::uint8_t MemoHas(std::size_t i) const { return static_cast<std::uint8_t>(memoTags_[i] >> 32); }
+  void SetMemoHas(std::size_t i, std::uint8_t has) const {
+    memoTags_[i] = (std::uint64_t{has} << 32) | (memoTags_[i] & 0xffffffffu);
+  }
   void ForgetReads() const;
 
   std::vector<SplineKnot> knots_;
@@ -102,10 +111,18 @@ class Spline : public Component {
   SplineShape shape_ = SplineShape::Smooth;
 
   mutable std::vector<Sample> table_;
+  // Per segment of a linear spline, its first knot and the step to the next,
+  // as LocalPoint works them out from the knots (rebuilt with the table).
+  struct Span {
+    Vector3 from;
+    Vector3 step;
+  };
+  mutable std::vector<Span> spans_;
   mutable glm::mat4 builtFor_{0.f};
   mutable std::uint32_t builtVersion_ = 0;  // the transform's WorldVersion() at the last check
   mutable Quaternion builtRotation_{1, 0, 0, 0};
-  mutable std::vector<Memo> memo_;  // kMemoSize entries once read
+  mutable std::vector<std::uint64_t> memoTags_;     // kMemoSize entries once read
+  mutable std::vector<SplineSample> memoSamples_;  // as many
   mutable bool memoUsed_ = false;
   mutable bool dirty_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/services/locator/BrioLocator.h"
@@ -28,6 +29,14 @@ bool AtOrigin(const engine::Transform& t) {
 
 bool SameBits(const engine::Quaternion& a, const engine::Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// std::fmod(x, length) bit for bit, for a length above 0: below one length
+// it is x, below two x - length (exact there), without the library call.
+inline float WrapPlace(float x, float length) {
+  if (x >= 0.f && x < length) return x;
+  if (x >= length && x - length < length) return x - length;
+  return std::fmod(x, length);
+}
+
 }  // namespace
 
 // --- belt -------------------------------------------------------------------
@@ -49,6 +58,7 @@ void ModelFoodConveyor::OnCreate() {
   _step = _totalLength / static_cast<float>(slots);
   _content.assign(static_cast<std::size_t>(slots), {});
   _settled.assign(static_cast<std::size_t>(slots), {});
+  _transforms.assign(static_cast<std::size_t>(slots), nullptr);
   _moving.reserve(static_cast<std::size_t>(slots));
   _places.reserve(static_cast<std::size_t>(slots));
   _samples.resize(static_cast<std::size_t>(slots));
@@ -77,9 +87,14 @@ void ModelFoodConveyor::Tick() {
   if (Offset < 0.f) Offset += _totalLength;
 
   const auto& chosen = Core::Utils::Helper::GetRandomItem(batches);
-  auto& slot = _content[static_cast<std::size_t>(AppendSlot())];
+  const auto append = static_cast<std::size_t>(AppendSlot());
+  auto& slot = _content[append];
   if (!slot.Alive()) {
-    if (auto* pile = chosen.TryGet(); pile != nullptr && pile->Amount.Value() >= 1) slot = pile->Pop();
+    if (auto* pile = chosen.TryGet(); pile != nullptr && pile->Amount.Value() >= 1) {
+      slot = pile->Pop();
+      // An object keeps its transform for life: good while the slot holds it.
+      if (ModelStackable* item = slot.TryGet()) _transforms[append] = &item->Tf();
+    }
   }
 
   const float share = std::min(1.f, 10.f * dt);
@@ -87,22 +102,37 @@ void ModelFoodConveyor::Tick() {
   _places.clear();
   for (std::size_t i = 0; i < _content.size(); ++i) {
     if (!_content[i].Alive()) continue;
-    float d = std::fmod(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
+    // Items lie about the heap: their poses are asked for long before the
+    // moves below need them.
+    const char* pose = reinterpret_cast<const char*>(_transforms[i]);
+    __builtin_prefetch(pose);
+    __builtin_prefetch(pose + 64);
+    float d = WrapPlace(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
     _moving.push_back(i);
     _places.push_back(d / _totalLength);
   }
   if (_samples.size() < _places.size()) _samples.resize(_places.size());
   spline->EvaluateMoving(_places, _samples);
+  // Items share a holder: whether it sits at the origin is asked again only
+  // for another holder or after a write to it.
+  const engine::Transform* checkedHolder = nullptr;
+  std::uint32_t checkedVersion = 0;
+  bool holderAtOrigin = false;
   for (std::size_t k = 0; k < _moving.size(); ++k) {
     const std::size_t i = _moving[k];
-    ModelStackable* item = _content[i].TryGet();
     const engine::SplineSample& s = _samples[k];
-    engine::Transform& tf = item->Tf();
-    const bool turns = glm::length(s.tangent) > 0.f;
+    engine::Transform& tf = *_transforms[i];
+    // The length above 0, without the root.
+    const bool turns = glm::dot(s.tangent, s.tangent) > 0.f;
     const engine::Quaternion turn = turns ? _turnCache.For(s.tangent, engine::Vectors::Up) : engine::Quaternion{1, 0, 0, 0};
     const engine::Transform* holder = tf.Parent();
-    if (holder == nullptr || AtOrigin(*holder)) {
+    if (holder != nullptr && (holder != checkedHolder || holder->Version() != checkedVersion)) {
+      checkedHolder = holder;
+      checkedVersion = holder->Version();
+      holderAtOrigin = AtOrigin(*holder);
+    }
+    if (holder == nullptr || holderAtOrigin) {
       // Goods items live under their pool's holder at the origin: the local
       // pose is the world pose, with the same rounding as composing it.
       const engine::Vector3 at = tf.LocalPosition();

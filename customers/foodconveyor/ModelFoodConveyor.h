@@ -76,6 +76,8 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
     engine::Quaternion turn{1, 0, 0, 0};
   };
   std::vector<SettledTurn> _settled;
+  // Per slot, the transform of the item it holds (stale while it is empty).
+  std::vector<engine::Transform*> _transforms;
   // Scratch of one step: the occupied slots, their places along the spline
   // and what the spline reads there (read together, the pose checked once).
   std::vector<std::size_t> _moving;
