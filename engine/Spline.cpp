@@ -198,15 +198,12 @@ float Spline::ParamAt(float t) const {
 
 void Spline::ForgetReads() const {
   if (!memoUsed_) return;
-  std::fill(memoTags_.begin(), memoTags_.end(), 0);
+  for (Memo& m : memo_) m.have = 0;
   memoUsed_ = false;
 }
 
-std::size_t Spline::MemoFor(float t) const {
-  if (memoTags_.empty()) {
-    memoTags_.assign(kMemoSize, 0);
-    memoSamples_.resize(kMemoSize);
-  }
+Spline::Memo& Spline::MemoFor(float t) const {
+  if (memo_.empty()) memo_.resize(kMemoSize);
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(t);
   static_assert(kMemoSize == 256, "the index below takes the top 8 bits");
   std::uint32_t h = bits;  // a 32-bit mixing finaliser: every bit of t reaches the top ones
@@ -216,40 +213,39 @@ std::size_t Spline::MemoFor(float t) const {
   h *= 0xc2b2ae35u;
   h ^= h >> 16;
   const std::size_t home = h >> 24;
-  // A few entries from the hashed one: a hit, else the first empty, else the
-  // home entry is taken over.
-  std::size_t free = kMemoSize;
+  // A few slots from the hashed one: a hit, else the first empty, else the
+  // home slot is taken over.
+  Memo* free = nullptr;
   for (std::size_t k = 0; k < kMemoProbes; ++k) {
-    const std::size_t i = (home + k) % kMemoSize;
-    const std::uint64_t tag = memoTags_[i];
-    const bool empty = (tag >> 32) == 0;
-    if (!empty && static_cast<std::uint32_t>(tag) == bits) return i;
-    if (empty && free == kMemoSize) free = i;
+    Memo& m = memo_[(home + k) % kMemoSize];
+    if (m.have != 0 && m.key == bits) return m;
+    if (m.have == 0 && free == nullptr) free = &m;
   }
-  const std::size_t i = free != kMemoSize ? free : home;
-  memoTags_[i] = bits;
+  Memo& m = free != nullptr ? *free : memo_[home];
+  m.key = bits;
+  m.have = 0;
   memoUsed_ = true;
-  return i;
+  return m;
 }
 
 Vector3 Spline::EvaluatePosition(float t) const {
   Rebuild();
-  const std::size_t i = MemoFor(Normalised(t));
-  if (MemoHas(i) == 0) {
-    memoSamples_[i].position = ComputePosition(t);
-    SetMemoHas(i, kPositionOnly);
+  Memo& m = MemoFor(Normalised(t));
+  if (m.have == 0) {
+    m.sample.position = ComputePosition(t);
+    m.have = kPositionOnly;
   }
-  return memoSamples_[i].position;
+  return m.sample.position;
 }
 
 SplineSample Spline::Evaluate(float t) const {
   Rebuild();
-  const std::size_t i = MemoFor(Normalised(t));
-  if (MemoHas(i) != kFull) {
-    memoSamples_[i] = Compute(t, true);
-    SetMemoHas(i, kFull);
+  Memo& m = MemoFor(Normalised(t));
+  if (m.have != kFull) {
+    m.sample = Compute(t, true);
+    m.have = kFull;
   }
-  return memoSamples_[i];
+  return m.sample;
 }
 
 SplineSample Spline::EvaluateMoving(float t) const {

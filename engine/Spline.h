@@ -92,18 +92,15 @@ class Spline : public Component {
   Vector3 TangentFrom(Vector3 normalisedChord, float u) const;
   Vector3 ComputePosition(float t) const;
   // Recent reads by the bits of t (queues read the same places every frame).
-  // Per entry a tag, what it holds (kPositionOnly or kFull; 0 when empty)
-  // above the key, kept apart from the samples: a probe that misses, as
-  // every read of a moving place does, reads a line or two of tags.
+  struct Memo {
+    std::uint32_t key = 0;
+    std::uint8_t have = 0;  // kPositionOnly or kFull; 0 when empty
+    SplineSample sample;
+  };
   enum : std::uint8_t { kPositionOnly = 1, kFull = 2 };
   static constexpr std::size_t kMemoSize = 256;
   static constexpr std::size_t kMemoProbes = 8;
-  // The entry for t: its hit, else one emptied for it.
-  std::size_t MemoFor(float t) const;
-  std::uint8_t MemoHas(std::size_t i) const { return static_cast<std::uint8_t>(memoTags_[i] >> 32); }
-  void SetMemoHas(std::size_t i, std::uint8_t has) const {
-    memoTags_[i] = (std::uint64_t{has} << 32) | (memoTags_[i] & 0xffffffffu);
-  }
+  Memo& MemoFor(float t) const;
   void ForgetReads() const;
 
   std::vector<SplineKnot> knots_;
@@ -121,8 +118,7 @@ class Spline : public Component {
   mutable glm::mat4 builtFor_{0.f};
   mutable std::uint32_t builtVersion_ = 0;  // the transform's WorldVersion() at the last check
   mutable Quaternion builtRotation_{1, 0, 0, 0};
-  mutable std::vector<std::uint64_t> memoTags_;     // kMemoSize entries once read
-  mutable std::vector<SplineSample> memoSamples_;  // as many
+  mutable std::vector<Memo> memo_;  // kMemoSize entries once read
   mutable bool memoUsed_ = false;
   mutable bool dirty_ = true;
 };

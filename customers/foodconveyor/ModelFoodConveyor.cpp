@@ -61,6 +61,7 @@ void ModelFoodConveyor::OnCreate() {
   _transforms.assign(static_cast<std::size_t>(slots), nullptr);
   _moving.reserve(static_cast<std::size_t>(slots));
   _places.reserve(static_cast<std::size_t>(slots));
+  _holders.reserve(static_cast<std::size_t>(slots));
   _samples.resize(static_cast<std::size_t>(slots));
 }
 
@@ -100,13 +101,14 @@ void ModelFoodConveyor::Tick() {
   const float share = std::min(1.f, 10.f * dt);
   _moving.clear();
   _places.clear();
+  _holders.clear();
   for (std::size_t i = 0; i < _content.size(); ++i) {
     if (!_content[i].Alive()) continue;
-    // Items lie about the heap: their poses are asked for long before the
-    // moves below need them.
-    const char* pose = reinterpret_cast<const char*>(_transforms[i]);
-    __builtin_prefetch(pose);
-    __builtin_prefetch(pose + 64);
+    // Items lie about the heap: their poses and holders are looked up here,
+    // where neighbours' misses overlap, long before the moves below need them.
+    const engine::Transform* tf = _transforms[i];
+    __builtin_prefetch(reinterpret_cast<const char*>(tf) + 64);
+    _holders.push_back(tf->Parent());
     float d = WrapPlace(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
     _moving.push_back(i);
@@ -125,8 +127,8 @@ void ModelFoodConveyor::Tick() {
     engine::Transform& tf = *_transforms[i];
     // The length above 0, without the root.
     const bool turns = glm::dot(s.tangent, s.tangent) > 0.f;
-    const engine::Quaternion turn = turns ? _turnCache.For(s.tangent, engine::Vectors::Up) : engine::Quaternion{1, 0, 0, 0};
-    const engine::Transform* holder = tf.Parent();
+    const engine::Quaternion turn = turns ? TurnAlong(s.tangent) : engine::Quaternion{1, 0, 0, 0};
+    const engine::Transform* holder = _holders[k];
     if (holder != nullptr && (holder != checkedHolder || holder->Version() != checkedVersion)) {
       checkedHolder = holder;
       checkedVersion = holder->Version();
@@ -155,6 +157,20 @@ void ModelFoodConveyor::Tick() {
     tf.SetPosition(at + (s.position - at) * share);
     if (turns) tf.SetRotation(engine::Rotations::Slerp(tf.Rotation(), turn, share));
   }
+}
+
+const engine::Quaternion& ModelFoodConveyor::TurnAlong(const engine::Vector3& tangent) {
+  for (std::size_t k = 0; k < _turnsKept; ++k)
+    if (std::memcmp(&_turns[k].tangent, &tangent, sizeof tangent) == 0) return _turns[k].rotation;
+  std::size_t k = _turnsKept;
+  if (k < kTurns) {
+    ++_turnsKept;
+  } else {
+    k = _nextTurn;
+    _nextTurn = (_nextTurn + 1) % kTurns;
+  }
+  _turns[k] = {tangent, engine::Rotations::LookRotation(tangent, engine::Vectors::Up)};
+  return _turns[k].rotation;
 }
 
 bool ModelFoodConveyor::TickSeat(const engine::Bounds& box, ModelStackable*& dish) {
