@@ -1,6 +1,7 @@
 #include "customers/foodconveyor/ModelFoodConveyor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,28 @@ inline float WrapPlace(float x, float length) {
   return std::fmod(x, length);
 }
 
+// at + (to - at) * share, bit for bit, for a share in [0, 1]. A coordinate
+// easing onto 0 (the belt's height, say) ends on a subnormal that it never
+// leaves, the step rounding to nothing, and arithmetic on subnormals is many
+// times slower: there the same sum is worked out on the integers (subnormals
+// are whole multiples of 2^-149, and the product below is exact in double).
+inline float EaseCoordinate(float at, float to, float share) {
+  const auto bits = std::bit_cast<std::uint32_t>(at);
+  const bool subnormal = (bits & 0x7f800000u) == 0 && (bits & 0x7fffffu) != 0;
+  if (!subnormal || to != 0.f || !(share >= 0.f && share <= 1.f)) return at + (to - at) * share;
+  const std::int64_t magnitude = bits & 0x7fffffu;
+  const std::int64_t k = (bits >> 31) != 0 ? -magnitude : magnitude;
+  // The step (0 - at) * share rounds to the nearest multiple, ties to even.
+  const std::int64_t left = k - static_cast<std::int64_t>(std::nearbyint(static_cast<double>(k) * static_cast<double>(share)));
+  if (left == 0) return 0.f;  // x + -x is +0
+  const std::uint32_t sign = left < 0 ? 0x80000000u : 0u;
+  return std::bit_cast<float>(sign | static_cast<std::uint32_t>(left < 0 ? -left : left));
+}
+
+engine::Vector3 Ease(const engine::Vector3& at, const engine::Vector3& to, float share) {
+  return {EaseCoordinate(at.x, to.x, share), EaseCoordinate(at.y, to.y, share), EaseCoordinate(at.z, to.z, share)};
+}
+
 }  // namespace
 
 // --- belt -------------------------------------------------------------------
@@ -62,6 +85,7 @@ void ModelFoodConveyor::OnCreate() {
   _moving.reserve(static_cast<std::size_t>(slots));
   _places.reserve(static_cast<std::size_t>(slots));
   _holders.reserve(static_cast<std::size_t>(slots));
+  _at.reserve(static_cast<std::size_t>(slots));
   _samples.resize(static_cast<std::size_t>(slots));
 }
 
@@ -102,13 +126,15 @@ void ModelFoodConveyor::Tick() {
   _moving.clear();
   _places.clear();
   _holders.clear();
+  _at.clear();
   for (std::size_t i = 0; i < _content.size(); ++i) {
     if (!_content[i].Alive()) continue;
     // Items lie about the heap: their poses and holders are looked up here,
     // where neighbours' misses overlap, long before the moves below need them.
     const engine::Transform* tf = _transforms[i];
-    __builtin_prefetch(reinterpret_cast<const char*>(tf) + 64);
     _holders.push_back(tf->Parent());
+    // Only the item's own move below writes its local pose.
+    _at.push_back(tf->LocalPosition());
     float d = WrapPlace(appendPointOffset + _totalLength + Offset - _step * static_cast<float>(i), _totalLength);
     if (d < 0.f) d += _totalLength;
     _moving.push_back(i);
@@ -137,8 +163,7 @@ void ModelFoodConveyor::Tick() {
     if (holder == nullptr || holderAtOrigin) {
       // Goods items live under their pool's holder at the origin: the local
       // pose is the world pose, with the same rounding as composing it.
-      const engine::Vector3 at = tf.LocalPosition();
-      tf.SetLocalPosition(at + (s.position - at) * share);
+      tf.SetLocalPosition(Ease(_at[k], s.position, share));
       if (!turns) continue;
       // The step is a pure function of these: when it last left the rotation
       // unchanged, it would again, bit for bit.

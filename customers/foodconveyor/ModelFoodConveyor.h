@@ -88,11 +88,12 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
   std::vector<SettledTurn> _settled;
   // Per slot, the transform of the item it holds (stale while it is empty).
   std::vector<engine::Transform*> _transforms;
-  // Scratch of one step: the occupied slots, their items' holders, their
-  // places along the spline and what the spline reads there (read together,
-  // the pose checked once).
+  // Scratch of one step: the occupied slots, their items' holders and local
+  // positions, their places along the spline and what the spline reads there
+  // (read together, the pose checked once).
   std::vector<std::size_t> _moving;
   std::vector<const engine::Transform*> _holders;
+  std::vector<engine::Vector3> _at;
   std::vector<float> _places;
   std::vector<engine::SplineSample> _samples;
 };
