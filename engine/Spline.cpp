@@ -81,6 +81,16 @@ const SplineKnot& Spline::KnotAt(long i) const {
 }
 
 Vector3 Spline::LocalPoint(float u) const {
+  if (shape_ == SplineShape::Linear) {
+    // Inside the curve the floor and the clamps below change nothing: the
+    // same sums from the segment kept by Rebuild, without the knot lookups.
+    const std::size_t count = spans_.size();
+    if (u >= 0.f && u < static_cast<float>(count)) {
+      const auto i = static_cast<std::size_t>(u);
+      const Span& s = spans_[i];
+      return s.from + s.step * (u - static_cast<float>(i));
+    }
+  }
   const long segs = static_cast<long>(SegmentCount());
   long i = std::clamp(static_cast<long>(std::floor(u)), 0L, segs - 1);
   const float f = std::clamp(u - static_cast<float>(i), 0.f, 1.f);
@@ -105,7 +115,7 @@ Vector3 Spline::LocalUp(float u) const {
 }
 
 void Spline::Rebuild() const {
-  const Transform& tf = Owner().Tf();  // inline, unlike GetTransform(): this runs on every read
+  const Transform& tf = GetTransform();  // this runs on every read
   const std::uint32_t poseVersion = tf.WorldVersion();
   if (!dirty_ && poseVersion == builtVersion_) return;
   builtVersion_ = poseVersion;
@@ -120,8 +130,16 @@ void Spline::Rebuild() const {
   builtFor_ = m;
   dirty_ = false;
   table_.clear();
+  spans_.clear();
   const std::size_t segs = SegmentCount();
   if (segs == 0) return;
+  if (shape_ == SplineShape::Linear) {
+    spans_.reserve(segs);
+    for (std::size_t i = 0; i < segs; ++i) {
+      const Vector3 p1 = KnotAt(static_cast<long>(i)).position, p2 = KnotAt(static_cast<long>(i) + 1).position;
+      spans_.push_back({p1, p2 - p1});
+    }
+  }
   const int total = static_cast<int>(segs) * kSamplesPerSegment;
   table_.reserve(static_cast<std::size_t>(total) + 1);
   Vector3 prev = Vector3(m * glm::vec4(LocalPoint(0.f), 1));
@@ -235,10 +253,33 @@ SplineSample Spline::EvaluateMoving(float t) const {
   return Compute(t, false);
 }
 
-void Spline::EvaluateMoving(std::span<const float> ts, std::span<SplineSample> out) const {
+// Flattened like Compute, whose numbers it gives. The places go through each
+// stage together, a few at a time: the divisions and roots of neighbouring
+// places, which do not wait on one another, then overlap.
+[[gnu::flatten]] void Spline::EvaluateMoving(std::span<const float> ts, std::span<SplineSample> out) const {
   Rebuild();
   const std::size_t n = std::min(ts.size(), out.size());
-  for (std::size_t k = 0; k < n; ++k) out[k] = Compute(ts[k], false);
+  if (table_.empty()) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = Compute(ts[k], false);
+    return;
+  }
+  constexpr std::size_t kBlock = 16;
+  float u[kBlock];
+  Vector3 tangent[kBlock];
+  for (std::size_t first = 0; first < n; first += kBlock) {
+    const std::size_t count = std::min(kBlock, n - first);
+    for (std::size_t j = 0; j < count; ++j) u[j] = ParamAt(ts[first + j]);
+    for (std::size_t j = 0; j < count; ++j) {
+      out[first + j].position = WorldPoint(u[j]);
+      tangent[j] = Chord(u[j]);
+    }
+    for (std::size_t j = 0; j < count; ++j) tangent[j] = Vectors::Normalize(tangent[j]);
+    for (std::size_t j = 0; j < count; ++j) {
+      SplineSample& s = out[first + j];
+      s.tangent = TangentFrom(tangent[j], u[j]);
+      s.up = SplineSample{}.up;
+    }
+  }
 }
 
 Vector3 Spline::EvaluatePositionMoving(float t) const {
@@ -252,7 +293,32 @@ Vector3 Spline::EvaluatePositionMoving(float t) const {
     const Transform& tf = GetTransform();
     return knots_.empty() ? tf.Position() : tf.TransformPoint(knots_.front().position);
   }
-  return Vector3(builtFor_ * glm::vec4(LocalPoint(ParamAt(t)), 1));
+  return WorldPoint(ParamAt(t));
+}
+
+Vector3 Spline::WorldPoint(float u) const { return Vector3(builtFor_ * glm::vec4(LocalPoint(u), 1)); }
+
+Vector3 Spline::Chord(float u) const {
+  const float maxU = static_cast<float>(SegmentCount());
+  constexpr float h = 1e-3f;
+  float u0 = u - h, u1 = u + h;
+  if (!closed_) {
+    u0 = std::max(0.f, u0);
+    u1 = std::min(maxU, u1);
+  }
+  auto wrap = [&](float x) { return closed_ ? Wrap(x, maxU) : x; };
+  return WorldPoint(wrap(u1)) - WorldPoint(wrap(u0));
+}
+
+Vector3 Spline::TangentFrom(Vector3 tangent, float u) const {
+  if (tangent == Vectors::Zero) {
+    // A knot repeated in place: take the direction of the nearest chord.
+    const float maxU = static_cast<float>(SegmentCount());
+    tangent = Vectors::Normalize(WorldPoint(std::min(maxU, u + 0.05f)) - WorldPoint(std::max(0.f, u - 0.05f)));
+  }
+  // The pose is the one the table was built for (Rebuild runs before every
+  // read): its rotation stands in for the transform's.
+  return tangent == Vectors::Zero ? builtRotation_ * Vector3(0, 0, 1) : tangent;
 }
 
 [[gnu::flatten]] SplineSample Spline::Compute(float t, bool withUp) const {
@@ -265,27 +331,8 @@ Vector3 Spline::EvaluatePositionMoving(float t) const {
     return out;
   }
   const float u = ParamAt(t);
-  const glm::mat4& m = builtFor_;
-  out.position = Vector3(m * glm::vec4(LocalPoint(u), 1));
-
-  const float maxU = static_cast<float>(SegmentCount());
-  constexpr float h = 1e-3f;
-  float u0 = u - h, u1 = u + h;
-  if (!closed_) {
-    u0 = std::max(0.f, u0);
-    u1 = std::min(maxU, u1);
-  }
-  auto wrap = [&](float x) { return closed_ ? Wrap(x, maxU) : x; };
-  Vector3 tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(wrap(u1)), 1)) -
-                                       Vector3(m * glm::vec4(LocalPoint(wrap(u0)), 1)));
-  if (tangent == Vectors::Zero) {
-    // A knot repeated in place: take the direction of the nearest chord.
-    tangent = Vectors::Normalize(Vector3(m * glm::vec4(LocalPoint(std::min(maxU, u + 0.05f)), 1)) -
-                                 Vector3(m * glm::vec4(LocalPoint(std::max(0.f, u - 0.05f)), 1)));
-  }
-  // The pose is the one the table was built for (Rebuild runs before every
-  // read): its rotation stands in for the transform's.
-  out.tangent = tangent == Vectors::Zero ? builtRotation_ * Vector3(0, 0, 1) : tangent;
+  out.position = WorldPoint(u);
+  out.tangent = TangentFrom(Vectors::Normalize(Chord(u)), u);
   if (!withUp) return out;
   out.up = Vectors::Normalize(builtRotation_ * LocalUp(u));
   if (out.up == Vectors::Zero) out.up = Vectors::Up;

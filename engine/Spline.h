@@ -84,6 +84,12 @@ class Spline : public Component {
   Vector3 LocalUp(float segmentParam) const;
   const SplineKnot& KnotAt(long i) const;
   SplineSample Compute(float t, bool withUp) const;
+  // Compute's stages, after Rebuild on a non-empty table: the world point at
+  // segment parameter u, the chord across u that gives the tangent, and the
+  // tangent from that chord normalised (a zero one falls back).
+  Vector3 WorldPoint(float u) const;
+  Vector3 Chord(float u) const;
+  Vector3 TangentFrom(Vector3 normalisedChord, float u) const;
   Vector3 ComputePosition(float t) const;
   // Recent reads by the bits of t (queues read the same places every frame).
   struct Memo {
@@ -102,6 +108,13 @@ class Spline : public Component {
   SplineShape shape_ = SplineShape::Smooth;
 
   mutable std::vector<Sample> table_;
+  // Per segment of a linear spline, its first knot and the step to the next,
+  // as LocalPoint works them out from the knots (rebuilt with the table).
+  struct Span {
+    Vector3 from;
+    Vector3 step;
+  };
+  mutable std::vector<Span> spans_;
   mutable glm::mat4 builtFor_{0.f};
   mutable std::uint32_t builtVersion_ = 0;  // the transform's WorldVersion() at the last check
   mutable Quaternion builtRotation_{1, 0, 0, 0};

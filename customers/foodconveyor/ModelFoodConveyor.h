@@ -11,6 +11,8 @@
 //    (a prewarmed seat eats faster than the real-time flight).
 //  - An eatSeconds of 0 or less eats a dish on the frame after it was picked.
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "core/mvvm/AViewModel.h"
@@ -62,9 +64,17 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
   float _totalLength = 0.f;
   float _step = 0.f;
   bool _looked = false;
-  // The turn along the last tangent read: slots on one straight run of the
-  // belt read the same tangent, so most slots reuse it.
-  Customers::Common::LookRotationCache _turnCache;
+  // The turns along the last few tangents read: the slots on each straight
+  // run of the belt read one tangent, so most slots find theirs here.
+  const engine::Quaternion& TurnAlong(const engine::Vector3& tangent);
+  struct Turn {
+    engine::Vector3 tangent{0, 0, 0};
+    engine::Quaternion rotation{1, 0, 0, 0};
+  };
+  static constexpr std::size_t kTurns = 6;
+  std::array<Turn, kTurns> _turns{};
+  std::size_t _turnsKept = 0;
+  std::size_t _nextTurn = 0;  // the one to give up next, once all are kept
   // Per slot, the last turn step of an item at the origin that left its
   // rotation as it was: the same step again (same stored rotation, turn and
   // share) would too, so it is skipped. Items settle on a straight run.
@@ -76,9 +86,14 @@ class ModelFoodConveyor : public Core::MVVM::AViewModel {
     engine::Quaternion turn{1, 0, 0, 0};
   };
   std::vector<SettledTurn> _settled;
-  // Scratch of one step: the occupied slots, their places along the spline
-  // and what the spline reads there (read together, the pose checked once).
+  // Per slot, the transform of the item it holds (stale while it is empty).
+  std::vector<engine::Transform*> _transforms;
+  // Scratch of one step: the occupied slots, their items' holders and local
+  // positions, their places along the spline and what the spline reads there
+  // (read together, the pose checked once).
   std::vector<std::size_t> _moving;
+  std::vector<const engine::Transform*> _holders;
+  std::vector<engine::Vector3> _at;
   std::vector<float> _places;
   std::vector<engine::SplineSample> _samples;
 };

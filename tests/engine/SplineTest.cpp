@@ -173,4 +173,48 @@ TEST_F(SplineTest, MovingReadsMatchCachedAndFreshReadsThroughChanges) {
   }
 }
 
+// Reads of a linear spline take its segments from what the last rebuild kept:
+// after each change of what the curve is made of, every kind of read must
+// give what a spline built that way from the start gives.
+TEST_F(SplineTest, ReadsFollowChangesOfKnotsShapeAndClosing) {
+  struct Change {
+    const char* name;
+    void (*apply)(Spline& s);
+  };
+  const Change changes[] = {
+      {"as made", [](Spline&) {}},
+      {"a knot added", [](Spline& s) { s.AddKnot({-4, 0, 9}); }},
+      {"closed", [](Spline& s) { s.SetClosed(true); }},
+      {"knots moved", [](Spline& s) { s.SetKnots(std::vector<Vector3>{{1, 0, 1}, {7, 0, 1}, {7, 2, 7}}); }},
+      {"smooth", [](Spline& s) { s.SetShape(SplineShape::Smooth); }},
+      {"linear again and open", [](Spline& s) {
+         s.SetShape(SplineShape::Linear);
+         s.SetClosed(false);
+       }},
+      {"fewer knots", [](Spline& s) { s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 5}}); }},
+  };
+  const float ts[] = {-0.3f, 0.f, 0.2f, 0.45f, 0.5f, 0.8f, 0.999f, 1.f, 1.4f};
+  Spline& s = Make({{0, 0, 0}, {4, 0, 0}, {4, 0, 6}, {0, 0, 6}}, SplineShape::Linear);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    for (float t : ts) s.Evaluate(t);  // reads from before the change, to be dropped
+    c.apply(s);
+    Spline& fresh = Make({}, s.Shape(), s.Closed());
+    fresh.SetKnots(s.Knots());
+    std::vector<SplineSample> batch(std::size(ts));
+    s.EvaluateMoving(ts, batch);
+    EXPECT_EQ(s.Length(), fresh.Length());
+    for (std::size_t k = 0; k < std::size(ts); ++k) {
+      SCOPED_TRACE(ts[k]);
+      const SplineSample expected = fresh.Evaluate(ts[k]);
+      EXPECT_EQ(s.Evaluate(ts[k]).position, expected.position);
+      EXPECT_EQ(s.Evaluate(ts[k]).tangent, expected.tangent);
+      EXPECT_EQ(s.EvaluatePosition(ts[k]), expected.position);
+      EXPECT_EQ(s.EvaluatePositionMoving(ts[k]), expected.position);
+      EXPECT_EQ(batch[k].position, expected.position);
+      EXPECT_EQ(batch[k].tangent, expected.tangent);
+    }
+  }
+}
+
 }  // namespace

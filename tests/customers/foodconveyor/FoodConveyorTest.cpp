@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,65 @@ TEST_F(FoodConveyorTest, ItemsTurnExactlyAsTheFullStepWouldThroughChanges) {
     }
   }
   EXPECT_GT(settledFrames, 0);  // the settled case was reached, not only turning items
+}
+
+// Items ease onto their places by the same sum every frame, bit for bit,
+// also through the subnormal heights that easing onto the belt's height of 0
+// ends in (where the step rounds to nothing and an item stays put).
+TEST_F(FoodConveyorTest, ItemsEaseOntoTheirPlacesExactlyDownToSubnormalHeights) {
+  Build({.seats = 0});
+  constexpr double kFrame = 1.0 / 60.0;
+  const engine::Spline* spline = belt->ConveyorSpline();
+  ASSERT_NE(spline, nullptr);
+  const float length = belt->TotalLength();
+  World().Frames(60, kFrame);
+  struct Start {
+    const char* name;
+    float height;
+  };
+  const Start starts[] = {{"just above the normal range", 3e-38f},
+                          {"subnormal", 5e-40f},
+                          {"the least subnormal", std::numeric_limits<float>::denorm_min()},
+                          {"below the belt, subnormal", -7e-42f},
+                          {"a normal height", 0.25f}};
+  int subnormalSteps = 0;
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    for (const auto& slot : belt->Content()) {
+      if (!slot.Alive()) continue;
+      engine::Transform& tf = slot->Tf();
+      Vector3 p = tf.LocalPosition();
+      p.y = start.height;
+      tf.SetLocalPosition(p);
+    }
+    for (int f = 0; f < 40; ++f) {
+      const auto& content = belt->Content();
+      std::vector<Vector3> before(content.size());
+      std::vector<bool> had(content.size());
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        had[i] = content[i].Alive();
+        if (had[i]) before[i] = content[i]->Tf().LocalPosition();
+      }
+      World().Frame(kFrame);
+      const float share = std::min(1.f, 10.f * engine::Time::DeltaTime());
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        if (!had[i] || !content[i].Alive()) continue;
+        SCOPED_TRACE(testing::Message() << "frame " << f << ", slot " << i);
+        float d = std::fmod(belt->appendPointOffset + length + belt->Offset - belt->Step() * static_cast<float>(i),
+                            length);
+        if (d < 0.f) d += length;
+        const Vector3 to = spline->Evaluate(d / length).position;
+        const Vector3 at = before[i];
+        const Vector3 expected(at.x + (to.x - at.x) * share, at.y + (to.y - at.y) * share,
+                               at.z + (to.z - at.z) * share);
+        const Vector3 got = content[i]->Tf().LocalPosition();
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << "got " << testing::PrintToString(got) << ", want " << testing::PrintToString(expected);
+        if (std::fpclassify(at.y) == FP_SUBNORMAL) ++subnormalSteps;
+      }
+    }
+  }
+  EXPECT_GT(subnormalSteps, 0);  // the subnormal case was reached
 }
 
 }  // namespace
