@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -226,6 +227,9 @@ class StateVending : public Core::Fsm::AState<CustomerVending<Tag>, StateVending
  public:
   virtual engine::Vector3 GetTarget() { return this->Subject().Tf().Position(); }
   virtual const char* Name() const = 0;
+  // The last GetTarget waited in the queue without turning or taking
+  // anything: only then may a member behind the head nap.
+  virtual bool Settled() const { return false; }
 };
 
 template <class Tag>
@@ -256,25 +260,34 @@ class CheckoutVending : public StateVending<Tag> {
  public:
   float Progress = 0.f;
   const char* Name() const override { return "Checkout"; }
+  bool Settled() const override { return _settled; }
   void Enter() override { CustomerVending<Tag>::Cashbox().Enqueue(this->Subject()); }
   engine::Vector3 GetTarget() override {
     auto& c = this->Subject();
     auto& box = CustomerVending<Tag>::Cashbox();
     const float dt = engine::Time::DeltaTime();
     const engine::Vector3 place = box.GetQueuePoint(c);
+    _settled = false;
     if (c.OrderAmount > 0) {
+      bool turned = false;
       const float distance = glm::length(c.Tf().Position() - place);
       if (distance < 1.f) {
         const engine::Vector3 look = box.GetLookDirection(c);
         if (glm::length(look) > 0.f) {
           const engine::Quaternion target = this->_look.For(look, {0, 1, 0});
           const engine::Quaternion now = c.Tf().Rotation();
-          if (std::abs(glm::dot(now, target)) < 1.f - 1e-7f)
+          if (std::abs(glm::dot(now, target)) < 1.f - 1e-7f) {
+            turned = true;
             c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(now, target, dt));
+          }
         }
       }
       if (box.CanService(c) && distance <= c.Agent().StoppingDistance())
-        if (World::Stacking::ModelStackable* item = box.SpawnProduct()) c.AddToCart(item);
+        if (World::Stacking::ModelStackable* item = box.SpawnProduct()) {
+          turned = true;
+          c.AddToCart(item);
+        }
+      _settled = !turned;
       return place;
     }
     Progress += dt;
@@ -296,6 +309,7 @@ class CheckoutVending : public StateVending<Tag> {
 
  private:
   ::Customers::Common::LookRotationCache _look;
+  bool _settled = false;
 };
 
 template <class Tag>
@@ -351,6 +365,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   }
 
   void Init(const CustomerVending* prototype, const engine::Transform& spawnPoint, int amount) {
+    _nap.on = false;
     _template = prototype;
     SpawnPoint = engine::Ref<engine::Transform>(const_cast<engine::Transform*>(&spawnPoint));
     OrderAmount = amount;
@@ -373,8 +388,50 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
 
   void TickUpdate() {
     if (!Fsm.IsInitialized()) return;
-    ::Customers::Common::WalkOnAgent(Agent(), Tf(), Speed, [this] { return Fsm.State().GetTarget(); });
+    if (_nap.on) {
+      if (StillAsleep()) return;
+      _nap.on = false;
+    }
+    engine::NavAgent& agent = Agent();
+    engine::Transform& tf = Tf();
+    const StateVending<Tag>* state = &Fsm.State();
+    const std::uint32_t pose = tf.WorldVersion();
+    const float offset = QueueOffset;
+    const float speed = Speed.Value();
+    const bool hadPath = agent.HasPath();
+    const engine::Vector3 destination = agent.Destination();
+    const engine::Vector3 floor = agent.FloorPosition();
+    bool asked = false;
+    engine::Vector3 target{0, 0, 0};
+    ::Customers::Common::WalkOnAgent(agent, tf, Speed, [&] {
+      asked = true;
+      target = Fsm.State().GetTarget();
+      return target;
+    });
+    if (!asked || !state->Settled() || &Fsm.State() != state || OrderAmount <= 0 || !hadPath) return;
+    CashboxVending<Tag>* box = CashboxVending<Tag>::Container().Resolve(true);
+    const int i = box != nullptr ? box->IndexOf(*this) : -1;
+    if (i <= 0 || !SameBits(QueueOffset, offset) || tf.WorldVersion() != pose || !SameBits(Speed.Value(), speed) ||
+        !agent.IsActiveAndEnabled() || !agent.IsOnArea() || !agent.HasPath() || agent.Destination() != destination ||
+        agent.FloorPosition() != floor || agent.Velocity() != engine::Vector3(0.f))
+      return;
+    const engine::Spline* spline = box->queueSpline.TryGet();
+    _nap.on = true;
+    _nap.state = state;
+    _nap.box = box;
+    _nap.index = static_cast<std::size_t>(i);
+    _nap.ahead = box->_queue[_nap.index - 1];
+    _nap.aheadOffset = _nap.ahead->QueueOffset;
+    _nap.offset = offset;
+    _nap.blocking = IsBlocking.Value();
+    _nap.pose = pose;
+    _nap.target = target;
+    _nap.step = box->step;
+    _nap.spline = spline;
+    _nap.splinePose = spline != nullptr ? spline->GetTransform().WorldVersion() : 0;
+    _nap.knots = spline != nullptr ? spline->Knots().size() : 0;
   }
+  bool Asleep() const { return _nap.on; }
 
   void AddToCart(World::Stacking::ModelStackable* item) {
     ::Customers::Common::PutInTower(stack, item);
@@ -394,6 +451,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
  protected:
   void OnEnable() override { Set().Add(this); }
   void OnDisable() override {
+    _nap.on = false;
     Set().Remove(this);
     // Never left in the queue as a dangling entry (a level ending mid-visit).
     if (auto* box = CashboxVending<Tag>::Container().Resolve(true)) box->Dequeue(*this);
@@ -401,6 +459,49 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   void OnUpdate() override { TickUpdate(); }
 
  private:
+  static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+  // A queue member behind the head, still and facing its place, whose tick
+  // changed nothing: while what that tick read stays as it was, the next one
+  // would change nothing again.
+  struct Nap {
+    bool on = false;
+    bool blocking = false;
+    const StateVending<Tag>* state = nullptr;
+    engine::Ref<CashboxVending<Tag>> box;
+    std::size_t index = 0;
+    const CustomerVending* ahead = nullptr;  // checked against the queue before it is read
+    float aheadOffset = 0.f;
+    float offset = 0.f;
+    std::uint32_t pose = 0;
+    engine::Vector3 target{0, 0, 0};
+    float step = 0.f;
+    const engine::Spline* spline = nullptr;
+    std::uint32_t splinePose = 0;
+    std::size_t knots = 0;
+  };
+  bool StillAsleep() const {
+    const Nap& n = _nap;
+    if (&Fsm.State() != n.state || OrderAmount <= 0 || IsBlocking.Value() != n.blocking ||
+        !SameBits(QueueOffset, n.offset) || Tf().WorldVersion() != n.pose)
+      return false;
+    CashboxVending<Tag>* box = n.box.TryGet();
+    if (box == nullptr || CashboxVending<Tag>::Container().Resolve(true) != box || !SameBits(box->step, n.step))
+      return false;
+    const auto& queue = box->_queue;
+    if (n.index >= queue.size() || queue[n.index] != this || queue[n.index - 1] != n.ahead ||
+        !SameBits(n.ahead->QueueOffset, n.aheadOffset))
+      return false;
+    const engine::Spline* spline = box->queueSpline.TryGet();
+    if (spline != n.spline ||
+        (spline != nullptr && (spline->GetTransform().WorldVersion() != n.splinePose || spline->Knots().size() != n.knots)))
+      return false;
+    const engine::NavAgent* agent = _agent.TryGet();
+    return agent != nullptr && agent->IsActiveAndEnabled() && agent->IsOnArea() && agent->HasPath() &&
+           agent->Velocity() == engine::Vector3(0.f) && engine::Navigation::ClampToArea(n.target) == agent->Destination();
+  }
+
+  Nap _nap;
   const CustomerVending* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
 };
