@@ -227,9 +227,11 @@ class StateVending : public Core::Fsm::AState<CustomerVending<Tag>, StateVending
  public:
   virtual engine::Vector3 GetTarget() { return this->Subject().Tf().Position(); }
   virtual const char* Name() const = 0;
-  // The last GetTarget waited in the queue without turning or taking
-  // anything: only then may a member behind the head nap.
+  // The last GetTarget waited in the queue without taking anything: only
+  // then may a member behind the head nap. TurnedWith: the frame time its
+  // turn to the queue's look blended with, or a negative value without one.
   virtual bool Settled() const { return false; }
+  virtual float TurnedWith() const { return -1.f; }
 };
 
 template <class Tag>
@@ -261,6 +263,7 @@ class CheckoutVending : public StateVending<Tag> {
   float Progress = 0.f;
   const char* Name() const override { return "Checkout"; }
   bool Settled() const override { return _settled; }
+  float TurnedWith() const override { return _turnedWith; }
   void Enter() override { CustomerVending<Tag>::Cashbox().Enqueue(this->Subject()); }
   engine::Vector3 GetTarget() override {
     auto& c = this->Subject();
@@ -268,8 +271,9 @@ class CheckoutVending : public StateVending<Tag> {
     const float dt = engine::Time::DeltaTime();
     const engine::Vector3 place = box.GetQueuePoint(c);
     _settled = false;
+    _turnedWith = -1.f;
     if (c.OrderAmount > 0) {
-      bool turned = false;
+      bool took = false;
       const float distance = glm::length(c.Tf().Position() - place);
       if (distance < 1.f) {
         const engine::Vector3 look = box.GetLookDirection(c);
@@ -277,17 +281,17 @@ class CheckoutVending : public StateVending<Tag> {
           const engine::Quaternion target = this->_look.For(look, {0, 1, 0});
           const engine::Quaternion now = c.Tf().Rotation();
           if (std::abs(glm::dot(now, target)) < 1.f - 1e-7f) {
-            turned = true;
+            _turnedWith = dt;
             c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(now, target, dt));
           }
         }
       }
       if (box.CanService(c) && distance <= c.Agent().StoppingDistance())
         if (World::Stacking::ModelStackable* item = box.SpawnProduct()) {
-          turned = true;
+          took = true;
           c.AddToCart(item);
         }
-      _settled = !turned;
+      _settled = !took;
       return place;
     }
     Progress += dt;
@@ -310,6 +314,7 @@ class CheckoutVending : public StateVending<Tag> {
  private:
   ::Customers::Common::LookRotationCache _look;
   bool _settled = false;
+  float _turnedWith = -1.f;
 };
 
 template <class Tag>
@@ -401,6 +406,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
     const bool hadPath = agent.HasPath();
     const engine::Vector3 destination = agent.Destination();
     const engine::Vector3 floor = agent.FloorPosition();
+    const engine::Vector3 velocity = agent.Velocity();
     bool asked = false;
     engine::Vector3 target{0, 0, 0};
     ::Customers::Common::WalkOnAgent(agent, tf, Speed, [&] {
@@ -413,7 +419,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
     const int i = box != nullptr ? box->IndexOf(*this) : -1;
     if (i <= 0 || !SameBits(QueueOffset, offset) || tf.WorldVersion() != pose || !SameBits(Speed.Value(), speed) ||
         !agent.IsActiveAndEnabled() || !agent.IsOnArea() || !agent.HasPath() || agent.Destination() != destination ||
-        agent.FloorPosition() != floor || agent.Velocity() != engine::Vector3(0.f))
+        agent.FloorPosition() != floor || agent.Velocity() != velocity)
       return;
     const engine::Spline* spline = box->queueSpline.TryGet();
     _nap.on = true;
@@ -426,6 +432,9 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
     _nap.blocking = IsBlocking.Value();
     _nap.pose = pose;
     _nap.target = target;
+    _nap.velocity = velocity;
+    _nap.turnedWith = state->TurnedWith();
+    _nap.agentSpeed = agent.Speed();
     _nap.step = box->step;
     _nap.spline = spline;
     _nap.splinePose = spline != nullptr ? spline->GetTransform().WorldVersion() : 0;
@@ -461,7 +470,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
  private:
   static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-  // A queue member behind the head, still and facing its place, whose tick
+  // A queue member behind the head, standing and facing its place, whose tick
   // changed nothing: while what that tick read stays as it was, the next one
   // would change nothing again.
   struct Nap {
@@ -475,6 +484,12 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
     float offset = 0.f;
     std::uint32_t pose = 0;
     engine::Vector3 target{0, 0, 0};
+    // An agent held at its place may keep a velocity: the turn and the
+    // speed share read it, so it must hold too.
+    engine::Vector3 velocity{0, 0, 0};
+    float agentSpeed = 0.f;
+    // A turn that left the pose as it was did so for this frame time only.
+    float turnedWith = -1.f;
     float step = 0.f;
     const engine::Spline* spline = nullptr;
     std::uint32_t splinePose = 0;
@@ -483,7 +498,8 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   bool StillAsleep() const {
     const Nap& n = _nap;
     if (&Fsm.State() != n.state || OrderAmount <= 0 || IsBlocking.Value() != n.blocking ||
-        !SameBits(QueueOffset, n.offset) || Tf().WorldVersion() != n.pose)
+        !SameBits(QueueOffset, n.offset) || Tf().WorldVersion() != n.pose ||
+        (n.turnedWith >= 0.f && !SameBits(engine::Time::DeltaTime(), n.turnedWith)))
       return false;
     CashboxVending<Tag>* box = n.box.TryGet();
     if (box == nullptr || CashboxVending<Tag>::Container().Resolve(true) != box || !SameBits(box->step, n.step))
@@ -498,7 +514,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
       return false;
     const engine::NavAgent* agent = _agent.TryGet();
     return agent != nullptr && agent->IsActiveAndEnabled() && agent->IsOnArea() && agent->HasPath() &&
-           agent->Velocity() == engine::Vector3(0.f) && engine::Navigation::ClampToArea(n.target) == agent->Destination();
+           agent->Velocity() == n.velocity && SameBits(agent->Speed(), n.agentSpeed) && engine::Navigation::ClampToArea(n.target) == agent->Destination();
   }
 
   Nap _nap;
