@@ -510,11 +510,13 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
       return false;
     const engine::Spline* spline = box->queueSpline.TryGet();
     if (spline != n.spline ||
-        (spline != nullptr && (spline->GetTransform().WorldVersion() != n.splinePose || spline->Knots().size() != n.knots)))
+        (spline != nullptr &&
+         (spline->GetTransform().WorldVersion() != n.splinePose || spline->Knots().size() != n.knots)))
       return false;
     const engine::NavAgent* agent = _agent.TryGet();
     return agent != nullptr && agent->IsActiveAndEnabled() && agent->IsOnArea() && agent->HasPath() &&
-           agent->Velocity() == n.velocity && SameBits(agent->Speed(), n.agentSpeed) && engine::Navigation::ClampToArea(n.target) == agent->Destination();
+           agent->Velocity() == n.velocity && SameBits(agent->Speed(), n.agentSpeed) &&
+           engine::Navigation::ClampToArea(n.target) == agent->Destination();
   }
 
   Nap _nap;
