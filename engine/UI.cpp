@@ -212,9 +212,20 @@ void Canvas::SetScaleFactor(float f) {
 }
 
 bool Canvas::IsRootCanvas() const {
+  const std::uint32_t at = GetTransform().WorldVersion();
+  const std::uint64_t made = made_.load(std::memory_order_relaxed);
+  if (aboveKnown_ && at == aboveAt_ && made == aboveMade_ && (above_.IsNull() || above_.Alive()))
+    return above_.IsNull();
+  above_.Reset();
   for (Object* p = Owner().Parent(); p != nullptr; p = p->Parent())
-    if (p->GetComponent<Canvas>() != nullptr) return false;
-  return true;
+    if (auto* c = p->GetComponent<Canvas>()) {
+      above_ = c;
+      break;
+    }
+  aboveKnown_ = true;
+  aboveAt_ = at;
+  aboveMade_ = made;
+  return above_.IsNull();
 }
 
 Canvas* Canvas::RootCanvas() {
@@ -251,8 +262,12 @@ Camera* Canvas::EventCamera() const {
 
 void Canvas::UpdateGeometry() {
   if (!IsActiveAndEnabled() || renderMode_ == RenderMode::WorldSpace || !IsRootCanvas()) return;
-  auto* rt = GetComponent<RectTransform>();
-  if (rt == nullptr) return;
+  RectTransform* rt = rect_.TryGet();
+  if (rt == nullptr) {
+    rt = GetComponent<RectTransform>();
+    if (rt == nullptr) return;
+    rect_ = rt;
+  }
   const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
   const float s = scaleFactor_;
   const Vector2 size(w / s, h / s);
@@ -323,8 +338,12 @@ void SafeAreaFitter::OnDisable() {
 }
 
 void SafeAreaFitter::Apply() {
-  auto* rt = GetComponent<RectTransform>();
-  if (rt == nullptr) return;
+  RectTransform* rt = rect_.TryGet();
+  if (rt == nullptr) {
+    rt = GetComponent<RectTransform>();
+    if (rt == nullptr) return;
+    rect_ = rt;
+  }
   const Rect safe = Screen::SafeArea();
   const Vector2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
   rt->SetAnchorMin(safe.Min() / screen);

@@ -21,6 +21,7 @@
 // that blocks raycasts. The topmost wins: higher root sorting order first,
 // then the later one in hierarchy order.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,6 +95,8 @@ class Canvas : public Component {
   BRIO_COMPONENT(Canvas, Component)
 
  public:
+  Canvas() { made_.fetch_add(1, std::memory_order_relaxed); }
+
   RenderMode GetRenderMode() const { return renderMode_; }
   void SetRenderMode(RenderMode m);
   Ref<Camera> WorldCamera() const { return camera_; }
@@ -136,6 +139,17 @@ class Canvas : public Component {
   std::string sortingLayerName_ = "Default";
   float scaleFactor_ = 1.f;
   int targetDisplay_ = 0;
+
+  // The refresh runs every frame over canvases that rarely change, so the
+  // lookups it makes are kept. A new canvas anywhere (`made_`), a world pose
+  // change or reparenting above this one (its transform's world version), or
+  // the death of the canvas found above, asks the walk again.
+  static inline std::atomic<std::uint64_t> made_{0};
+  mutable Ref<Canvas> above_;
+  mutable std::uint64_t aboveMade_ = 0;
+  mutable std::uint32_t aboveAt_ = 0;
+  mutable bool aboveKnown_ = false;
+  Ref<RectTransform> rect_;  // the first one on the owner, while it lives
 };
 
 // Only its settings; the scale factor is the canvas's.
@@ -346,6 +360,9 @@ class SafeAreaFitter : public Component {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  Ref<RectTransform> rect_;  // the first one on the owner, while it lives
 };
 
 namespace detail {

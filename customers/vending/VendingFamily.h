@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -226,6 +227,11 @@ class StateVending : public Core::Fsm::AState<CustomerVending<Tag>, StateVending
  public:
   virtual engine::Vector3 GetTarget() { return this->Subject().Tf().Position(); }
   virtual const char* Name() const = 0;
+  // The last GetTarget waited in the queue without taking anything: only
+  // then may a member behind the head nap. TurnedWith: the frame time its
+  // turn to the queue's look blended with, or a negative value without one.
+  virtual bool Settled() const { return false; }
+  virtual float TurnedWith() const { return -1.f; }
 };
 
 template <class Tag>
@@ -256,25 +262,36 @@ class CheckoutVending : public StateVending<Tag> {
  public:
   float Progress = 0.f;
   const char* Name() const override { return "Checkout"; }
+  bool Settled() const override { return _settled; }
+  float TurnedWith() const override { return _turnedWith; }
   void Enter() override { CustomerVending<Tag>::Cashbox().Enqueue(this->Subject()); }
   engine::Vector3 GetTarget() override {
     auto& c = this->Subject();
     auto& box = CustomerVending<Tag>::Cashbox();
     const float dt = engine::Time::DeltaTime();
     const engine::Vector3 place = box.GetQueuePoint(c);
+    _settled = false;
+    _turnedWith = -1.f;
     if (c.OrderAmount > 0) {
+      bool took = false;
       const float distance = glm::length(c.Tf().Position() - place);
       if (distance < 1.f) {
         const engine::Vector3 look = box.GetLookDirection(c);
         if (glm::length(look) > 0.f) {
           const engine::Quaternion target = this->_look.For(look, {0, 1, 0});
           const engine::Quaternion now = c.Tf().Rotation();
-          if (std::abs(glm::dot(now, target)) < 1.f - 1e-7f)
+          if (std::abs(glm::dot(now, target)) < 1.f - 1e-7f) {
+            _turnedWith = dt;
             c.Tf().SetRotation(engine::Rotations::SlerpUnclamped(now, target, dt));
+          }
         }
       }
       if (box.CanService(c) && distance <= c.Agent().StoppingDistance())
-        if (World::Stacking::ModelStackable* item = box.SpawnProduct()) c.AddToCart(item);
+        if (World::Stacking::ModelStackable* item = box.SpawnProduct()) {
+          took = true;
+          c.AddToCart(item);
+        }
+      _settled = !took;
       return place;
     }
     Progress += dt;
@@ -296,6 +313,8 @@ class CheckoutVending : public StateVending<Tag> {
 
  private:
   ::Customers::Common::LookRotationCache _look;
+  bool _settled = false;
+  float _turnedWith = -1.f;
 };
 
 template <class Tag>
@@ -351,6 +370,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   }
 
   void Init(const CustomerVending* prototype, const engine::Transform& spawnPoint, int amount) {
+    _nap.on = false;
     _template = prototype;
     SpawnPoint = engine::Ref<engine::Transform>(const_cast<engine::Transform*>(&spawnPoint));
     OrderAmount = amount;
@@ -373,8 +393,54 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
 
   void TickUpdate() {
     if (!Fsm.IsInitialized()) return;
-    ::Customers::Common::WalkOnAgent(Agent(), Tf(), Speed, [this] { return Fsm.State().GetTarget(); });
+    if (_nap.on) {
+      if (StillAsleep()) return;
+      _nap.on = false;
+    }
+    engine::NavAgent& agent = Agent();
+    engine::Transform& tf = Tf();
+    const StateVending<Tag>* state = &Fsm.State();
+    const std::uint32_t pose = tf.WorldVersion();
+    const float offset = QueueOffset;
+    const float speed = Speed.Value();
+    const bool hadPath = agent.HasPath();
+    const engine::Vector3 destination = agent.Destination();
+    const engine::Vector3 floor = agent.FloorPosition();
+    const engine::Vector3 velocity = agent.Velocity();
+    bool asked = false;
+    engine::Vector3 target{0, 0, 0};
+    ::Customers::Common::WalkOnAgent(agent, tf, Speed, [&] {
+      asked = true;
+      target = Fsm.State().GetTarget();
+      return target;
+    });
+    if (!asked || !state->Settled() || &Fsm.State() != state || OrderAmount <= 0 || !hadPath) return;
+    CashboxVending<Tag>* box = CashboxVending<Tag>::Container().Resolve(true);
+    const int i = box != nullptr ? box->IndexOf(*this) : -1;
+    if (i <= 0 || !SameBits(QueueOffset, offset) || tf.WorldVersion() != pose || !SameBits(Speed.Value(), speed) ||
+        !agent.IsActiveAndEnabled() || !agent.IsOnArea() || !agent.HasPath() || agent.Destination() != destination ||
+        agent.FloorPosition() != floor || agent.Velocity() != velocity)
+      return;
+    const engine::Spline* spline = box->queueSpline.TryGet();
+    _nap.on = true;
+    _nap.state = state;
+    _nap.box = box;
+    _nap.index = static_cast<std::size_t>(i);
+    _nap.ahead = box->_queue[_nap.index - 1];
+    _nap.aheadOffset = _nap.ahead->QueueOffset;
+    _nap.offset = offset;
+    _nap.blocking = IsBlocking.Value();
+    _nap.pose = pose;
+    _nap.target = target;
+    _nap.velocity = velocity;
+    _nap.turnedWith = state->TurnedWith();
+    _nap.agentSpeed = agent.Speed();
+    _nap.step = box->step;
+    _nap.spline = spline;
+    _nap.splinePose = spline != nullptr ? spline->GetTransform().WorldVersion() : 0;
+    _nap.knots = spline != nullptr ? spline->Knots().size() : 0;
   }
+  bool Asleep() const { return _nap.on; }
 
   void AddToCart(World::Stacking::ModelStackable* item) {
     ::Customers::Common::PutInTower(stack, item);
@@ -394,6 +460,7 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
  protected:
   void OnEnable() override { Set().Add(this); }
   void OnDisable() override {
+    _nap.on = false;
     Set().Remove(this);
     // Never left in the queue as a dangling entry (a level ending mid-visit).
     if (auto* box = CashboxVending<Tag>::Container().Resolve(true)) box->Dequeue(*this);
@@ -401,6 +468,58 @@ class CustomerVending : public Core::MVVM::AViewModel, public World::Units::IQue
   void OnUpdate() override { TickUpdate(); }
 
  private:
+  static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+  // A queue member behind the head, standing and facing its place, whose tick
+  // changed nothing: while what that tick read stays as it was, the next one
+  // would change nothing again.
+  struct Nap {
+    bool on = false;
+    bool blocking = false;
+    const StateVending<Tag>* state = nullptr;
+    engine::Ref<CashboxVending<Tag>> box;
+    std::size_t index = 0;
+    const CustomerVending* ahead = nullptr;  // checked against the queue before it is read
+    float aheadOffset = 0.f;
+    float offset = 0.f;
+    std::uint32_t pose = 0;
+    engine::Vector3 target{0, 0, 0};
+    // An agent held at its place may keep a velocity: the turn and the
+    // speed share read it, so it must hold too.
+    engine::Vector3 velocity{0, 0, 0};
+    float agentSpeed = 0.f;
+    // A turn that left the pose as it was did so for this frame time only.
+    float turnedWith = -1.f;
+    float step = 0.f;
+    const engine::Spline* spline = nullptr;
+    std::uint32_t splinePose = 0;
+    std::size_t knots = 0;
+  };
+  bool StillAsleep() const {
+    const Nap& n = _nap;
+    if (&Fsm.State() != n.state || OrderAmount <= 0 || IsBlocking.Value() != n.blocking ||
+        !SameBits(QueueOffset, n.offset) || Tf().WorldVersion() != n.pose ||
+        (n.turnedWith >= 0.f && !SameBits(engine::Time::DeltaTime(), n.turnedWith)))
+      return false;
+    CashboxVending<Tag>* box = n.box.TryGet();
+    if (box == nullptr || CashboxVending<Tag>::Container().Resolve(true) != box || !SameBits(box->step, n.step))
+      return false;
+    const auto& queue = box->_queue;
+    if (n.index >= queue.size() || queue[n.index] != this || queue[n.index - 1] != n.ahead ||
+        !SameBits(n.ahead->QueueOffset, n.aheadOffset))
+      return false;
+    const engine::Spline* spline = box->queueSpline.TryGet();
+    if (spline != n.spline ||
+        (spline != nullptr &&
+         (spline->GetTransform().WorldVersion() != n.splinePose || spline->Knots().size() != n.knots)))
+      return false;
+    const engine::NavAgent* agent = _agent.TryGet();
+    return agent != nullptr && agent->IsActiveAndEnabled() && agent->IsOnArea() && agent->HasPath() &&
+           agent->Velocity() == n.velocity && SameBits(agent->Speed(), n.agentSpeed) &&
+           engine::Navigation::ClampToArea(n.target) == agent->Destination();
+  }
+
+  Nap _nap;
   const CustomerVending* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
 };

@@ -398,6 +398,58 @@ TEST_F(UiInputTest, ElementValueRules) {
   static_assert(CanAddAtRunTime<Image>());
 }
 
+// The refresh keeps what it found above a canvas and on it; every change of
+// the hierarchy or of the components found must be seen at the next frame.
+TEST_F(UiInputTest, CanvasRefreshFollowsHierarchyChanges) {
+  auto s = Make();
+  Canvas& canvas = *s.canvas;
+  Object& own = canvas.Owner();
+  Object* holder = CreateObject("Holder");
+  Object* outer = CreateObject("Outer", holder);
+  Object* other = CreateObject("Other");
+  auto fresh = [&] {
+    for (Object* p = own.Parent(); p != nullptr; p = p->Parent())
+      if (p->GetComponent<Canvas>() != nullptr) return false;
+    return true;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool root;
+  };
+  Canvas* outerCanvas = nullptr;
+  const Step steps[] = {
+      {"alone", [] {}, true},
+      {"under a plain object", [&] { own.SetParent(outer); }, true},
+      {"a canvas added above", [&] { outerCanvas = &holder->AddComponent<Canvas>(); }, false},
+      {"that canvas destroyed", [&] { engine::Destroy(outerCanvas); }, true},
+      {"a disabled canvas added above",
+       [&] { holder->AddComponent<Canvas>([](Canvas& c) { c.SetEnabled(false); }); }, false},
+      {"moved out from under it", [&] { own.SetParent(other); }, true},
+      {"moved back", [&] { own.SetParent(outer); }, false},
+      {"the object between reparented away", [&] { outer->SetParent(nullptr); }, true},
+      {"the canvas's own rectangle replaced",
+       [&] {
+         engine::Destroy(own.GetComponent<RectTransform>());
+         World().Frame();
+         own.AddComponent<RectTransform>().SetSizeDelta({1, 1});
+       },
+       true},
+      {"its owner moved", [&] { own.Tf().SetPosition({5, 5, 5}); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    if (RectTransform* rt = own.GetComponent<RectTransform>()) rt->SetSizeDelta({7, 7});
+    World().Frame();
+    EXPECT_EQ(canvas.IsRootCanvas(), step.root) << step.what;
+    EXPECT_EQ(canvas.IsRootCanvas(), fresh()) << step.what;
+    RectTransform* rt = own.GetComponent<RectTransform>();
+    ASSERT_NE(rt, nullptr) << step.what;
+    EXPECT_EQ(rt->SizeDelta(), step.root ? Vector2(1080, 1920) : Vector2(7, 7)) << step.what;
+    if (step.root) EXPECT_EQ(own.Tf().Position(), Vector3(540, 960, 0)) << step.what;
+  }
+}
+
 TEST_F(UiInputTest, SafeAreaFitterFollowsTheScreen) {
   auto s = Make();
   Screen::SetSafeArea({0, 100, 1080, 1700});

@@ -5,6 +5,7 @@
 
 #include "core/pooling/PoolingExt.h"
 #include "customers/vending/Vending.h"
+#include "engine/Navigation.h"
 #include "engine/Object.h"
 #include "tests/customers/common/CustomersFixture.h"
 #include "world/triggers/SignalTrigger.h"
@@ -269,6 +270,63 @@ TEST_F(VendingTest, AtTheCapTheNextCustomerComesOneFullCooldownAfterTheLastLeft)
   auto closed = Build<Vending::Family>("Machine", {.spawnCooldown = 0.f, .open = 0});
   World().Frames(5, kDt);
   EXPECT_EQ(closed.spawner->Spawned(), 0);
+}
+
+// Members behind the head nap once their tick changes nothing; every change
+// their tick reads wakes them, and they then stand where a fresh tick puts them.
+TEST_F(VendingTest, QueueMembersBehindTheHeadNapUntilSomethingTheyReadChanges) {
+  using Customer = Vending::ModelCustomerVending;
+  struct Case {
+    const char* what;
+    std::function<void(Venue<Vending::Family>&, std::vector<Customer*>&)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](auto&, auto&) {}},
+      {"the one ahead leaves", [](auto& v, auto& q) { v.machine->Dequeue(*q[1]); }},
+      {"the head moves up", [](auto&, auto& q) { q[0]->QueueOffset = 0.f; }},
+      {"pushed off its place",
+       [](auto&, auto& q) { q[2]->Tf().SetPosition(q[2]->Tf().Position() + Vector3(0, 0, 3)); }},
+      {"the queue moves",
+       [](auto& v, auto&) { v.machine->queueSpline->Owner().Tf().SetPosition({0, 0, 2}); }},
+      {"the walkable area shrinks", [](auto&, auto&) { engine::Navigation::AddWalkableRect({-20, -20}, {20, -0.5f}); }},
+      {"its place is held", [](auto&, auto& q) {
+         q[2]->IsBlocking.SetValue(true);
+         q[0]->QueueOffset = 0.f;
+       }},
+  };
+  bool first = true;
+  for (const Case& k : cases) {
+    if (!first) RestartWorld();
+    first = false;
+    soda = nullptr;
+    player_ = nullptr;
+    auto v = Build<Vending::Family>("Machine", {.operatorLevel = 0, .open = 0});
+    auto* prototype = v.spawner->template_.Get();
+    const engine::Transform& spawn = Vending::ServiceCustomerVendingSpawner::SpawnPoints().Items().front()->Tf();
+    std::vector<Customer*> q;
+    for (int i = 0; i < 3; ++i) {
+      auto* c = Core::Pooling::PoolingExt::SpawnPoolable(prototype);
+      c->Init(prototype, spawn, 3);
+      q.push_back(c);
+    }
+    ASSERT_TRUE(Until([&] { return q[1]->Asleep() && q[2]->Asleep(); }, 20)) << k.what;
+    EXPECT_FALSE(q[0]->Asleep()) << k.what;  // the head keeps ticking
+    const float before = q[2]->QueueOffset;
+    k.change(v, q);
+    World().Frames(3, kDt);
+    ASSERT_TRUE(Until([&] { return q[2]->Asleep(); }, 60)) << k.what;
+    const auto& queue = v.machine->CustomerQueue();
+    for (std::size_t i = 1; i < queue.size(); ++i) {
+      Customer* c = queue[i];
+      EXPECT_TRUE(c->Asleep()) << k.what << " " << i;
+      EXPECT_EQ(c->QueueOffset, c->IsBlocking.Value() ? before : queue[i - 1]->QueueOffset + 1.f) << k.what << " " << i;
+      const Vector3 place = v.machine->EvaluateQueue(c->QueueOffset).position;
+      const engine::NavAgent& agent = c->Agent();
+      EXPECT_EQ(agent.Destination(), engine::Navigation::ClampToArea(place)) << k.what << " " << i;
+      EXPECT_LE(glm::length(c->Tf().Position() - agent.Destination()), agent.StoppingDistance() + 1e-3f)
+          << k.what << " " << i;
+    }
+  }
 }
 
 TEST_F(VendingTest, TheBlockingCustomerKeepsItsSpotAndTheFlagEndsWithItsVisit) {
