@@ -59,6 +59,21 @@ class Component : public Instance {
   void SleepUpdates();
   void WakeUpdates();
   bool UpdatesAsleep() const { return updateAsleep_; }
+  // The same for the late pass (OnLateUpdate), independently of the above.
+  void SleepLateUpdates();
+  void WakeLateUpdates();
+  bool LateUpdatesAsleep() const { return lateAsleep_; }
+
+  // Others hearing when this component becomes active and enabled or stops
+  // being so (a sleeper whose wake-up depends on it): `fn(context, now)` runs
+  // right after the flag changes, before OnEnable / OnDisable, in the order the
+  // watches were added. The call may only note the change (no watch added or
+  // removed, nothing thrown). Adding the same pair twice keeps one. The watch
+  // ends by itself when this component is destroyed; a watcher that dies first
+  // removes its watch.
+  using ActivityCall = void (*)(void* context, bool now);
+  void AddActivityWatch(ActivityCall fn, void* context);
+  void RemoveActivityWatch(ActivityCall fn, void* context);
 
   // Lookups on the owner; see Object.
   template <class T>
@@ -116,6 +131,9 @@ class Component : public Instance {
   bool watchesEnable_ = false;
   bool updateAsleep_ = false;
   bool inUpdateList_ = false;  // in the world's update list, or queued to join it
+  bool lateAsleep_ = false;
+  bool inLateList_ = false;  // in the world's late list, or queued to join it
+  bool activityWatched_ = false;  // has entries in the world's activity watches
   std::uint64_t creationSeq_ = 0;
 };
 

@@ -159,6 +159,28 @@ void Component::WakeUpdates() {
   if (owner_ != nullptr && owner_->world_ != nullptr) owner_->world_->OnUpdateWake(this);
 }
 
+void Component::SleepLateUpdates() {
+  if (lateAsleep_) return;
+  lateAsleep_ = true;
+  if (owner_ != nullptr && owner_->world_ != nullptr) owner_->world_->OnUpdateSleep(this);
+}
+
+void Component::WakeLateUpdates() {
+  if (!lateAsleep_) return;
+  lateAsleep_ = false;
+  if (owner_ != nullptr && owner_->world_ != nullptr) owner_->world_->OnLateWake(this);
+}
+
+void Component::AddActivityWatch(ActivityCall fn, void* context) {
+  if (fn == nullptr || destroyed_ || owner_ == nullptr || owner_->world_ == nullptr) return;
+  owner_->world_->AddActivityWatch(this, fn, context);
+}
+
+void Component::RemoveActivityWatch(ActivityCall fn, void* context) {
+  if (!activityWatched_ || owner_ == nullptr || owner_->world_ == nullptr) return;
+  owner_->world_->RemoveActivityWatch(this, fn, context);
+}
+
 std::string Component::DebugName() const {
   return (owner_ != nullptr ? owner_->Name() : std::string("?")) + " (" + std::string(TypeName()) + ")";
 }

@@ -56,8 +56,19 @@ void Transform::InvalidateWorld() const {
     t->cached_ = 0;
     ++t->worldVersion_;
     if (t->moveFlag_ != nullptr) *t->moveFlag_ = true;
+    for (const MoveWatch& w : t->moveWatches_) w.fn(w.context);
     for (const Object* c : t->Owner().Children()) stack.push_back(&c->Tf());
   }
+}
+
+void Transform::AddMoveWatch(MoveCall fn, void* context) const {
+  for (const MoveWatch& w : moveWatches_)
+    if (w.fn == fn && w.context == context) return;
+  moveWatches_.push_back({fn, context});
+}
+
+void Transform::RemoveMoveWatch(MoveCall fn, void* context) const {
+  std::erase_if(moveWatches_, [&](const MoveWatch& w) { return w.fn == fn && w.context == context; });
 }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -91,6 +92,15 @@ class Transform : public Component {
   void WatchMoves(bool* flag) const { moveFlag_ = flag; }
   bool* MovesWatcher() const { return moveFlag_; }
 
+  // Any number of further watchers, each a call `fn(context)` made when the
+  // flag above would be raised (same rule: armed by a pose read since the last
+  // change). The call runs inside a pose write: it may only note the move,
+  // never write a transform nor change this list. Adding the same pair twice
+  // keeps one; a watcher removes itself before it dies.
+  using MoveCall = void (*)(void* context);
+  void AddMoveWatch(MoveCall fn, void* context) const;
+  void RemoveMoveWatch(MoveCall fn, void* context) const;
+
  private:
   friend class Object;
   friend class World;
@@ -128,6 +138,11 @@ class Transform : public Component {
   mutable std::uint8_t cached_ = 0;
   mutable bool tracked_ = false;
   mutable bool* moveFlag_ = nullptr;
+  struct MoveWatch {
+    MoveCall fn;
+    void* context;
+  };
+  mutable std::vector<MoveWatch> moveWatches_;
   // The last world position / rotation asked of a child transform, and the
   // world version that write left: the same ask while the version holds would
   // compute the same local pose again, so it returns at once.

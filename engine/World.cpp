@@ -129,7 +129,9 @@ World::~World() {
   deadObjects_.clear();
   updateList_.clear();
   woken_.clear();
+  lateWoken_.clear();
   lateList_.clear();
+  activityWatches_.clear();
   pendingStart_.clear();
   // Templates and whatever teardown left: no callbacks, just memory.
   objects_.clear();
@@ -528,13 +530,43 @@ void World::CreateComponent(Component* c) {
     updateList_.push_back(c);
     c->inUpdateList_ = true;
   }
-  if (!c->noLate_) lateList_.push_back(c);
+  if (!c->noLate_ && !c->lateAsleep_) {
+    lateList_.push_back(c);
+    c->inLateList_ = true;
+  }
   DispatchSafe(c, &Component::OnCreate, "OnCreate");
+}
+
+void World::AddActivityWatch(Component* c, Component::ActivityCall fn, void* context) {
+  for (const ActivityWatch& w : activityWatches_)
+    if (w.watched == c && w.fn == fn && w.context == context) return;
+  activityWatches_.push_back({c, fn, context});
+  c->activityWatched_ = true;
+}
+
+void World::RemoveActivityWatch(Component* c, Component::ActivityCall fn, void* context) {
+  bool left = false;
+  std::erase_if(activityWatches_, [&](const ActivityWatch& w) {
+    if (w.watched != c) return false;
+    if (w.fn == fn && w.context == context) return true;
+    left = true;
+    return false;
+  });
+  c->activityWatched_ = left;
+}
+
+void World::NotifyActivity(Component* c, bool now) {
+  // By index: the list may not change during the calls, but stay safe if it grows.
+  for (std::size_t i = 0; i < activityWatches_.size(); ++i) {
+    const ActivityWatch w = activityWatches_[i];
+    if (w.watched == c) w.fn(w.context, now);
+  }
 }
 
 void World::EnableComponent(Component* c) {
   c->enableCalled_ = true;
   if (c->watchesEnable_) c->ActiveAndEnabledChanged(true);
+  if (c->activityWatched_) NotifyActivity(c, true);
   DispatchSafe(c, &Component::OnEnable, "OnEnable");
   if (!c->started_ && !c->startQueued_) {
     c->startQueued_ = true;
@@ -545,6 +577,7 @@ void World::EnableComponent(Component* c) {
 void World::DisableComponent(Component* c) {
   c->enableCalled_ = false;
   if (c->watchesEnable_) c->ActiveAndEnabledChanged(false);
+  if (c->activityWatched_) NotifyActivity(c, false);
   DispatchSafe(c, &Component::OnDisable, "OnDisable");
 }
 
@@ -662,20 +695,41 @@ void World::OnUpdateWake(Component* c) {
   woken_.push_back(c);
 }
 
+namespace {
 // Woken components take their creation-order places (the list is in that order).
+template <class Drop>
+void JoinInCreationOrder(std::vector<Component*>& list, std::vector<Component*>& woken, Drop drop) {
+  std::erase_if(woken, drop);
+  if (woken.empty()) return;
+  auto bySeq = [](const Component* a, const Component* b) { return a->CreationSequence() < b->CreationSequence(); };
+  std::sort(woken.begin(), woken.end(), bySeq);
+  const auto middle = static_cast<std::ptrdiff_t>(list.size());
+  list.insert(list.end(), woken.begin(), woken.end());
+  std::inplace_merge(list.begin(), list.begin() + middle, list.end(), bySeq);
+  woken.clear();
+}
+}  // namespace
+
 void World::JoinWoken() {
-  std::erase_if(woken_, [](Component* c) {
+  JoinInCreationOrder(updateList_, woken_, [](Component* c) {
     const bool drop = c->destroyed_ || c->noUpdate_ || c->updateAsleep_;
     if (drop) c->inUpdateList_ = false;
     return drop;
   });
-  if (woken_.empty()) return;
-  auto bySeq = [](const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; };
-  std::sort(woken_.begin(), woken_.end(), bySeq);
-  const auto middle = static_cast<std::ptrdiff_t>(updateList_.size());
-  updateList_.insert(updateList_.end(), woken_.begin(), woken_.end());
-  std::inplace_merge(updateList_.begin(), updateList_.begin() + middle, updateList_.end(), bySeq);
-  woken_.clear();
+}
+
+void World::OnLateWake(Component* c) {
+  if (c->inLateList_ || !c->created_ || c->noLate_ || c->destroyed_) return;
+  c->inLateList_ = true;
+  lateWoken_.push_back(c);
+}
+
+void World::JoinLateWoken() {
+  JoinInCreationOrder(lateList_, lateWoken_, [](Component* c) {
+    const bool drop = c->destroyed_ || c->noLate_ || c->lateAsleep_;
+    if (drop) c->inLateList_ = false;
+    return drop;
+  });
 }
 
 void World::RunUpdates() {
@@ -695,9 +749,10 @@ void World::RunUpdates() {
 }
 
 void World::RunLateUpdates() {
+  if (!lateWoken_.empty()) JoinLateWoken();
   for (std::size_t i = 0, n = lateList_.size(); i < n; ++i) {
     Component* c = lateList_[i];
-    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noLate_) continue;
+    if (!c->started_ || !c->enableCalled_ || c->pendingDestroy_ || c->noLate_ || c->lateAsleep_) continue;
     try {
       c->OnLateUpdate();
     } catch (const std::exception& e) {

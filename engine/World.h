@@ -249,6 +249,11 @@ class World {
   void OnUpdateSleep(Component* c);
   void OnUpdateWake(Component* c);
   void JoinWoken();
+  void OnLateWake(Component* c);
+  void JoinLateWoken();
+  void AddActivityWatch(Component* c, Component::ActivityCall fn, void* context);
+  void RemoveActivityWatch(Component* c, Component::ActivityCall fn, void* context);
+  void NotifyActivity(Component* c, bool now);
   void MarkPendingDestroy(Object* o);
   // Inline: every stage ends with one, and most have nothing to apply.
   void FlushDestroys() {
@@ -306,8 +311,15 @@ class World {
   std::vector<Component*> updateList_;
   std::vector<Component*> lateList_;
   std::vector<Component*> woken_;  // to join updateList_ before the next pass
+  std::vector<Component*> lateWoken_;  // to join lateList_ before the next late pass
   bool updateListsDirty_ = false;  // members to drop
   std::vector<Component*> pendingStart_;
+  struct ActivityWatch {
+    Component* watched;
+    Component::ActivityCall fn;
+    void* context;
+  };
+  std::vector<ActivityWatch> activityWatches_;  // few: only flagged components look here
   std::vector<Instance*> pendingDestroy_;
   std::vector<std::unique_ptr<Object>> deadObjects_;
   std::vector<std::unique_ptr<Component>> deadComponents_;

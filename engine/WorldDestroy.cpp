@@ -201,8 +201,15 @@ void World::FreeDead() {
     return drop;
   });
   std::erase_if(woken_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(lateList_, [](Component* c) { return c->destroyed_ || c->noLate_; });
+  std::erase_if(lateWoken_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(lateList_, [](Component* c) {
+    const bool drop = c->destroyed_ || c->noLate_ || c->lateAsleep_;
+    if (drop) c->inLateList_ = false;
+    return drop;
+  });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+  if (!activityWatches_.empty())
+    std::erase_if(activityWatches_, [](const ActivityWatch& w) { return w.watched->destroyed_; });
   std::erase_if(batch_, [](Object* o) { return o->destroyed_; });
   deadComponents_.clear();
   deadObjects_.clear();

@@ -105,12 +105,13 @@ QueueMemberValues ModelCashboxCaffe::GetQueueMemberValues(ModelCustomerCaffe& cu
   const int i = IndexOf(customer);
   const float was = customer.QueueOffset;
   if (i <= 0) {
-    customer.QueueOffset = std::min(customer.QueueOffset, deltaTime);
+    customer.QueueOffset = std::min(was, deltaTime);
   } else if (!customer.IsBlocking.Value()) {
     customer.QueueOffset = _queue[static_cast<std::size_t>(i - 1)]->QueueOffset + 1.f;
   }
   // The one behind places itself from this offset.
-  if (i >= 0 && std::bit_cast<std::uint32_t>(was) != std::bit_cast<std::uint32_t>(customer.QueueOffset)) WakeAt(i + 1);
+  if (i >= 0 && std::bit_cast<std::uint32_t>(was) != std::bit_cast<std::uint32_t>(static_cast<float>(customer.QueueOffset)))
+    WakeAt(i + 1);
   return EvaluateQueue(customer.QueueOffset);
 }
 

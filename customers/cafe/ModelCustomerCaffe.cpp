@@ -1,8 +1,10 @@
 #include "customers/cafe/ModelCustomerCaffe.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/pooling/PoolingExt.h"
 #include "core/services/locator/BrioLocator.h"
@@ -14,6 +16,7 @@
 #include "engine/Object.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "engine/WorldLocal.h"
 #include "world/stacking/ModelStackableUpgradeable.h"
 
 namespace Customers::Cafe {
@@ -55,13 +58,65 @@ engine::NavAgent& ModelCustomerCaffe::Agent() { return Customers::Common::Cached
 
 bool ModelCustomerCaffe::IsHolding() const { return Customers::Common::IsHolding(stack); }
 
+// The customers that tick, in Set() order (ascending _setSeq).
+struct ModelCustomerCaffe::Awake {
+  std::vector<ModelCustomerCaffe*> list;
+  std::uint64_t nextSeq = 1;
+  static Awake& Get() { return engine::WorldLocal<Awake>::Get(); }
+};
+
+void ModelCustomerCaffe::JoinAwake() {
+  auto& list = Awake::Get().list;
+  const auto at = std::upper_bound(list.begin(), list.end(), _setSeq,
+                                   [](std::uint64_t seq, const ModelCustomerCaffe* c) { return seq < c->_setSeq; });
+  list.insert(at, this);
+}
+
+void ModelCustomerCaffe::LeaveAwake() {
+  auto& list = Awake::Get().list;
+  const auto at = std::lower_bound(list.begin(), list.end(), _setSeq,
+                                   [](const ModelCustomerCaffe* c, std::uint64_t seq) { return c->_setSeq < seq; });
+  if (at != list.end() && *at == this) list.erase(at);
+}
+
+void ModelCustomerCaffe::TickAwake() {
+  const auto& list = Awake::Get().list;
+  // Each step finds the next older member again: ticks join, leave and wake
+  // members anywhere in the list.
+  std::uint64_t bound = Awake::Get().nextSeq;
+  for (;;) {
+    const auto at = std::lower_bound(list.begin(), list.end(), bound,
+                                     [](const ModelCustomerCaffe* c, std::uint64_t seq) { return c->_setSeq < seq; });
+    if (at == list.begin()) return;
+    ModelCustomerCaffe* c = *(at - 1);
+    bound = c->_setSeq;
+    c->TickUpdate();
+  }
+}
+
+void ModelCustomerCaffe::OnCreate() {
+  Tf().AddMoveWatch(&ModelCustomerCaffe::WakeOnMove, this);
+  IsBlocking.AddListener(Core::MVVM::MakeListener<&ModelCustomerCaffe::WakeOnBlocking>(this));
+}
+
+void ModelCustomerCaffe::OnDestroy() {
+  Tf().RemoveMoveWatch(&ModelCustomerCaffe::WakeOnMove, this);
+  if (auto* agent = _watchedAgent.TryGet()) agent->RemoveActivityWatch(&ModelCustomerCaffe::WakeOnAgent, this);
+  _watchedAgent = engine::Ref<engine::NavAgent>();
+}
+
 void ModelCustomerCaffe::OnEnable() {
-  Wake();
+  _setSeq = Awake::Get().nextSeq++;
   Set().Add(this);
+  _nap.on = false;
+  JoinAwake();
 }
 
 void ModelCustomerCaffe::OnDisable() {
   Set().Remove(this);
+  if (!_nap.on) LeaveAwake();
+  _nap.on = false;
+  _setSeq = 0;
   // Never left in a queue as a dangling entry (a level ending mid-visit).
   if (auto* box = ModelCashboxCaffe::Container().Resolve(true)) box->Dequeue(*this);
 }
@@ -91,19 +146,19 @@ void ModelCustomerCaffe::Init(const ModelCustomerCaffe* prototype, const engine:
   StartHappiness.Emit();
 }
 
-bool ModelCustomerCaffe::StillAsleep() const {
-  if (!Fsm.IsInitialized() || &Fsm.State() != _nap.state || OrderAmount <= 0 || !SameBits(QueueOffset, _nap.offset) ||
-      IsBlocking.Value() != _nap.blocking || _nap.tf->WorldVersion() != _nap.pose || !_nap.box.Alive())
-    return false;
-  const engine::NavAgent* agent = _agent.TryGet();
-  return agent != nullptr && agent->HasPath();
+void ModelCustomerCaffe::Nap() {
+  engine::NavAgent& agent = Agent();
+  if (_watchedAgent.TryGet() != &agent) {
+    if (auto* old = _watchedAgent.TryGet()) old->RemoveActivityWatch(&ModelCustomerCaffe::WakeOnAgent, this);
+    agent.AddActivityWatch(&ModelCustomerCaffe::WakeOnAgent, this);
+    _watchedAgent = engine::Ref<engine::NavAgent>(&agent);
+  }
+  _nap.on = true;
+  LeaveAwake();
 }
 
 void ModelCustomerCaffe::TickUpdate() {
-  if (_nap.on) {
-    if (StillAsleep()) return;
-    _nap.on = false;
-  }
+  if (_nap.on) return;
   engine::NavAgent& agent = Agent();
   engine::Transform& tf = Tf();
   // Only a queue member behind the head, ordering, may find its tick changed nothing.
@@ -121,13 +176,8 @@ void ModelCustomerCaffe::TickUpdate() {
       !SameBits(Speed.Value(), speed) || !agent.IsOnArea() || !agent.HasPath() || agent.Destination() != destination ||
       agent.FloorPosition() != floor || agent.Velocity() != Vector3(0.f))
     return;
-  _nap.on = true;
-  _nap.blocking = IsBlocking.Value();
-  _nap.pose = pose;
-  _nap.offset = offset;
-  _nap.state = state;
-  _nap.tf = &tf;
-  _nap.box = engine::Ref<ModelCashboxCaffe>(box);
+  // The pose read above armed the move watch.
+  Nap();
 }
 
 void ModelCustomerCaffe::AddToCart(ModelStackable* item) {
@@ -138,6 +188,7 @@ void ModelCustomerCaffe::AddToCart(ModelStackable* item) {
   CartAmount.SetValue(CartAmount.Value() + 1);
   OrderText(*this);
   OrderVisible.SetValue(OrderAmount > 0);
+  Wake();
   Pick.Emit();
 }
 

@@ -59,7 +59,24 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   engine::Ref<engine::Transform> SpawnPoint;
   int OrderAmount = 0;
   int CheckSum = 0;
-  float QueueOffset = 0.f;
+  // Reads as a float; a write wakes the napping customer (members behind read it).
+  class Offset {
+   public:
+    explicit Offset(ModelCustomerCaffe& owner) : _owner(&owner) {}
+    Offset(const Offset&) = delete;
+    Offset& operator=(const Offset&) = delete;
+    operator float() const { return _value; }
+    Offset& operator=(float value) {
+      _value = value;
+      _owner->Wake();
+      return *this;
+    }
+
+   private:
+    float _value = 0.f;
+    ModelCustomerCaffe* _owner;
+  };
+  Offset QueueOffset{*this};
   Core::Fsm::FSM<ModelCustomerCaffe, SCustomerCaffeAbstract> Fsm;
 
   Core::MVVM::ObservableData<float> Speed{0.f};
@@ -88,11 +105,16 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   const ModelCustomerCaffe* Template() const { return _template; }
 
   void Init(const ModelCustomerCaffe* prototype, const engine::Transform& spawnPoint, int amount);
-  // A queue member behind the head whose tick changed nothing sleeps: later
-  // ticks are skipped until something they read may have moved. The cashbox
-  // wakes it (the one ahead moved, the queue or its spline changed); it checks
-  // the rest itself (its pose, agent, state, order, offset or blocking written).
+  // A queue member behind the head whose tick changed nothing naps: it leaves
+  // the ticking customers until something its tick reads may have moved. The
+  // cashbox wakes it (the one ahead moved, the queue or its spline changed, the
+  // cashbox goes); so do its own writes and watches: its pose (own or above),
+  // its agent switched off or on, its state, order, offset or blocking set.
   void TickUpdate();
+  // One tick of every customer not napping, newest first, as a walk of Set()
+  // would: one that joins during the walk is not visited, one woken during it
+  // is when its place is still ahead.
+  static void TickAwake();
   bool Asleep() const { return _nap.on; }
   void AddToCart(World::Stacking::ModelStackable* item);
   void Unload();
@@ -103,26 +125,35 @@ class ModelCustomerCaffe : public Core::MVVM::AViewModel,
   std::shared_ptr<SCustomerCaffeAbstract> NextState(A&&... args);
 
  protected:
+  void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
   friend class ModelCashboxCaffe;
+  struct Awake;
 
-  // What the tick that changed nothing saw; any of it moving wakes the customer.
-  struct Nap {
+  void Wake() {
+    if (!_nap.on) return;
+    _nap.on = false;
+    if (_setSeq != 0) JoinAwake();
+  }
+  void Nap();
+  void JoinAwake();
+  void LeaveAwake();
+  static void WakeOnMove(void* self) { static_cast<ModelCustomerCaffe*>(self)->Wake(); }
+  static void WakeOnAgent(void* self, bool) { static_cast<ModelCustomerCaffe*>(self)->Wake(); }
+  void WakeOnBlocking(const bool&) { Wake(); }
+
+  struct NapState {
     bool on = false;
-    bool blocking = false;
-    std::uint32_t pose = 0;
-    float offset = 0.f;
-    const SCustomerCaffeAbstract* state = nullptr;
-    engine::Transform* tf = nullptr;  // its own: lives as long as the customer
-    engine::Ref<ModelCashboxCaffe> box;
   };
-  bool StillAsleep() const;
-  void Wake() { _nap.on = false; }
-
-  Nap _nap;
+  NapState _nap;
+  // Place in Set() (a later join, a larger number); 0 while not a member.
+  std::uint64_t _setSeq = 0;
+  // The agent whose switching off or on wakes the customer.
+  engine::Ref<engine::NavAgent> _watchedAgent;
   const ModelCustomerCaffe* _template = nullptr;
   engine::Ref<engine::NavAgent> _agent;
   int _queueIndex = -1;  // kept by the cashbox

@@ -44,7 +44,7 @@ int ServiceCustomerCaffeSpawner::MaxCustomers() const {
 
 void ServiceCustomerCaffeSpawner::Tick() {
   if (auto* box = ModelCashboxCaffe::Container().Resolve(true)) box->WatchQueuePlaces();
-  for (ModelCustomerCaffe* c : Customers()) c->TickUpdate();
+  ModelCustomerCaffe::TickAwake();
   if (!IsOpen()) return;
   if (CurrentCustomers() >= MaxCustomers() || timer.IsWaiting()) return;
   Spawn();

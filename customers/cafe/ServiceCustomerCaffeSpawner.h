@@ -1,6 +1,6 @@
 #pragma once
 // The cafe's spawn points and its spawner. Each frame the spawner ticks its
-// live customers (newest first; one that returns to the pool during its tick
+// live customers not napping (newest first; one that returns to the pool during its tick
 // leaves the set without disturbing the walk), then, while the cafe is open
 // and fewer customers live than MaxCustomers, counts its cooldown down and
 // spawns at most one customer at a random spawn point.

@@ -86,6 +86,7 @@ void ModelCustomerStack::Land(ModelStackable* item, std::uint32_t use, std::uint
   if (item == nullptr || !item->SameUse(use)) return;
   _itemPositions[Items.size()] = TopPoint(item->height);
   Items.emplace_back(item);
+  WakeLateUpdates();
   _laidOut = false;
   IsHolding.SetValue(true);
 }
@@ -192,6 +193,13 @@ void ModelCustomerStack::Layout(float deltaTime) {
   }
 }
 
-void ModelCustomerStack::OnLateUpdate() { Layout(engine::Time::DeltaTime()); }
+void ModelCustomerStack::OnLateUpdate() {
+  // Most towers stand empty: they leave the late pass until an item lands.
+  if (Items.empty()) {
+    SleepLateUpdates();
+    return;
+  }
+  Layout(engine::Time::DeltaTime());
+}
 
 }  // namespace Customers::Common

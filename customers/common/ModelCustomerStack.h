@@ -2,7 +2,8 @@
 // ModelCustomerStack: the goods a customer carries, a swaying tower above
 // `anchor`. An item flies 0.3 s onto the top and only then counts (Items).
 // After each frame the tower lays itself out over 300 preallocated positions;
-// higher items follow more slowly.
+// higher items follow more slowly. An empty tower sleeps through the late pass
+// until an item lands.
 //
 // Decided behaviour:
 //  - The tower refuses an item beyond its 300 positions, flights included:

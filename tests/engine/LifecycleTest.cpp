@@ -30,7 +30,7 @@ class Probe : public Component {
   std::string tag;
   BRIO_FIELDS(tag)
 
-  std::function<void(Probe&)> onCreate, onEnable, onStart, onUpdate, onDisable, onDestroy;
+  std::function<void(Probe&)> onCreate, onEnable, onStart, onUpdate, onLate, onDisable, onDestroy;
   int updates = 0;
 
  protected:
@@ -51,7 +51,10 @@ class Probe : public Component {
     Note(tag + ".update");
     if (onUpdate) onUpdate(*this);
   }
-  void OnLateUpdate() override { Note(tag + ".late"); }
+  void OnLateUpdate() override {
+    Note(tag + ".late");
+    if (onLate) onLate(*this);
+  }
   void OnDisable() override {
     Note(tag + ".disable");
     if (onDisable) onDisable(*this);
@@ -300,6 +303,132 @@ TEST_F(LifecycleTest, UpdatesSleepAndWakeInCreationOrder) {
     World().Frame();
     Take();
   }
+}
+
+// The late pass has a sleep of its own; a sleeper woken before the late pass
+// (by an update, in the same frame) is back in that frame's late pass.
+TEST_F(LifecycleTest, LateUpdatesSleepAndWakeInCreationOrder) {
+  using Probes = std::array<Probe*, 3>;
+  struct Case {
+    const char* name;
+    std::function<void(Probes&)> setup;
+    std::function<void(Probes&, int frame)> betweenFrames;
+    std::vector<std::string> lates;    // per frame
+    std::vector<std::string> updates;  // per frame
+  };
+  auto on = [](int frame, std::function<void(Probe&)> fn) {
+    return [frame, fn, n = 0](Probe& p) mutable {
+      if (++n == frame) fn(p);
+    };
+  };
+  const Case cases[] = {
+      {"b sleeps in its late update", [&](Probes& p) { p[1]->onLate = on(1, [](Probe& b) { b.SleepLateUpdates(); }); },
+       nullptr, {"abc", "ac", "ac", "ac"}, {"abc", "abc", "abc", "abc"}},
+      {"an update wakes it: back in the same frame's late pass",
+       [&](Probes& p) {
+         p[1]->SleepLateUpdates();
+         p[2]->onUpdate = on(2, [b = p[1]](Probe&) { b->WakeLateUpdates(); });
+       },
+       nullptr, {"ac", "abc", "abc", "abc"}, {"abc", "abc", "abc", "abc"}},
+      {"a later late update wakes it: from the next frame",
+       [&](Probes& p) {
+         p[0]->SleepLateUpdates();
+         p[2]->onLate = on(2, [a = p[0]](Probe&) { a->WakeLateUpdates(); });
+       },
+       nullptr, {"bc", "bc", "abc", "abc"}, {"abc", "abc", "abc", "abc"}},
+      {"woken between frames, asleep in both passes",
+       [](Probes& p) {
+         p[0]->SleepLateUpdates();
+         p[0]->SleepUpdates();
+       },
+       [](Probes& p, int frame) {
+         if (frame == 3) p[0]->WakeLateUpdates();
+       },
+       {"bc", "bc", "abc", "abc"}, {"bc", "bc", "bc", "bc"}},
+      {"destroyed while asleep", [](Probes& p) { p[2]->SleepLateUpdates(); },
+       [](Probes& p, int frame) {
+         if (frame == 2) engine::Destroy(p[2]);
+       },
+       {"ab", "ab", "ab", "ab"}, {"abc", "ab", "ab", "ab"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probes p{};
+    std::vector<Ref<Object>> owners;
+    const char* tags[] = {"a", "b", "c"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      owners.emplace_back(World().CreateObject(tags[i]));
+      p[i] = &AddProbe(owners.back().TryGet(), tags[i]);
+    }
+    if (c.setup) c.setup(p);
+    std::vector<std::string> lates, updates;
+    for (int frame = 1; frame <= 4; ++frame) {
+      if (c.betweenFrames) c.betweenFrames(p, frame);
+      Take();
+      World().Frame();
+      std::string late, update;
+      for (const std::string& line : Take()) {
+        if (line.ends_with(".late")) late += line.substr(0, line.find('.'));
+        if (line.ends_with(".update")) update += line.substr(0, line.find('.'));
+      }
+      lates.push_back(late);
+      updates.push_back(update);
+    }
+    EXPECT_EQ(lates, c.lates);
+    EXPECT_EQ(updates, c.updates);
+    for (Ref<Object>& o : owners)
+      if (Object* alive = o.TryGet()) engine::Destroy(alive);
+    World().Frame();
+    Take();
+  }
+}
+
+// Watchers of a component's activity hear every change of IsActiveAndEnabled,
+// whatever causes it, before the component's own callback; removed ones and
+// those of a destroyed component hear nothing more.
+TEST_F(LifecycleTest, ActivityWatchersHearEveryEnableAndDisable) {
+  struct Heard {
+    const char* name;
+    static void Note(void* self, bool now) {
+      ::Note(std::string(static_cast<Heard*>(self)->name) + (now ? ".on" : ".off"));
+    }
+  };
+  Heard first{"w1"}, second{"w2"};
+  Object* parent = World().CreateObject("P");
+  Object* o = World().CreateObject("O", parent);
+  Probe& p = AddProbe(o, "a");
+  p.AddActivityWatch(&Heard::Note, &first);
+  p.AddActivityWatch(&Heard::Note, &second);
+  p.AddActivityWatch(&Heard::Note, &first);  // kept once
+  Take();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    Log heard;
+  };
+  const Case cases[] = {
+      {"disabled", [&] { p.SetEnabled(false); }, {"w1.off", "w2.off", "a.disable"}},
+      {"disabled again", [&] { p.SetEnabled(false); }, {}},
+      {"enabled", [&] { p.SetEnabled(true); }, {"w1.on", "w2.on", "a.enable"}},
+      {"parent switched off", [&] { parent->SetActive(false); }, {"w1.off", "w2.off", "a.disable"}},
+      {"enabled while the parent is off", [&] { p.SetEnabled(false), p.SetEnabled(true); }, {}},
+      {"parent switched on", [&] { parent->SetActive(true); }, {"w1.on", "w2.on", "a.enable"}},
+      {"one watch removed", [&] { p.RemoveActivityWatch(&Heard::Note, &first), p.SetEnabled(false); },
+       {"w2.off", "a.disable"}},
+      {"enabled with one watch", [&] { p.SetEnabled(true); }, {"w2.on", "a.enable"}},
+      {"destroyed", [&] { World().Destroy(o); }, {"w2.off", "a.disable", "a.destroy"}},
+  };
+  for (const Case& k : cases) {
+    k.act();
+    EXPECT_EQ(Take(), k.heard) << k.what;
+  }
+  World().Frame();
+  Take();
+  // A new component may take the freed memory: it inherits no watch.
+  Object* again = World().CreateObject("Again");
+  Probe& q = AddProbe(again, "b");
+  q.SetEnabled(false);
+  EXPECT_EQ(Take(), (Log{"b.create", "b.enable", "b.disable"}));
 }
 
 TEST_F(LifecycleTest, DestroyDuringCallbackTakesEffectAtEndOfStage) {

@@ -214,6 +214,57 @@ TEST_F(TransformCacheTest, TheWorldVersionMovesWithAnyChangeAboveAndNotWithReads
   }
 }
 
+// The flag watcher and any number of call watchers hear exactly the moves the
+// world version shows, each armed again by a read; a removed one hears nothing.
+TEST_F(TransformCacheTest, EveryMoveWatcherHearsWhatMovesTheWorldPose) {
+  struct Heard {
+    int calls = 0;
+    static void Note(void* self) { ++static_cast<Heard*>(self)->calls; }
+  };
+  Heard first, second, removed;
+  bool flag = false;
+  const Transform& t = c->Tf();
+  t.WatchMoves(&flag);
+  t.AddMoveWatch(&Heard::Note, &first);
+  t.AddMoveWatch(&Heard::Note, &second);
+  t.AddMoveWatch(&Heard::Note, &second);  // kept once
+  t.AddMoveWatch(&Heard::Note, &removed);
+  t.RemoveMoveWatch(&Heard::Note, &removed);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"reads", [&] { (void)d->Tf().Position(), (void)c->Tf().Rotation(); }},
+      {"a sibling moved", [&] { sibling->Tf().SetLocalPosition({1, 1, 1}); }},
+      {"a child of it moved", [&] { d->Tf().SetLocalPosition({1, 1, 1}); }},
+      {"a write of the same pose", [&] { c->Tf().SetLocalPosition(c->Tf().LocalPosition()); }},
+      {"its own local pose", [&] { c->Tf().SetLocalScale({2, 2, 2}); }},
+      {"the root moved", [&] { root->Tf().SetLocalPosition({0, 1, 0}); }},
+      {"an ancestor reparented", [&] { b->SetParent(other, true); }},
+      {"the new parent turned", [&] { other->Tf().SetLocalEulerAngles({0, 5, 0}); }},
+      {"two writes after one read", [&] {
+         root->Tf().SetLocalPosition({0, 2, 0});
+         root->Tf().SetLocalPosition({0, 3, 0});
+       }},
+  };
+  for (const Case& k : cases) {
+    flag = false;
+    first.calls = second.calls = 0;
+    const auto before = t.WorldVersion();  // the read that arms the watch
+    k.act();
+    const int moves = t.WorldVersion() != before ? 1 : 0;
+    EXPECT_EQ(flag, moves == 1) << k.what;
+    EXPECT_EQ(first.calls, moves) << k.what;
+    EXPECT_EQ(second.calls, moves) << k.what;
+  }
+  EXPECT_EQ(removed.calls, 0);
+  EXPECT_EQ(t.MovesWatcher(), &flag);  // the flag watcher is its own slot
+  t.WatchMoves(nullptr);
+  t.RemoveMoveWatch(&Heard::Note, &first);
+  t.RemoveMoveWatch(&Heard::Note, &second);
+}
+
 TEST_F(TransformCacheTest, SplinesAndCollidersFollowAMovedParent) {
   auto& spline = World().CreateObject("route", a)->AddComponent<Spline>([](Spline& s) {
     s.SetKnots(std::vector<Vector3>{{0, 0, 0}, {0, 0, 4}});

@@ -370,7 +370,16 @@ INSTANTIATE_TEST_SUITE_P(
                       s.world.Frame(0.1);
                       s.q[2]->Agent().SetEnabled(true);
                     }},
-        QueueChange{"OffsetWritten", [](QueueScene& s) { s.q[1]->QueueOffset = 7.f; }}),
+        QueueChange{"OffsetWritten", [](QueueScene& s) { s.q[1]->QueueOffset = 7.f; }},
+        QueueChange{"CarrierTurned",
+                    [](QueueScene& s) {
+                      // Only the world pose changes, through a parent, once the member napped again.
+                      engine::Object* carrier = s.world.CreateObject("Carrier");
+                      carrier->Tf().SetPosition(s.q[2]->Tf().Position());
+                      s.q[2]->Owner().SetParent(carrier, true);
+                      s.world.Frames(30, 1.0 / 60.0);
+                      carrier->Tf().SetRotation(engine::Rotations::AngleAxis(90.f, Vector3(0, 1, 0)));
+                    }}),
     [](const ::testing::TestParamInfo<QueueChange>& info) { return std::string(info.param.name); });
 
 }  // namespace
