@@ -75,6 +75,8 @@ void Report(std::ostream& out, double t) {
 
 bool CameraDemoDone() { return g_script.done; }
 
+void ResetCameraDemo() { g_script = {}; }
+
 void BuildCameraLevel() {
   auto* camObject = engine::CreateObject("Main Camera");
   camObject->SetTag("MainCamera");

@@ -10,6 +10,8 @@
 
 namespace brio::app {
 
+// At the start of a run: the camera's report starts afresh.
+void ResetCameraDemo();
 // Inside a level's build function.
 void BuildCameraLevel();
 // After each frame: reports the joystick, the player and the camera.

@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/AdsDemo.h"
+#include "app/CameraDemo.h"
 #include "app/Content.h"
 #include "app/RepeatLimit.h"
 #include "app/SdkBoot.h"
@@ -297,6 +298,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   report.travelTo = options.travel;
   report.lastFrame = options.frames ? *options.frames : (options.seconds ? -1 : kDefaultFrames);
   out << "brio: headless run, data in " << data.string() << "\n";
+  ResetCameraDemo();
   ConfigureAdsDemo(options.dummyAds);  // the dummy providers and their patch, before the SDK's classes
   PrepareSdk();  // the SDK's classes, before the game's boot starts its configuration
   Boot(world, report, report_out);
