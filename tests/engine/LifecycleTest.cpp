@@ -112,6 +112,42 @@ class LifecycleTest : public brio::testing::EngineTest {
   }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
   std::vector<std::string> log;
+
+  using Probes = std::array<Probe*, 3>;
+  struct Passes {
+    std::vector<std::string> updates, lates;  // who ran each pass, per frame
+  };
+  // Three probes a, b, c (made in that order) over four frames: setup runs once
+  // before the first frame, betweenFrames before each frame (1-based).
+  Passes RunThreeProbes(const std::function<void(Probes&)>& setup,
+                        const std::function<void(Probes&, int frame)>& betweenFrames) {
+    Probes p{};
+    std::vector<Ref<Object>> owners;
+    const char* tags[] = {"a", "b", "c"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      owners.emplace_back(World().CreateObject(tags[i]));
+      p[i] = &AddProbe(owners.back().TryGet(), tags[i]);
+    }
+    if (setup) setup(p);
+    Passes passes;
+    for (int frame = 1; frame <= 4; ++frame) {
+      if (betweenFrames) betweenFrames(p, frame);
+      Take();
+      World().Frame();
+      std::string update, late;
+      for (const std::string& line : Take()) {
+        if (line.ends_with(".update")) update += line.substr(0, line.find('.'));
+        if (line.ends_with(".late")) late += line.substr(0, line.find('.'));
+      }
+      passes.updates.push_back(update);
+      passes.lates.push_back(late);
+    }
+    for (Ref<Object>& o : owners)
+      if (Object* alive = o.TryGet()) engine::Destroy(alive);
+    World().Frame();
+    Take();
+    return passes;
+  }
 };
 
 using Log = std::vector<std::string>;
@@ -202,7 +238,6 @@ TEST_F(LifecycleTest, UpdateOrderIsCreationOrderAndNewcomersWaitAFrame) {
 // creation-order place again. Each case scripts three probes a, b, c (made in
 // that order) and lists who updated in each of four frames.
 TEST_F(LifecycleTest, UpdatesSleepAndWakeInCreationOrder) {
-  using Probes = std::array<Probe*, 3>;
   struct Case {
     const char* name;
     std::function<void(Probes&)> setup;                 // once, before the first frame
@@ -279,36 +314,13 @@ TEST_F(LifecycleTest, UpdatesSleepAndWakeInCreationOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Probes p{};
-    std::vector<Ref<Object>> owners;
-    const char* tags[] = {"a", "b", "c"};
-    for (std::size_t i = 0; i < 3; ++i) {
-      owners.emplace_back(World().CreateObject(tags[i]));
-      p[i] = &AddProbe(owners.back().TryGet(), tags[i]);
-    }
-    if (c.setup) c.setup(p);
-    std::vector<std::string> seen;
-    for (int frame = 1; frame <= 4; ++frame) {
-      if (c.betweenFrames) c.betweenFrames(p, frame);
-      Take();
-      World().Frame();
-      std::string who;
-      for (const std::string& line : Take())
-        if (line.ends_with(".update")) who += line.substr(0, line.find('.'));
-      seen.push_back(who);
-    }
-    EXPECT_EQ(seen, c.updates);
-    for (Ref<Object>& o : owners)
-      if (Object* alive = o.TryGet()) engine::Destroy(alive);
-    World().Frame();
-    Take();
+    EXPECT_EQ(RunThreeProbes(c.setup, c.betweenFrames).updates, c.updates);
   }
 }
 
 // The late pass has a sleep of its own; a sleeper woken before the late pass
 // (by an update, in the same frame) is back in that frame's late pass.
 TEST_F(LifecycleTest, LateUpdatesSleepAndWakeInCreationOrder) {
-  using Probes = std::array<Probe*, 3>;
   struct Case {
     const char* name;
     std::function<void(Probes&)> setup;
@@ -353,33 +365,9 @@ TEST_F(LifecycleTest, LateUpdatesSleepAndWakeInCreationOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Probes p{};
-    std::vector<Ref<Object>> owners;
-    const char* tags[] = {"a", "b", "c"};
-    for (std::size_t i = 0; i < 3; ++i) {
-      owners.emplace_back(World().CreateObject(tags[i]));
-      p[i] = &AddProbe(owners.back().TryGet(), tags[i]);
-    }
-    if (c.setup) c.setup(p);
-    std::vector<std::string> lates, updates;
-    for (int frame = 1; frame <= 4; ++frame) {
-      if (c.betweenFrames) c.betweenFrames(p, frame);
-      Take();
-      World().Frame();
-      std::string late, update;
-      for (const std::string& line : Take()) {
-        if (line.ends_with(".late")) late += line.substr(0, line.find('.'));
-        if (line.ends_with(".update")) update += line.substr(0, line.find('.'));
-      }
-      lates.push_back(late);
-      updates.push_back(update);
-    }
-    EXPECT_EQ(lates, c.lates);
-    EXPECT_EQ(updates, c.updates);
-    for (Ref<Object>& o : owners)
-      if (Object* alive = o.TryGet()) engine::Destroy(alive);
-    World().Frame();
-    Take();
+    const Passes passes = RunThreeProbes(c.setup, c.betweenFrames);
+    EXPECT_EQ(passes.lates, c.lates);
+    EXPECT_EQ(passes.updates, c.updates);
   }
 }
 

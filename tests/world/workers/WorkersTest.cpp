@@ -477,6 +477,38 @@ class IdleChoiceTest : public WorkersTest, public ::testing::WithParamInterface<
 
   void Arrange() { GetParam().arrange(*this); }
   BatchWorkerSource* Change() { return GetParam().change(*this); }
+
+  // The spawner's worker waits with nothing to take, the case's change is
+  // made, and the next pass (the next frame's, or with sameFrame a later pass
+  // of the same frame) takes what a fresh worker's choice takes.
+  void ExpectTheNextPassTakesWhatAFreshChoiceTakes(bool sameFrame) {
+    bun = Kind("Bun");
+    cake = Kind("Cake");
+    prototype = &Template({bun}, 3);
+    Arrange();
+    auto& spawner = Spawner(*prototype, 1);
+    World().Frames(3, kStep);
+    ASSERT_EQ(spawner.Current().size(), 1u);
+    worker = spawner.Current()[0].TryGet();
+    if (sameFrame) spawner.Tick();  // a later pass of the last frame
+    ASSERT_TRUE(Collecting(*worker));
+    EXPECT_EQ(Claimed(*worker), nullptr);  // nothing to take yet
+
+    BatchWorkerSource* expected = Change();
+    if (sameFrame) {
+      spawner.Tick();
+    } else {
+      World().Frame(kStep);
+    }
+    EXPECT_EQ(Claimed(*worker), expected);
+
+    worker->Owner().SetActive(false);  // lets go of its claim
+    ASSERT_EQ(expected->CurrentWorker(), nullptr);
+    auto& fresh = Loose(*prototype, {0, 0, 0});
+    fresh.TickUpdate();
+    EXPECT_EQ(Claimed(fresh), expected);
+    ExpectNoErrors();
+  }
 };
 
 const IdleChange kIdleChanges[] = {
@@ -571,55 +603,14 @@ const IdleChange kIdleChanges[] = {
 };
 
 TEST_P(IdleChoiceTest, AfterTheChangeTheIdleWorkerTakesWhatAFreshChoiceTakes) {
-  bun = Kind("Bun");
-  cake = Kind("Cake");
-  prototype = &Template({bun}, 3);
-  Arrange();
-  auto& spawner = Spawner(*prototype, 1);
-  World().Frames(3, kStep);
-  ASSERT_EQ(spawner.Current().size(), 1u);
-  worker = spawner.Current()[0].TryGet();
-  ASSERT_TRUE(Collecting(*worker));
-  EXPECT_EQ(Claimed(*worker), nullptr);  // nothing to take yet
-
-  BatchWorkerSource* expected = Change();
-  World().Frame(kStep);
-  EXPECT_EQ(Claimed(*worker), expected);
-
-  worker->Owner().SetActive(false);  // lets go of its claim
-  ASSERT_EQ(expected->CurrentWorker(), nullptr);
-  auto& fresh = Loose(*prototype, {0, 0, 0});
-  fresh.TickUpdate();
-  EXPECT_EQ(Claimed(fresh), expected);
-  ExpectNoErrors();
+  ExpectTheNextPassTakesWhatAFreshChoiceTakes(false);
 }
 
 // The spawners' passes of one frame share their answers: the same change made
 // between two passes of one frame reaches the second.
 TEST_P(IdleChoiceTest, AfterAChangeBetweenTwoPassesOfOneFrameTheIdleWorkerTakesWhatAFreshChoiceTakes) {
   if (GetParam().kindChange) GTEST_SKIP() << "a pile's kind is read again each frame";
-  bun = Kind("Bun");
-  cake = Kind("Cake");
-  prototype = &Template({bun}, 3);
-  Arrange();
-  auto& spawner = Spawner(*prototype, 1);
-  World().Frames(3, kStep);
-  ASSERT_EQ(spawner.Current().size(), 1u);
-  worker = spawner.Current()[0].TryGet();
-  spawner.Tick();  // a later pass of the last frame
-  ASSERT_TRUE(Collecting(*worker));
-  EXPECT_EQ(Claimed(*worker), nullptr);
-
-  BatchWorkerSource* expected = Change();
-  spawner.Tick();
-  EXPECT_EQ(Claimed(*worker), expected);
-
-  worker->Owner().SetActive(false);
-  ASSERT_EQ(expected->CurrentWorker(), nullptr);
-  auto& fresh = Loose(*prototype, {0, 0, 0});
-  fresh.TickUpdate();
-  EXPECT_EQ(Claimed(fresh), expected);
-  ExpectNoErrors();
+  ExpectTheNextPassTakesWhatAFreshChoiceTakes(true);
 }
 
 // Room lost between two passes of one frame counts too: the kind is no longer
