@@ -14,6 +14,16 @@
 namespace engine {
 namespace {
 
+// The owner's first rectangle, kept in `kept` while it lives.
+RectTransform* KeptRect(const Component& c, Ref<RectTransform>& kept) {
+  RectTransform* rt = kept.TryGet();
+  if (rt == nullptr) {
+    rt = c.GetComponent<RectTransform>();
+    if (rt != nullptr) kept = rt;
+  }
+  return rt;
+}
+
 // What the walk up from a graphic reads of one object: its first canvas, and
 // (among its enabled ones) whether a raycaster is on, a group blocks no rays,
 // a group ignores its parents' groups.
@@ -262,12 +272,8 @@ Camera* Canvas::EventCamera() const {
 
 void Canvas::UpdateGeometry() {
   if (!IsActiveAndEnabled() || renderMode_ == RenderMode::WorldSpace || !IsRootCanvas()) return;
-  RectTransform* rt = rect_.TryGet();
-  if (rt == nullptr) {
-    rt = GetComponent<RectTransform>();
-    if (rt == nullptr) return;
-    rect_ = rt;
-  }
+  RectTransform* rt = KeptRect(*this, rect_);
+  if (rt == nullptr) return;
   const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
   const float s = scaleFactor_;
   const Vector2 size(w / s, h / s);
@@ -338,12 +344,8 @@ void SafeAreaFitter::OnDisable() {
 }
 
 void SafeAreaFitter::Apply() {
-  RectTransform* rt = rect_.TryGet();
-  if (rt == nullptr) {
-    rt = GetComponent<RectTransform>();
-    if (rt == nullptr) return;
-    rect_ = rt;
-  }
+  RectTransform* rt = KeptRect(*this, rect_);
+  if (rt == nullptr) return;
   const Rect safe = Screen::SafeArea();
   const Vector2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
   rt->SetAnchorMin(safe.Min() / screen);

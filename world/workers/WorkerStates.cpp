@@ -6,6 +6,7 @@
 #include "core/utils/Helper.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "engine/WorldLocal.h"
 #include "world/workers/ModelStackWorker.h"
 #include "world/workers/WorkerTargets.h"
 
@@ -34,11 +35,7 @@ detail::WantedKinds* g_pass = nullptr;  // main thread only
 }  // namespace
 
 namespace detail {
-WantedKinds& SharedWanted() {
-  // Never destroyed: it holds nothing that needs it, and a last pass may run late.
-  static auto* shared = new WantedKinds();
-  return *shared;
-}
+WantedKinds& SharedWanted() { return engine::WorldLocal<WantedKinds>::Get(); }
 
 WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();

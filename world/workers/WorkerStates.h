@@ -98,7 +98,7 @@ struct WantedKinds {
   Key key;                   // what the answers were worked out under
   engine::InstanceId keeper;  // the spawner whose pass worked them out; they die with it
 };
-// The cache the spawners' passes share.
+// The cache the spawners' passes share; it lives with the world.
 WantedKinds& SharedWanted();
 
 class WantedPass {
