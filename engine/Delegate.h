@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/Cast.h"
 #include "engine/Instance.h"
 
 namespace engine {
@@ -38,7 +39,7 @@ engine::InstanceId InstanceIdOf(const C* p) {
   if constexpr (std::is_base_of_v<engine::Instance, C>) {
     return static_cast<const engine::Instance*>(p)->Id();
   } else if constexpr (std::is_polymorphic_v<C>) {
-    if (auto* inst = dynamic_cast<const engine::Instance*>(p)) return inst->Id();
+    if (auto* inst = engine::FastCast<const engine::Instance>(p)) return inst->Id();
     return {};
   } else {
     return {};

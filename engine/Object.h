@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Cast.h"
 #include "engine/Component.h"
 #include "engine/Instance.h"
 
@@ -80,7 +81,7 @@ class Object final : public Instance {
   T* GetComponent() const {
     for (auto& c : components_)
       if (c->destroyed_ == false)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = FastCast<T>(c.get())) return t;
     return nullptr;
   }
   // f(T&) for each component GetComponents<T> would list, without the list.
@@ -88,7 +89,7 @@ class Object final : public Instance {
   void ForEachComponent(F&& f) const {
     for (auto& c : components_)
       if (c->destroyed_ == false)
-        if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+        if (auto* t = FastCast<T>(c.get())) f(*t);
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -164,7 +165,7 @@ class Object final : public Instance {
   void AppendComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (c->destroyed_ == false)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = FastCast<T>(c.get())) out.push_back(t);
   }
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool includeSelf) const {

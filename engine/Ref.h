@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/Cast.h"
 #include "engine/Errors.h"
 #include "engine/Instance.h"
 #include "engine/TypeName.h"
@@ -63,7 +64,7 @@ class Ref {
     if constexpr (std::is_base_of_v<Instance, T>) {
       inst = static_cast<const Instance*>(p);
     } else {
-      inst = dynamic_cast<const Instance*>(p);
+      inst = FastCast<const Instance>(p);
     }
     if (inst == nullptr) throw InvalidOperationError("Ref to something that is not an engine instance");
     id_ = inst->Id();
@@ -86,7 +87,7 @@ Ref<U> RefCast(const Ref<T>& r) {
     if constexpr (std::is_convertible_v<T*, U*>) {
       return Ref<U>(static_cast<U*>(p));
     } else {
-      return Ref<U>(dynamic_cast<U*>(p));
+      return Ref<U>(FastCast<U>(p));
     }
   }
   return {};

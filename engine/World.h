@@ -380,7 +380,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   for (Object* o : World::Get().AllObjects(includeInactive))
     for (auto& c : o->Components())
       if (!c->IsPendingDestroy())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = FastCast<T>(c.get())) out.push_back(t);
   return out;
 }
 template <class T>
