@@ -93,6 +93,8 @@ using detail::AgentEntry;
 using detail::NavSystem;
 
 NavSystem& Nav() { return WorldLocal<NavSystem>::Get(); }
+// The agent's system while it is enabled, without the world lookup.
+NavSystem& NavOf(NavSystem* known) { return known != nullptr ? *known : Nav(); }
 
 float Horizontal(const Vector3& a, const Vector3& b) {
   const float dx = b.x - a.x, dz = b.z - a.z;
@@ -199,7 +201,7 @@ void NavAgent::SyncFromTransform() {
     return;
   }
   Wake();
-  const NavSystem& sys = Nav();
+  const NavSystem& sys = NavOf(system_);
   position_ = sys.Clamp(p);
   onArea_ = true;
   lastWritten_ = p;  // the transform keeps what was written until the agent walks
@@ -221,7 +223,7 @@ bool NavAgent::SetDestination(const Vector3& target) {
   }
   SyncFromTransform();
   if (askedArea_ != g_areaChanges || std::memcmp(&target, &askedTarget_, sizeof target) != 0) {
-    destination_ = Nav().Clamp(target);
+    destination_ = NavOf(system_).Clamp(target);
     askedTarget_ = target;
     askedArea_ = g_areaChanges;
     Wake();
@@ -263,7 +265,7 @@ void NavAgent::Move(const Vector3& offset) {
     return;
   }
   SyncFromTransform();
-  position_ = Nav().Clamp({position_.x + offset.x, position_.y, position_.z + offset.z});
+  position_ = NavOf(system_).Clamp({position_.x + offset.x, position_.y, position_.z + offset.z});
   Wake();
   WriteTransform();
 }
@@ -296,7 +298,7 @@ void NavAgent::Step(float dt) {
     const Vector3 dir{(destination_.x - position_.x) / h, 0.f, (destination_.z - position_.z) / h};
     next = {position_.x + dir.x * step, destination_.y, position_.z + dir.z * step};
   }
-  next = Nav().Clamp(next);
+  next = NavOf(system_).Clamp(next);
   velocity_ = {(next.x - position_.x) / dt, 0.f, (next.z - position_.z) / dt};
   position_ = next;
   WriteTransform();

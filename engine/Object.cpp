@@ -94,6 +94,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
   auto& old = SiblingList();
   old.erase(std::remove(old.begin(), old.end(), this), old.end());
   parent_ = parent;
+  transform_->parent_ = parent != nullptr ? parent->transform_ : nullptr;
   RefreshActiveInHierarchy();
   Scene* scene = parent != nullptr ? parent->scene_ : scene_;
   if (parent != nullptr) {

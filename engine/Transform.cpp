@@ -17,11 +17,6 @@ bool Same(const T& a, const T& b) {
 }
 }  // namespace
 
-Transform* Transform::Parent() const {
-  Object* p = Owner().Parent();
-  return p != nullptr ? &p->Tf() : nullptr;
-}
-
 // Writes that change nothing keep the caches (agents and queues write their
 // pose every frame, often the same).
 void Transform::SetLocalRotation(const Quaternion& q) {
@@ -41,22 +36,22 @@ void Transform::TrackChain() const {
 }
 
 void Transform::InvalidateWorld() const {
+  // An untracked transform has no cache below it to drop, and its watcher was
+  // told when it was untracked.
+  if (!tracked_) return;
+  DropWorld();
+  const std::vector<Object*>& children = Owner().Children();
+  if (children.empty()) return;  // most writes: no stack to set up
   // Children are visited from an explicit stack (hierarchies can be deep), kept
   // between calls so that a pose write does not allocate.
   thread_local std::vector<const Transform*> stack;
   stack.clear();
-  stack.push_back(this);
+  for (const Object* c : children) stack.push_back(&c->Tf());
   while (!stack.empty()) {
     const Transform* t = stack.back();
     stack.pop_back();
-    // An untracked transform has no cache below it to drop, and its watcher
-    // was told when it was untracked.
     if (!t->tracked_) continue;
-    t->tracked_ = false;
-    t->cached_ = 0;
-    ++t->worldVersion_;
-    if (t->moveFlag_ != nullptr) *t->moveFlag_ = true;
-    for (const MoveWatch& w : t->moveWatches_) w.fn(w.context);
+    t->DropWorld();
     for (const Object* c : t->Owner().Children()) stack.push_back(&c->Tf());
   }
 }

@@ -67,7 +67,7 @@ class Transform : public Component {
   glm::mat4 LocalToWorldMatrix() const;
   glm::mat4 WorldToLocalMatrix() const;
 
-  Transform* Parent() const;
+  Transform* Parent() const { return parent_; }
 
   void CopySettingsFrom(const Component& src, const CloneMap& map) override;
 
@@ -111,6 +111,14 @@ class Transform : public Component {
   }
   // Drops the world caches of this transform and every descendant holding one.
   void InvalidateWorld() const;
+  // Drops this transform's own caches and tells its watchers.
+  void DropWorld() const {
+    tracked_ = false;
+    cached_ = 0;
+    ++worldVersion_;
+    if (moveFlag_ != nullptr) *moveFlag_ = true;
+    for (const MoveWatch& w : moveWatches_) w.fn(w.context);
+  }
   // Marks this transform and its ancestors as holding caches, which a later
   // write above must drop. Invariant: a tracked transform's parent is tracked,
   // so the drop stops at the first untracked one.
@@ -132,6 +140,9 @@ class Transform : public Component {
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
   std::uint32_t version_ = 0;
+  // The owner's parent's transform, kept by Object and World with the
+  // parent link: read on every world-space ask up the chain.
+  Transform* parent_ = nullptr;
 
   // World caches; valid where `cached_` has the bit.
   mutable std::uint32_t worldVersion_ = 0;

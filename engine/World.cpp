@@ -358,6 +358,7 @@ Object* World::NewObject(std::string name, Object* parent, bool isTemplate) {
   o->components_.push_back(std::move(t));
   if (parent != nullptr) {
     o->parent_ = parent;
+    o->transform_->parent_ = parent->transform_;
     o->scene_ = parent->scene_;
     parent->children_.push_back(o);
   } else {

@@ -68,6 +68,7 @@ void World::DetachFromParent(Object* o) {
     auto& ch = o->parent_->children_;
     ch.erase(std::remove(ch.begin(), ch.end(), o), ch.end());
     o->parent_ = nullptr;
+    o->transform_->parent_ = nullptr;
     o->RefreshActiveInHierarchy();
     o->transform_->InvalidateWorld();
   } else if (o->scene_ != nullptr) {

@@ -180,6 +180,31 @@ TEST_F(TransformCacheTest, ADeepChainFollowsItsRoot) {
   EXPECT_FLOAT_EQ(chain.back()->Tf().Position().y, 7.f);
 }
 
+// The transform's own parent link follows every change of the object tree.
+TEST_F(TransformCacheTest, TheParentTransformFollowsEveryChangeOfTheTree) {
+  const std::vector<std::pair<std::string, std::function<void()>>> changes{
+      {"made", [] {}},
+      {"a reparenting that keeps the local pose", [&] { b->SetParent(other, false); }},
+      {"a reparenting that keeps the world pose", [&] { b->SetParent(sibling, true); }},
+      {"to the scene root", [&] { c->SetParent(nullptr, false); }},
+      {"a root put under another root", [&] { root->SetParent(other, true); }},
+      {"a copy of a subtree", [&] { World().Instantiate(b, a); }},
+      {"a copy as a root", [&] { World().Instantiate(c); }},
+      {"a link with children destroyed", [&] { World().DestroyNow(sibling); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    for (const Object* o : World().AllObjects(true)) {
+      const Transform* want = o->Parent() != nullptr ? &o->Parent()->Tf() : nullptr;
+      EXPECT_EQ(o->Tf().Parent(), want) << what << ": " << o->Path();
+      ExpectFresh(*o, what);
+    }
+  }
+  // Until the end of the frame the destroyed link reads as a root.
+  EXPECT_EQ(sibling->Tf().Parent(), nullptr);
+  EXPECT_EQ(sibling->Tf().Position(), sibling->Tf().LocalPosition());
+}
+
 TEST_F(TransformCacheTest, DestroyingAMiddleLinkLeavesTheRestRight) {
   ReadAll();
   World().DestroyNow(b);
