@@ -326,6 +326,31 @@ bool MayHit(const Bounds& b, const Ray& ray, float maxDistance) {
   return !(tmin > maxDistance + slack);
 }
 
+// True when the ray starts beyond one face of the world box by a clear gap and
+// never heads back towards it, on a pose whose rounding stays far below that
+// gap: IntersectRay misses then too, so its inverse matrix need not be formed.
+// The usual case is a vehicle's ray ahead, starting just in front of its own box.
+bool Separated(const Bounds& b, const Ray& ray, const Transform& tf) {
+  float reach = 1.f;
+  for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(b.center[i]), b.extents[i], std::fabs(ray.origin[i])});
+  const float gap = 1e-4f * reach;
+  bool apart = false;
+  for (int i = 0; i < 3 && !apart; ++i) {
+    const float o = ray.origin[i], d = ray.direction[i];
+    apart = (o > b.center[i] + b.extents[i] + gap && d >= 0.f) || (o < b.center[i] - b.extents[i] - gap && d <= 0.f);
+  }
+  if (!apart) return false;
+  // The condition number of the linear part is at most |A|^3 / |det A|
+  // (Frobenius norm), under 6 for a turn with a near-even scale: only there is
+  // the inverse's rounding surely small against the gap. In double, so that
+  // neither side overflows.
+  const glm::mat4 m = tf.LocalToWorldMatrix();
+  const glm::dmat3 a{glm::mat3(m)};
+  const double det = glm::determinant(a);
+  const double f2 = glm::dot(a[0], a[0]) + glm::dot(a[1], a[1]) + glm::dot(a[2], a[2]);
+  return det != 0.0 && f2 * f2 * f2 <= 36.0 * det * det;
+}
+
 // The part of space a ray can reach within a distance, as an axis-aligned box
 // (unbounded along the ray's way when the distance is).
 struct Reach {
@@ -561,6 +586,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
     if (!mask.Includes(c->Owner().Layer())) continue;
     // Bounds() is the slot's box while the collider is live, and empty otherwise.
     if (!c->IsLive() || !MayHit(slot.bounds, r, best ? best->distance : maxDistance)) continue;
+    if (Separated(slot.bounds, r, c->GetTransform())) continue;
     Vector3 n;
     auto t = c->IntersectRay(r, maxDistance, &n);
     if (!t) continue;
