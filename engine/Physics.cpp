@@ -426,10 +426,12 @@ engine::Bounds Collider::Bounds() const {
 }
 
 engine::Bounds Collider::WorldBox() const {
-  Vector3 c, s;
-  LocalBox(c, s);
   const Transform& tf = GetTransform();
   const std::uint32_t version = tf.WorldVersion();
+  if (hasBounds_ && version == boundsVersion_ && boundsBoxWrites_ == boxWrites_) return bounds_;
+  Vector3 c, s;
+  LocalBox(c, s);
+  boundsBoxWrites_ = boxWrites_;
   if (hasBounds_ && version == boundsVersion_ && c == boundsCenter_ && s == boundsSize_) return bounds_;
   const Vector3 h = glm::abs(s) * 0.5f;
   const glm::mat4 m = tf.LocalToWorldMatrix();
@@ -551,9 +553,10 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   std::optional<RaycastHit> best;
   sys->Refresh([](const Collider& c) { return c.WorldBox(); });
   Reach reach(r, maxDistance);
-  // The grid only skips colliders the ray surely misses, and the rest are
-  // asked in enable order as they always were, so the answer is that of asking
-  // every collider. A slot that Touches() the reach with margin e = max of the
+  // The grid only skips colliders the ray surely misses, and of the rest the
+  // nearest hit wins, a tie going to the one enabled first, so the answer is
+  // that of asking every collider in enable order whatever order they are
+  // asked in (the skips below only drop colliders that cannot come nearer). A slot that Touches() the reach with margin e = max of the
   // two margins has its box widened by e meeting the reach, or the reach
   // widened by e meeting its box; each side is listed widened by twice its own
   // margin, which also covers the rounding of those sums, so the two rects share
@@ -565,7 +568,15 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   int x0, z0, x1, z1;
   const bool local = g.Rect(reach.lo.x - e, reach.lo.z - e, reach.hi.x + e, reach.hi.z + e, x0, z0, x1, z1) &&
                      (x1 - x0 + 1) * (z1 - z0 + 1) * 2 <= g.nx * g.nz;
-  if (local) {
+  // The candidates: one cell's list as it stands when the ray lies in one cell
+  // (the usual short ray), else the cells' lists merged in enable order.
+  const std::uint32_t* list = nullptr;
+  std::size_t count = sys->slots.size();
+  if (local && g.wide.empty() && x0 == x1 && z0 == z1) {
+    const auto& cell = g.Cell(x0, z0);
+    list = cell.data();
+    count = cell.size();
+  } else if (local) {
     found = g.wide;
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x) {
@@ -574,12 +585,14 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
       }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    list = found.data();
+    count = found.size();
   }
   Slot* const slots = sys->slots.data();
+  std::size_t bestIndex = 0;
   // Nothing below adds or removes colliders.
-  const std::size_t count = local ? found.size() : sys->slots.size();
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t i = local ? found[k] : k;
+    const std::size_t i = list != nullptr ? list[k] : k;
     const Slot& slot = slots[i];
     if (!reach.Touches(slot)) continue;
     Collider* c = sys->colliders[i];
@@ -590,7 +603,8 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
     Vector3 n;
     auto t = c->IntersectRay(r, maxDistance, &n);
     if (!t) continue;
-    if (best && !(*t < best->distance)) continue;  // ties: the earlier collider
+    // Ties: the earlier collider. A cell's list is in no particular order.
+    if (best && (*t > best->distance || (*t == best->distance && i > bestIndex))) continue;
     RaycastHit hit;
     hit.collider = c;
     hit.object = &c->Owner();
@@ -598,6 +612,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
     hit.point = r.GetPoint(*t);
     hit.normal = n;
     best = hit;
+    bestIndex = i;
     reach = Reach(r, hit.distance);
   }
   return best;

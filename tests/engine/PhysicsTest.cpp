@@ -143,6 +143,42 @@ TEST_F(PhysicsTest, RaycastHitsTheNearestAndSkipsLayerTwoByDefault) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
 }
 
+// Two boxes the ray meets at the same distance: the one enabled first wins,
+// also once moves have left them listed the other way round near the ray.
+TEST_F(PhysicsTest, RaysTiedBetweenBoxesGoToTheFirstEnabled) {
+  Box("CornerA", {-50, 0, -50});
+  Box("CornerB", {50, 0, 50});
+  // The pair and the ray lie well inside one cell of the rays' grid.
+  const Vector3 at{3, 0, 4};
+  BoxCollider& first = Box("First", at);
+  BoxCollider& second = Box("Second", at);
+  struct Case {
+    const char* what;
+    Vector3 secondAt;
+    const BoxCollider* want;
+  };
+  const Case cases[] = {
+      {"side by side", at, &first},
+      {"the second nearer", at - Vector3(0, 0, 0.25f), &second},
+      {"side by side again", at, &first},
+  };
+  for (const Case& c : cases) {
+    auto placeOf = [&](const BoxCollider* b) { return b == &second ? c.secondAt : at; };
+    second.GetTransform().SetPosition(c.secondAt);
+    for (BoxCollider* moved : {&first, &second}) {
+      // Away and back: the moved box is listed again, after the other one.
+      moved->GetTransform().SetPosition({20, 0, 20});
+      const auto other = Physics::Raycast({3, 0, 1}, {0, 0, 1}, 5.f);
+      ASSERT_TRUE(other) << c.what;
+      EXPECT_NE(other->collider.TryGet(), moved) << c.what;
+      moved->GetTransform().SetPosition(placeOf(moved));
+      const auto hit = Physics::Raycast({3, 0, 1}, {0, 0, 1}, 5.f);
+      ASSERT_TRUE(hit) << c.what;
+      EXPECT_EQ(hit->collider.TryGet(), c.want) << c.what << ", " << moved->Name() << " moved";
+    }
+  }
+}
+
 TEST_F(PhysicsTest, RayStartingInsideOrOnAColliderDoesNotHitIt) {
   BoxCollider& self = Box("Vehicle", {0, 0, 0}, {2, 2, 2});
   BoxCollider& ahead = Box("Ahead", {0, 0, 4}, {2, 2, 2});
