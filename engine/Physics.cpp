@@ -326,6 +326,31 @@ bool MayHit(const Bounds& b, const Ray& ray, float maxDistance) {
   return !(tmin > maxDistance + slack);
 }
 
+// True when the ray starts beyond one face of the world box by a clear gap and
+// never heads back towards it, on a pose whose rounding stays far below that
+// gap: IntersectRay misses then too, so its inverse matrix need not be formed.
+// The usual case is a vehicle's ray ahead, starting just in front of its own box.
+bool Separated(const Bounds& b, const Ray& ray, const Transform& tf) {
+  float reach = 1.f;
+  for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(b.center[i]), b.extents[i], std::fabs(ray.origin[i])});
+  const float gap = 1e-4f * reach;
+  bool apart = false;
+  for (int i = 0; i < 3 && !apart; ++i) {
+    const float o = ray.origin[i], d = ray.direction[i];
+    apart = (o > b.center[i] + b.extents[i] + gap && d >= 0.f) || (o < b.center[i] - b.extents[i] - gap && d <= 0.f);
+  }
+  if (!apart) return false;
+  // The condition number of the linear part is at most |A|^3 / |det A|
+  // (Frobenius norm), under 6 for a turn with a near-even scale: only there is
+  // the inverse's rounding surely small against the gap. In double, so that
+  // neither side overflows.
+  const glm::mat4 m = tf.LocalToWorldMatrix();
+  const glm::dmat3 a{glm::mat3(m)};
+  const double det = glm::determinant(a);
+  const double f2 = glm::dot(a[0], a[0]) + glm::dot(a[1], a[1]) + glm::dot(a[2], a[2]);
+  return det != 0.0 && f2 * f2 * f2 <= 36.0 * det * det;
+}
+
 // The part of space a ray can reach within a distance, as an axis-aligned box
 // (unbounded along the ray's way when the distance is).
 struct Reach {
@@ -401,10 +426,12 @@ engine::Bounds Collider::Bounds() const {
 }
 
 engine::Bounds Collider::WorldBox() const {
-  Vector3 c, s;
-  LocalBox(c, s);
   const Transform& tf = GetTransform();
   const std::uint32_t version = tf.WorldVersion();
+  if (hasBounds_ && version == boundsVersion_ && boundsBoxWrites_ == boxWrites_) return bounds_;
+  Vector3 c, s;
+  LocalBox(c, s);
+  boundsBoxWrites_ = boxWrites_;
   if (hasBounds_ && version == boundsVersion_ && c == boundsCenter_ && s == boundsSize_) return bounds_;
   const Vector3 h = glm::abs(s) * 0.5f;
   const glm::mat4 m = tf.LocalToWorldMatrix();
@@ -526,9 +553,10 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   std::optional<RaycastHit> best;
   sys->Refresh([](const Collider& c) { return c.WorldBox(); });
   Reach reach(r, maxDistance);
-  // The grid only skips colliders the ray surely misses, and the rest are
-  // asked in enable order as they always were, so the answer is that of asking
-  // every collider. A slot that Touches() the reach with margin e = max of the
+  // The grid only skips colliders the ray surely misses, and of the rest the
+  // nearest hit wins, a tie going to the one enabled first, so the answer is
+  // that of asking every collider in enable order whatever order they are
+  // asked in (the skips below only drop colliders that cannot come nearer). A slot that Touches() the reach with margin e = max of the
   // two margins has its box widened by e meeting the reach, or the reach
   // widened by e meeting its box; each side is listed widened by twice its own
   // margin, which also covers the rounding of those sums, so the two rects share
@@ -540,7 +568,15 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   int x0, z0, x1, z1;
   const bool local = g.Rect(reach.lo.x - e, reach.lo.z - e, reach.hi.x + e, reach.hi.z + e, x0, z0, x1, z1) &&
                      (x1 - x0 + 1) * (z1 - z0 + 1) * 2 <= g.nx * g.nz;
-  if (local) {
+  // The candidates: one cell's list as it stands when the ray lies in one cell
+  // (the usual short ray), else the cells' lists merged in enable order.
+  const std::uint32_t* list = nullptr;
+  std::size_t count = sys->slots.size();
+  if (local && g.wide.empty() && x0 == x1 && z0 == z1) {
+    const auto& cell = g.Cell(x0, z0);
+    list = cell.data();
+    count = cell.size();
+  } else if (local) {
     found = g.wide;
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x) {
@@ -549,22 +585,26 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
       }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    list = found.data();
+    count = found.size();
   }
   Slot* const slots = sys->slots.data();
+  std::size_t bestIndex = 0;
   // Nothing below adds or removes colliders.
-  const std::size_t count = local ? found.size() : sys->slots.size();
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t i = local ? found[k] : k;
+    const std::size_t i = list != nullptr ? list[k] : k;
     const Slot& slot = slots[i];
     if (!reach.Touches(slot)) continue;
     Collider* c = sys->colliders[i];
     if (!mask.Includes(c->Owner().Layer())) continue;
     // Bounds() is the slot's box while the collider is live, and empty otherwise.
     if (!c->IsLive() || !MayHit(slot.bounds, r, best ? best->distance : maxDistance)) continue;
+    if (Separated(slot.bounds, r, c->GetTransform())) continue;
     Vector3 n;
     auto t = c->IntersectRay(r, maxDistance, &n);
     if (!t) continue;
-    if (best && !(*t < best->distance)) continue;  // ties: the earlier collider
+    // Ties: the earlier collider. A cell's list is in no particular order.
+    if (best && (*t > best->distance || (*t == best->distance && i > bestIndex))) continue;
     RaycastHit hit;
     hit.collider = c;
     hit.object = &c->Owner();
@@ -572,6 +612,7 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
     hit.point = r.GetPoint(*t);
     hit.normal = n;
     best = hit;
+    bestIndex = i;
     reach = Reach(r, hit.distance);
   }
   return best;

@@ -80,6 +80,9 @@ class Collider : public Component {
   bool isTrigger_ = false;
   mutable bool hasBounds_ = false;
   mutable std::uint32_t boundsVersion_ = 0;  // the transform's WorldVersion() for bounds_
+  // BoxWrites() when the local box was last seen to be boundsCenter_, boundsSize_:
+  // while it holds, the box need not be asked again.
+  mutable std::uint64_t boundsBoxWrites_ = 0;
   mutable Vector3 boundsCenter_{0, 0, 0}, boundsSize_{0, 0, 0};
   mutable engine::Bounds bounds_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -141,6 +143,42 @@ TEST_F(PhysicsTest, RaycastHitsTheNearestAndSkipsLayerTwoByDefault) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
 }
 
+// Two boxes the ray meets at the same distance: the one enabled first wins,
+// also once moves have left them listed the other way round near the ray.
+TEST_F(PhysicsTest, RaysTiedBetweenBoxesGoToTheFirstEnabled) {
+  Box("CornerA", {-50, 0, -50});
+  Box("CornerB", {50, 0, 50});
+  // The pair and the ray lie well inside one cell of the rays' grid.
+  const Vector3 at{3, 0, 4};
+  BoxCollider& first = Box("First", at);
+  BoxCollider& second = Box("Second", at);
+  struct Case {
+    const char* what;
+    Vector3 secondAt;
+    const BoxCollider* want;
+  };
+  const Case cases[] = {
+      {"side by side", at, &first},
+      {"the second nearer", at - Vector3(0, 0, 0.25f), &second},
+      {"side by side again", at, &first},
+  };
+  for (const Case& c : cases) {
+    auto placeOf = [&](const BoxCollider* b) { return b == &second ? c.secondAt : at; };
+    second.GetTransform().SetPosition(c.secondAt);
+    for (BoxCollider* moved : {&first, &second}) {
+      // Away and back: the moved box is listed again, after the other one.
+      moved->GetTransform().SetPosition({20, 0, 20});
+      const auto other = Physics::Raycast({3, 0, 1}, {0, 0, 1}, 5.f);
+      ASSERT_TRUE(other) << c.what;
+      EXPECT_NE(other->collider.TryGet(), moved) << c.what;
+      moved->GetTransform().SetPosition(placeOf(moved));
+      const auto hit = Physics::Raycast({3, 0, 1}, {0, 0, 1}, 5.f);
+      ASSERT_TRUE(hit) << c.what;
+      EXPECT_EQ(hit->collider.TryGet(), c.want) << c.what << ", " << moved->Name() << " moved";
+    }
+  }
+}
+
 TEST_F(PhysicsTest, RayStartingInsideOrOnAColliderDoesNotHitIt) {
   BoxCollider& self = Box("Vehicle", {0, 0, 0}, {2, 2, 2});
   BoxCollider& ahead = Box("Ahead", {0, 0, 4}, {2, 2, 2});
@@ -184,6 +222,23 @@ TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
   };
   BoxCollider* changed = nullptr;  // the last box touched; some rays aim at it
 
+  SystemRandom faceGen(23);
+  auto expectPlain = [&](const char* what, int k, const Vector3& origin, const Vector3& dir, float maxDistance,
+                         LayerMask mask) {
+    const Ray ray{origin, Vectors::Normalize(dir)};
+    const Collider* want = nullptr;
+    float wantDistance = 0.f;
+    for (Collider* c : Physics::LiveColliders()) {
+      if (!mask.Includes(c->Owner().Layer())) continue;
+      auto t = c->IntersectRay(ray, maxDistance);
+      if (t && (want == nullptr || *t < wantDistance)) want = c, wantDistance = *t;
+    }
+    const auto hit = Physics::Raycast(origin, dir, maxDistance, mask);
+    ASSERT_EQ(hit.has_value(), want != nullptr) << what << ", ray " << k;
+    if (!hit) return;
+    EXPECT_EQ(hit->collider.TryGet(), want) << what << ", ray " << k;
+    EXPECT_EQ(hit->distance, wantDistance) << what << ", ray " << k;
+  };
   auto castRays = [&](const char* what) {
     for (int k = 0; k < 90; ++k) {
       Vector3 origin = point(10.f);
@@ -215,19 +270,40 @@ TEST_F(PhysicsTest, RaysAnswerAsThePlainPassWhileTheSceneChanges) {
         }
       }
       const LayerMask mask = k % 2 == 0 ? LayerMask::DefaultRaycast() : LayerMask::Everything();
-      const Ray ray{origin, Vectors::Normalize(dir)};
-      const Collider* want = nullptr;
-      float wantDistance = 0.f;
-      for (Collider* c : Physics::LiveColliders()) {
-        if (!mask.Includes(c->Owner().Layer())) continue;
-        auto t = c->IntersectRay(ray, maxDistance);
-        if (t && (want == nullptr || *t < wantDistance)) want = c, wantDistance = *t;
+      expectPlain(what, k, origin, dir, maxDistance, mask);
+    }
+    // Rays from just off a face of the last box touched, heading away from it
+    // or along the face, at gaps either side of what rounding could hide: in
+    // the box's own frame (a vehicle's ray ahead of its own box) and off its
+    // world bounds. Drawn from their own numbers, so the rays above stay put.
+    if (changed == nullptr || !changed->IsLive()) return;
+    auto face = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(faceGen.NextDouble()); };
+    const Transform& tf = changed->GetTransform();
+    const Vector3 c = changed->Center(), h = glm::abs(changed->Size()) * 0.5f;
+    const Bounds b = changed->Bounds();
+    float reach = 1.f;
+    for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(b.center[i]), b.extents[i]});
+    const float gaps[] = {0.f, 1e-6f, 5e-5f, 1e-4f, 2e-4f, 1e-3f, 0.1f};
+    for (int k = 0; k < 56; ++k) {
+      const int axis = k % 3;
+      const float side = (k / 3) % 2 == 0 ? 1.f : -1.f;
+      const float gap = gaps[(k / 6) % 7];
+      Vector3 origin, dir;
+      if (k % 2 == 0) {
+        Vector3 local(c.x + face(-h.x, h.x), c.y + face(-h.y, h.y), c.z + face(-h.z, h.z));
+        local[axis] = c[axis] + side * (h[axis] + gap * (1.f + h[axis]));
+        Vector3 away(face(-1.f, 1.f), face(-1.f, 1.f), face(-1.f, 1.f));
+        away[axis] = (k / 4) % 3 == 0 ? 0.f : side * face(0.f, 1.f);  // along the face, or away
+        origin = tf.TransformPoint(local);
+        dir = tf.TransformDirection(away);
+      } else {
+        origin = b.center + Vector3(face(-1.f, 1.f), face(-1.f, 1.f), face(-1.f, 1.f)) * b.extents;
+        origin[axis] = b.center[axis] + side * (b.extents[axis] + gap * reach);
+        dir = {face(-1.f, 1.f), face(-1.f, 1.f), face(-1.f, 1.f)};
+        dir[axis] = (k / 4) % 3 == 0 ? 0.f : side * face(0.f, 1.f);
       }
-      const auto hit = Physics::Raycast(origin, dir, maxDistance, mask);
-      ASSERT_EQ(hit.has_value(), want != nullptr) << what << ", ray " << k;
-      if (!hit) continue;
-      EXPECT_EQ(hit->collider.TryGet(), want) << what << ", ray " << k;
-      EXPECT_EQ(hit->distance, wantDistance) << what << ", ray " << k;
+      const float maxDistance = k % 5 == 0 ? Physics::kInfinity : face(0.f, 6.f);
+      expectPlain(what, 1000 + k, origin, dir, maxDistance, LayerMask::Everything());
     }
   };
 
