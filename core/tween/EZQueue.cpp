@@ -18,8 +18,12 @@ namespace Core::Tween {
 namespace {
 
 struct Pool {
+  Pool() { free.reserve(127); }
   std::vector<std::unique_ptr<EZStep>> all;
-  detail::StepRing free{127};
+  // Last in, first out: the record handed out next is the one released last,
+  // still in the cache (a queue's steps are released and taken again within a
+  // frame or two).
+  std::vector<EZStep*> free;
 };
 
 // Never destroyed: queues held by other statics may return steps at exit.
@@ -33,11 +37,14 @@ Pool& ThePool() {
 EZStep* EZStepPool::Get(EZAction action, float duration) {
   Pool& pool = ThePool();
   EZStep* step = nullptr;
-  if (!pool.free.Empty()) {
-    step = pool.free.PopFront();
+  if (!pool.free.empty()) {
+    step = pool.free.back();
+    pool.free.pop_back();
   } else {
     pool.all.push_back(std::make_unique<EZStep>());
     step = pool.all.back().get();
+    // Room for every record, so that Remove never allocates.
+    if (pool.free.capacity() < pool.all.size()) pool.free.reserve(pool.all.size() * 2);
   }
   step->free_ = false;
   step->kind = EZStep::Kind::Plain;
@@ -53,10 +60,10 @@ void EZStepPool::Remove(EZStep* step) {
   step->kind = EZStep::Kind::Plain;
   step->releasePending_ = false;
   step->free_ = true;
-  ThePool().free.PushBack(step);
+  ThePool().free.push_back(step);
 }
 
-std::size_t EZStepPool::FreeCount() { return ThePool().free.Size(); }
+std::size_t EZStepPool::FreeCount() { return ThePool().free.size(); }
 std::size_t EZStepPool::CreatedCount() { return ThePool().all.size(); }
 
 // ---------------------------------------------------------------------------

@@ -82,12 +82,13 @@ class EZQueue : public std::enable_shared_from_this<EZQueue> {
   void DropAll();
   void Release(EZStep* step);
 
-  detail::StepRing queue_{13};
-  double stepOrigin_ = 0;  // real time at which the running step began
+  // What a tick reads first, together at the front.
   bool isLooped_ = false;
   bool run_ = false;
   // Bumped on every start: the ticker entry of an earlier run no longer ticks.
   std::uint64_t registration_ = 0;
+  double stepOrigin_ = 0;  // real time at which the running step began
+  detail::StepRing queue_{detail::StepRing::kInline};
 };
 
 // Ticking, for the engine hook, tests and benchmarks.

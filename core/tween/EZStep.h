@@ -39,22 +39,36 @@ namespace detail {
 
 // FIFO ring of step pointers: pop at the head and push at the tail without
 // allocating once the capacity has been reached (a looped queue does both
-// every cycle).
+// every cycle). Up to kInline pointers live in the ring itself, so that a
+// queue's tick reads its head step without a trip to a separate buffer.
 class StepRing {
  public:
-  explicit StepRing(std::size_t initialCapacity) { buf_.resize(initialCapacity == 0 ? 1 : initialCapacity); }
+  static constexpr std::size_t kInline = 8;
+
+  explicit StepRing(std::size_t initialCapacity) {
+    const std::size_t cap = initialCapacity == 0 ? 1 : initialCapacity;
+    if (cap > kInline) {
+      heap_.resize(cap, nullptr);
+      data_ = heap_.data();
+    }
+    cap_ = cap;
+  }
+  // The buffer may be the ring's own storage: never copied or moved.
+  StepRing(const StepRing&) = delete;
+  StepRing& operator=(const StepRing&) = delete;
+
   std::size_t Size() const { return size_; }
   bool Empty() const { return size_ == 0; }
-  EZStep* Front() const { return buf_[head_]; }
-  EZStep* At(std::size_t i) const { return buf_[Wrap(head_ + i)]; }
+  EZStep* Front() const { return data_[head_]; }
+  EZStep* At(std::size_t i) const { return data_[Wrap(head_ + i)]; }
   void PushBack(EZStep* s) {
-    if (size_ == buf_.size()) Grow();
-    buf_[Wrap(head_ + size_)] = s;
+    if (size_ == cap_) Grow();
+    data_[Wrap(head_ + size_)] = s;
     ++size_;
   }
   EZStep* PopFront() {
-    EZStep* s = buf_[head_];
-    buf_[head_] = nullptr;
+    EZStep* s = data_[head_];
+    data_[head_] = nullptr;
     head_ = Wrap(head_ + 1);
     --size_;
     return s;
@@ -63,21 +77,32 @@ class StepRing {
  private:
   // i < 2 x capacity here (head and offset are each below it): one compare
   // rather than a division on every push and pop.
-  std::size_t Wrap(std::size_t i) const { return i >= buf_.size() ? i - buf_.size() : i; }
+  std::size_t Wrap(std::size_t i) const { return i >= cap_ ? i - cap_ : i; }
   void Grow() {
-    std::vector<EZStep*> next(buf_.size() * 2, nullptr);
+    const std::size_t cap = cap_ * 2;
+    std::vector<EZStep*> next(cap, nullptr);
     for (std::size_t i = 0; i < size_; ++i) next[i] = At(i);
-    buf_.swap(next);
+    if (cap <= kInline) {
+      for (std::size_t i = 0; i < cap; ++i) inline_[i] = next[i];
+      data_ = inline_;
+    } else {
+      heap_.swap(next);
+      data_ = heap_.data();
+    }
+    cap_ = cap;
     head_ = 0;
   }
-  std::vector<EZStep*> buf_;
+  EZStep** data_ = inline_;
   std::size_t head_ = 0;
   std::size_t size_ = 0;
+  std::size_t cap_ = 0;
+  EZStep* inline_[kInline] = {};
+  std::vector<EZStep*> heap_;
 };
 
 }  // namespace detail
 
-// Process-wide, unbounded: 127 is only the initial capacity of the free queue.
+// Process-wide, unbounded: 127 is only the initial capacity of the free list.
 // Main thread only.
 class EZStepPool {
  public:

@@ -103,6 +103,8 @@ void ModelLootable::FlyAway(const engine::Transform& from, const engine::Ref<eng
   data_.middle = (fromPos + toPos) * 0.5f + kUp * 4.f + r * engine::Vectors::Length(r) * 2.f;
   data_.middleRotation = engine::Random::RotationUniform();
   data_.endRotation = engine::Random::RotationUniform();
+  data_.rise = TurnPath(data_.startRotation, data_.middleRotation);
+  data_.fall = TurnPath(data_.middleRotation, data_.endRotation);
   data_.end = toPos + kUp;
   data_.target = to;
   data_.vibrate = vibrate;
@@ -122,7 +124,7 @@ void ModelLootable::FlyAway(const engine::Transform& from, const engine::Ref<eng
                const float eased = d.QuadOut();
                auto& t = item->Tf();
                t.SetLocalPosition(Helper::LerpParabolic(f.start, f.middle, eased, LootableDefinition::kFlightArcHeight));
-               t.SetLocalRotation(engine::Rotations::SlerpUnclamped(f.startRotation, f.middleRotation, eased));
+               t.SetLocalRotation(f.rise.At(eased));
                t.SetLocalScale(engine::Vectors::Lerp(f.startScale, kUnit, d.Linear));
              })
       .Tween(down,
@@ -135,7 +137,7 @@ void ModelLootable::FlyAway(const engine::Transform& from, const engine::Ref<eng
                if (const engine::Transform* goal = f.target.TryGet()) f.end = goal->Position() + kUp;
                auto& t = item->Tf();
                t.SetLocalPosition(Helper::LerpParabolic(f.middle, f.end, d.QuadOutIn(), LootableDefinition::kFlightArcHeight));
-               t.SetLocalRotation(engine::Rotations::SlerpUnclamped(f.middleRotation, f.endRotation, d.Linear));
+               t.SetLocalRotation(f.fall.At(d.Linear));
                t.SetLocalScale(engine::Vectors::Lerp(kUnit, kUnit * 0.5f, d.Linear));
              })
       .Call([self](const EZData&) {

@@ -32,7 +32,18 @@ float ModelLootableBatch::BoosterFactor() {
   return booster->Active() ? boosterMultiplier : 1.f;
 }
 
-engine::Collider* ModelLootableBatch::Hitbox() { return KeepComponent(hitbox_); }
+engine::Collider* ModelLootableBatch::Hitbox() {
+  if (hitbox_.found) return hitbox_.ref.TryGet();
+  // Components are only ever added at the end of the list, so a miss holds
+  // for as long as the last component is the same one.
+  const auto& components = Owner().Components();
+  const engine::InstanceId last = components.empty() ? engine::InstanceId{} : components.back()->Id();
+  if (hitboxMissed_ && last == hitboxMissAt_) return nullptr;
+  engine::Collider* box = KeepComponent(hitbox_);
+  hitboxMissed_ = box == nullptr && !hitbox_.found;
+  hitboxMissAt_ = last;
+  return box;
+}
 
 Vector3 ModelLootableBatch::GridPos(int a, int dimB, int dimC) const {
   // A side of 0 would divide by zero: count it as one slot wide.

@@ -87,6 +87,10 @@ class ModelLootableBatch : public Core::MVVM::AViewModel {
   // Hitbox's answer once it found one (kept like ResolveComponent keeps a hit:
   // every looter asks every pile holding money on every frame).
   Kept<engine::Collider> hitbox_;
+  // A pile without a collider (a window's till) holds money for good: its miss
+  // is kept too, until a component is added to its object.
+  bool hitboxMissed_ = false;
+  engine::InstanceId hitboxMissAt_;
 };
 
 }  // namespace World::Looting
