@@ -184,13 +184,10 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   ModelStack& stack = *worker.Stack();
   const float capacity = static_cast<float>(capacityUnits);
   const bool carries = stack.Count() > 0;
-  auto& loads = scratch.loads;
-  loads.clear();
-  for (const auto& v : worker.loadVariants)
-    if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
-  auto loadsKind = [&](const StackableDefinition* kind) {
-    for (const StackableDefinition* k : loads)
-      if (k == kind) return true;
+  // `kind` lives (read through a handle this frame): a match by address is a match.
+  auto loadsKind = [&worker](const StackableDefinition* kind) {
+    for (const auto& v : worker.loadVariants)
+      if (v.RawUnchecked() == kind && v.Alive()) return true;
     return false;
   };
 
