@@ -1,7 +1,6 @@
 #include "world/workers/ModelStackWorker.h"
 
 #include <cmath>
-#include <cstdint>
 #include <memory>
 
 #include "core/mvvm/Listener.h"
@@ -80,37 +79,6 @@ void ModelStackWorker::Init(const engine::Transform& spawnPoint, engine::Transfo
   recyclePoint_ =
       recyclePoint != nullptr ? engine::Ref<engine::Transform>(recyclePoint) : engine::Ref<engine::Transform>();
   _fsm.Init(this, NewState<SWorkerStep>());
-}
-
-namespace {
-// Every cache line of [p, p + bytes).
-void Ahead(const void* p, std::size_t bytes = 1) {
-  constexpr std::uintptr_t kLine = 64;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p) & ~(kLine - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(p) + bytes;
-  for (std::uintptr_t at = begin; at < end; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
-}
-}  // namespace
-
-void ModelStackWorker::Prefetch(int level) const {
-  if (level == 0) {
-    Ahead(this, sizeof(*this));
-    return;
-  }
-  const World::Stacking::ModelStack* stack = stack_.TryGet();
-  if (level == 1) {
-    if (const engine::NavAgent* agent = agent_.TryGet()) Ahead(agent, sizeof(*agent));
-    if (_fsm.IsInitialized()) Ahead(&_fsm.State(), sizeof(SWorkerCollect));
-    if (stack != nullptr) {
-      Ahead(&stack->channelCapacity, sizeof(stack->channelCapacity));
-      Ahead(&stack->booster);
-      Ahead(&stack->Stack());
-    }
-    if (const engine::Transform* chill = chillPoint_.TryGet()) Ahead(chill, sizeof(*chill));
-    if (!loadVariants.empty()) Ahead(loadVariants.data());
-    return;
-  }
-  if (stack != nullptr && !stack->channelCapacity.levels.empty()) Ahead(stack->channelCapacity.levels.data());
 }
 
 void ModelStackWorker::TickUpdate() {

@@ -70,11 +70,6 @@ class ModelStackWorker : public Core::MVVM::AViewModel {
   void Init(const engine::Transform& spawnPoint, engine::Transform* chillPoint, engine::Transform* recyclePoint);
   // The per-frame step, called by the spawner.
   void TickUpdate();
-  // Asks the cache ahead for what the next step reads, so that the spawner's
-  // steps overlap their misses: level 0 the worker itself, 1 what it points
-  // at, 2 what those point at. Call level n once n has been asked for, a step
-  // or more earlier. Reads nothing but through live handles; changes nothing.
-  void Prefetch(int level) const;
 
   // Scratch of the states' choices, kept so that choosing allocates nothing.
   struct Scratch {

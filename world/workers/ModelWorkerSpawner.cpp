@@ -43,19 +43,8 @@ void ModelWorkerSpawner::Hire() {
 
 void ModelWorkerSpawner::Tick() {
   detail::WantedPass pass(detail::SharedWanted(), Id());
-  // The steps wait mostly on memory: the next workers' is asked for ahead.
-  auto ahead = [this](std::size_t i, int level) {
-    if (i < _current.size())
-      if (const ModelStackWorker* w = _current[i].TryGet()) w->Prefetch(level);
-  };
-  for (std::size_t i = 0; i < 3; ++i) ahead(i, 0);
-  for (std::size_t i = 0; i < 2; ++i) ahead(i, 1);
-  ahead(0, 2);
   // Indexed: a worker's step may hire (a feedback emitted from a listener).
   for (std::size_t i = 0; i < _current.size(); ++i) {
-    ahead(i + 3, 0);
-    ahead(i + 2, 1);
-    ahead(i + 1, 2);
     ModelStackWorker* worker = _current[i].TryGet();
     if (worker == nullptr) continue;
     // One worker's fault must not stop the ones hired after it.
