@@ -38,6 +38,7 @@ engine::Vector3 BatchWorkerSource::CollectPoint() {
 }
 
 void BatchWorkerSource::Lock(ModelStackWorker* worker) {
+  ++detail::g_claimsVersion;
   currentWorker_ = worker != nullptr ? engine::Ref<ModelStackWorker>(worker) : engine::Ref<ModelStackWorker>();
 }
 

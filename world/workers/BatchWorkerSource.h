@@ -43,7 +43,10 @@ class BatchWorkerSource : public Core::MVVM::BrioBehaviour {
   engine::Vector3 CollectPoint();
 
   void Lock(ModelStackWorker* worker);
-  void Release() { currentWorker_.Reset(); }
+  void Release() {
+    ++detail::g_claimsVersion;
+    currentWorker_.Reset();
+  }
 
  protected:
   void OnEnable() override {

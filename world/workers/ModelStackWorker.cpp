@@ -83,7 +83,10 @@ void ModelStackWorker::Init(const engine::Transform& spawnPoint, engine::Transfo
 
 void ModelStackWorker::TickUpdate() {
   engine::NavAgent& agent = Agent();
-  if (!agent.IsOnArea() || !_fsm.IsInitialized() || Stack() == nullptr) return;
+  World::Stacking::ModelStack* stack = Stack();
+  if (!agent.IsOnArea() || !_fsm.IsInitialized() || stack == nullptr) return;
+  // The capacity's table lies apart from the stack and is read last: ask for it now.
+  if (const auto& levels = stack->channelCapacity.levels; !levels.empty()) __builtin_prefetch(levels.data());
   const Vector3 v = agent.Velocity();
   // Most workers stand waiting: no root or quotient for them (both would give 0).
   const bool still = v.x == 0.f && v.y == 0.f && v.z == 0.f;

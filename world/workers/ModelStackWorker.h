@@ -76,7 +76,6 @@ class ModelStackWorker : public Core::MVVM::AViewModel {
     std::vector<BatchWorkerSource*> sources;
     detail::WantedKinds fresh;  // the choice's own answers outside a pass
     std::vector<IWorkerTarget*> targets;
-    std::vector<World::Stacking::StackableDefinition*> loads;
   };
   Scratch& Choices() { return scratch_; }
 

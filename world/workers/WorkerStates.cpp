@@ -41,6 +41,7 @@ WantedPass::WantedPass(WantedKinds& cache) : previous_(g_pass) {
   cache.kinds.clear();
   cache.targetsRead = 0;
   cache.listed = 0;
+  cache.opened = 0;
   cache.key = {};
   cache.keeper = {};
   g_pass = &cache;
@@ -53,6 +54,7 @@ WantedPass::WantedPass(WantedKinds& cache, engine::InstanceId by) : previous_(g_
     cache.kinds.clear();
     cache.targetsRead = 0;
     cache.listed = 0;
+    cache.opened = 0;
     cache.key = now;
     cache.keeper = by;
   }
@@ -131,33 +133,15 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
   scratch.sources.clear();
   detail::WantedKinds* pass = detail::WantedPass::Current();
   detail::WantedKinds& shared = pass != nullptr ? *pass : scratch.fresh;
-  const bool listed = pass != nullptr && shared.listed == BatchWorkerSource::SetVersion();
-  // Every listed source of a kind not wanted is dropped once seen: often none is left.
-  if (listed && shared.sources.empty()) return nullptr;
   if (pass == nullptr) {
     shared.kinds.clear();
     shared.targetsRead = 0;
+    shared.listed = 0;
   }
-  ModelStack& stack = *worker.Stack();
-  auto& known = shared.kinds;
-  const float capacity = static_cast<float>(capacityUnits);
-  const bool carries = stack.Count() > 0;
-  auto& loads = scratch.loads;
-  bool loadsRead = false;
-  auto loadsKind = [&](const StackableDefinition* kind) {
-    if (!loadsRead) {
-      loads.clear();
-      for (const auto& v : worker.loadVariants)
-        if (StackableDefinition* k = v.TryGet()) loads.push_back(k);
-      loadsRead = true;
-    }
-    for (const StackableDefinition* k : loads)
-      if (k == kind) return true;
-    return false;
-  };
 
   // Whether an enabled target takes the kind and has room, worked out once per kind.
   // Each target's kind is read once for all the kinds asked about.
+  auto& known = shared.kinds;
   auto wanted = [&](StackableDefinition* kind) {
     for (const auto& [k, w] : known)
       if (k == kind) return w;
@@ -176,62 +160,58 @@ BatchWorkerSource* SWorkerCollect::Choose(int capacityUnits) {
     return w;
   };
 
-  int fewest = std::numeric_limits<int>::max();
-  float highest = -std::numeric_limits<float>::infinity();
-  // Only the fullest, then the most important, stay. `kind`: the pile's, not
-  // none; `sorted`: already found loaded and wanted.
-  auto consider = [&](BatchWorkerSource* s, ModelStackableBatch* pile, StackableDefinition* kind, bool sorted) {
-    if (s->CurrentWorker() != nullptr) return;
-    if ((!sorted && !loadsKind(kind)) || kind->weight > capacity) return;
-    if (carries && !Holds(stack, kind)) return;
-    if (!sorted && !wanted(kind)) return;
-    const int free = pile->FreeSlots();
-    if (free > fewest || (free == fewest && s->priority < highest)) return;
-    if (free < fewest || s->priority > highest) scratch.sources.clear();
-    fewest = free;
-    highest = s->priority;
-    scratch.sources.push_back(s);
-  };
-
-  if (listed) {
-    auto& list = shared.sources;
-    detail::WantedKinds::Listed* const entries = list.data();  // nothing below resizes it
-    const std::size_t count = list.size();
-    std::size_t kept = 0;
-    try {
-      for (std::size_t i = 0; i < count; ++i) {
-        const detail::WantedKinds::Listed entry = entries[i];
-        // A frame changes no pile's kind; a kind not wanted rules the source out
-        // anyway, for every choice while the answers hold.
-        if (loadsKind(entry.kind)) {
-          if (!wanted(entry.kind)) continue;
-          ModelStackableBatch* pile = entry.source->Batch();
-          if (pile != nullptr && pile->Amount.Value() > 0)
-            if (StackableDefinition* kind = pile->definition.TryGet())
-              consider(entry.source, pile, kind, kind == entry.kind);
-        }
-        if (kept != i) entries[kept] = entry;
-        ++kept;
-      }
-    } catch (...) {
-      shared.listed = 0;  // half compacted: the next choice lists them again
-      throw;
-    }
-    if (kept != count) list.resize(kept);
-  } else {
-    const bool list = pass != nullptr;
-    if (list) shared.sources.clear();
+  if (shared.listed == 0 || shared.listed != BatchWorkerSource::SetVersion()) {
+    shared.sources.clear();
+    shared.opened = 0;
     const auto& all = Sources().Items();
     // Newest registered first.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       ModelStackableBatch* pile = (*it)->Batch();
       if (pile == nullptr || pile->Amount.Value() <= 0) continue;
-      StackableDefinition* kind = pile->definition.TryGet();
-      if (kind == nullptr) continue;
-      if (list) shared.sources.push_back({*it, kind});
-      consider(*it, pile, kind, false);
+      if (StackableDefinition* kind = pile->definition.TryGet()) shared.sources.push_back({*it, kind});
     }
-    if (list) shared.listed = BatchWorkerSource::SetVersion();
+    // Outside a pass nothing is kept for the next choice.
+    shared.listed = pass != nullptr ? BatchWorkerSource::SetVersion() : 0;
+  }
+  if (shared.opened != detail::g_claimsVersion) {
+    shared.open.clear();
+    for (const detail::WantedKinds::Listed& entry : shared.sources)
+      if (entry.source->CurrentWorker() == nullptr && wanted(entry.kind)) shared.open.push_back(entry);
+    shared.opened = detail::g_claimsVersion;
+  }
+  if (shared.open.empty()) return nullptr;
+
+  ModelStack& stack = *worker.Stack();
+  const float capacity = static_cast<float>(capacityUnits);
+  const bool carries = stack.Count() > 0;
+  // `kind` lives (read through a handle this frame): a match by address is a match.
+  auto loadsKind = [&worker](const StackableDefinition* kind) {
+    for (const auto& v : worker.loadVariants)
+      if (v.RawUnchecked() == kind && v.Alive()) return true;
+    return false;
+  };
+
+  int fewest = std::numeric_limits<int>::max();
+  float highest = -std::numeric_limits<float>::infinity();
+  // Only the fullest, then the most important, stay. A pile's kind changed since
+  // it was listed must be loaded and wanted too.
+  for (const detail::WantedKinds::Listed& entry : shared.open) {
+    BatchWorkerSource* s = entry.source;
+    if (!loadsKind(entry.kind) || s->CurrentWorker() != nullptr) continue;
+    ModelStackableBatch* pile = s->Batch();
+    if (pile == nullptr || pile->Amount.Value() <= 0) continue;
+    StackableDefinition* kind = pile->definition.TryGet();
+    if (kind == nullptr) continue;
+    const bool sorted = kind == entry.kind;
+    if ((!sorted && !loadsKind(kind)) || kind->weight > capacity) continue;
+    if (carries && !Holds(stack, kind)) continue;
+    if (!sorted && !wanted(kind)) continue;
+    const int free = pile->FreeSlots();
+    if (free > fewest || (free == fewest && s->priority < highest)) continue;
+    if (free < fewest || s->priority > highest) scratch.sources.clear();
+    fewest = free;
+    highest = s->priority;
+    scratch.sources.push_back(s);
   }
   if (scratch.sources.empty()) return nullptr;
 

@@ -74,6 +74,10 @@ struct StateAllocator {
 // keeps the answers of an earlier one of the same frame unless a source's pile
 // got goods, a target's pile gained or lost room, or a target came or went
 // since (WorkerVersions.h). A pile's kind is read again each frame.
+//
+// Of the listed sources, the open ones (free, with a wanted kind) are worked
+// out again whenever a source is claimed or let go; a choice looks only at
+// them, so while every wanted source is taken, choosing costs next to nothing.
 struct WantedKinds {
   struct Listed {
     BatchWorkerSource* source;
@@ -95,6 +99,8 @@ struct WantedKinds {
   std::uint64_t targetsRead = 0;  // g_targetsVersion of `targets`; 0: not read
   std::vector<Listed> sources;
   std::uint64_t listed = 0;  // BatchWorkerSource::SetVersion() of `sources`; 0: none listed
+  std::vector<Listed> open;  // of `sources`, in their order
+  std::uint64_t opened = 0;  // g_claimsVersion of `open`; 0: not worked out
   Key key;                   // what the answers were worked out under
   engine::InstanceId keeper;  // the spawner whose pass worked them out; they die with it
 };

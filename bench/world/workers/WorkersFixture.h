@@ -133,13 +133,14 @@ inline void Replenish(Scene& scene) {
 // The floor of the choosing frame: for each worker, every source is tested
 // against the same filters (claimed, empty, kind loaded, weight, wanted by a
 // target with room, worked out once per kind and pass) over contiguous arrays,
-// then the same per-worker step (speed ratio, turn, destination).
+// then the same per-worker step (speed ratio, turn, destination). With
+// `claimed`, every source is taken, as for the workers waiting beside them.
 class WorkersFloor {
  public:
-  WorkersFloor() {
+  explicit WorkersFloor(bool claimed = false) {
     for (int i = 0; i < kPiles; ++i) {
       sources_.push_back({{static_cast<float>(i) * 3.f - 60.f, 0, 18.5f}, i % kKinds, 3 + i % 7,
-                          kSourceCapacity - (3 + i % 7), static_cast<float>(i % 3), -1});
+                          kSourceCapacity - (3 + i % 7), static_cast<float>(i % 3), claimed ? i : -1});
       targets_.push_back({i % kKinds, 0});
     }
     // Walking, as the workers of the choosing frame are (towards their chill spot).

@@ -8,6 +8,10 @@
 //    sources with goods. The loop stays in one frame, so this is a later
 //    spawner pass of a frame, sharing what an earlier one worked out;
 //    BM_WorkersChoosingFirstPass is the first pass of each frame.
+//  - BM_WorkersWaiting: targets have room, and 40 of the 50 workers hold a
+//    source each while they load (no frame runs, so they go on loading): the
+//    other 10 wait at the chill point beside sources that are all taken, and
+//    choose again on every pass. BM_WorkersWaitingFloor is its floor.
 //  - BM_WorkersLive: the game running (agents walking, stacks exchanging,
 //    sources refilled, targets emptied); only the spawner's pass over its
 //    workers is timed, trips and state switches included.
@@ -18,6 +22,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/world/workers/WorkersFixture.h"
+#include "world/workers/WorkerStates.h"
 
 namespace {
 
@@ -89,6 +94,37 @@ void BM_WorkersLive(benchmark::State& state) {
   benchmark::DoNotOptimize(delivered - before0);
 }
 BENCHMARK(BM_WorkersLive)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+void BM_WorkersWaiting(benchmark::State& state) {
+  engine::World world;
+  Scene scene = Build(world, false);
+  for (int i = 0; i < 3; ++i) scene.spawner->Tick();
+  int holding = 0;
+  for (const auto& w : scene.spawner->Current())
+    if (auto* collect = dynamic_cast<World::Workers::SWorkerCollect*>(&w->Fsm().State()))
+      holding += collect->Source() != nullptr ? 1 : 0;
+  if (holding != kPiles) state.SkipWithError("the sources are not all taken");
+  long frames = 0, allocations = 0;
+  for (auto _ : state) {
+    const long before = brio::bench::Allocations();
+    scene.spawner->Tick();
+    allocations += brio::bench::Allocations() - before;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_WorkersWaiting)->Unit(benchmark::kMicrosecond);
+
+void BM_WorkersWaitingFloor(benchmark::State& state) {
+  WorkersFloor floor(true);
+  for (auto _ : state) {
+    floor.Choose();
+    benchmark::DoNotOptimize(floor.Data());
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(floor.Chosen());
+}
+BENCHMARK(BM_WorkersWaitingFloor)->Unit(benchmark::kMicrosecond);
 
 // The floor (WorkersFixture.h).
 void BM_WorkersChoosingFloor(benchmark::State& state) {

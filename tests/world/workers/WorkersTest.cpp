@@ -466,6 +466,7 @@ class IdleChoiceTest : public WorkersTest, public ::testing::WithParamInterface<
   using WorkersTest::Loose;
   using WorkersTest::Source;
   using WorkersTest::Target;
+  using WorkersTest::World;
 
   StackableDefinition* bun = nullptr;
   StackableDefinition* cake = nullptr;
@@ -579,6 +580,17 @@ const IdleChange kIdleChanges[] = {
      },
      [](IdleChoiceTest& t) {
        t.holder->Owner().SetActive(false);
+       return t.source;
+     }},
+    {"TheWorkerHoldingTheOnlySourceIsDestroyed",
+     [](IdleChoiceTest& t) {
+       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+       t.Target(t.bun, 30, {0, 0, -6});
+       t.holder = &t.Loose(*t.prototype, {0, 0, 0});
+       t.holder->TickUpdate();
+     },
+     [](IdleChoiceTest& t) {
+       t.World().Destroy(&t.holder->Owner());
        return t.source;
      }},
     {"TheWorkerLearnsToLoadTheKind",
