@@ -67,6 +67,38 @@ struct PassBoxes {
   std::uint64_t poses = 0, boxes = 0, memberships = 0;
   bool filled = false;
 
+  // Whether every collider in `hitboxes` lives, as last walked. A collider
+  // dies only through a flush that first switches it off if it was on, and
+  // the watches below hear every switch of the colliders listed: the answer
+  // holds while none was heard since a walk that found all of them alive and
+  // on. (One found off could die unheard: then every pass walks again.)
+  std::vector<engine::Ref<engine::Collider>> watched;
+  std::uint64_t switches = 0;  // raised by the watches
+  std::uint64_t aliveAt = 0;   // `switches` when the walk last found all alive and on
+  bool aliveKnown = false;
+
+  PassBoxes() = default;
+  PassBoxes(const PassBoxes&) = delete;
+  PassBoxes& operator=(const PassBoxes&) = delete;
+  // The world clears its watches before its locals go, and a watched collider
+  // that died took its watch with it: nothing to remove here.
+
+  static void Switched(void* context, bool /*now*/) { ++static_cast<PassBoxes*>(context)->switches; }
+
+  // Watches exactly the colliders of `hitboxes`, after they changed.
+  void Rewatch() {
+    aliveKnown = false;
+    for (const auto& c : watched)
+      if (engine::Collider* live = c.TryGet()) live->RemoveActivityWatch(&PassBoxes::Switched, this);
+    watched.clear();
+    for (const PassBoxes::Entry& e : entries) {
+      engine::Collider* c = e.area != nullptr ? e.area->hitbox_.TryGet() : nullptr;
+      if (c == nullptr || c->Id() != e.hitbox) continue;
+      c->AddActivityWatch(&PassBoxes::Switched, this);
+      watched.emplace_back(c);
+    }
+  }
+
   bool Holds(const Core::DependencyManagement::EntitySet<StackInteractor>& members) const {
     return filled && set == &members && poses == engine::Transform::PoseWrites() &&
            boxes == engine::Collider::BoxWrites() && memberships == StackInteractor::memberships_ &&
@@ -78,6 +110,7 @@ struct PassBoxes {
     // Only poses moved: an entry whose own box did not move is still good.
     const bool posesOnly = filled && set == &members && boxes == engine::Collider::BoxWrites() &&
                            memberships == StackInteractor::memberships_ && entries.size() == list.size();
+    bool rewritten = hitboxes.size() != list.size();
     entries.resize(list.size());
     for (auto& b : bounds) b.resize(list.size());
     hitboxes.resize(list.size());
@@ -101,8 +134,10 @@ struct PassBoxes {
         bounds[k][i] = e.lo[k];
         bounds[3 + k][i] = e.hi[k];
       }
+      rewritten = rewritten || hitboxes[i] != e.hitbox;
       hitboxes[i] = e.hitbox;
     }
+    if (rewritten) Rewatch();
     set = &members;
     poses = engine::Transform::PoseWrites();
     boxes = engine::Collider::BoxWrites();
@@ -111,7 +146,7 @@ struct PassBoxes {
   }
 
   // No entry holds p and every collider still lives: the walk would emit nothing.
-  bool Misses(const engine::Vector3& p) const {
+  bool Misses(const engine::Vector3& p) {
     // Without branches, so that it vectorises: a stack is inside some box on
     // only a few passes.
     const float* lx = bounds[0].data();
@@ -125,6 +160,7 @@ struct PassBoxes {
       hit |= static_cast<int>(p.x >= lx[i]) & static_cast<int>(p.x <= hx[i]) & static_cast<int>(p.y >= ly[i]) &
              static_cast<int>(p.y <= hy[i]) & static_cast<int>(p.z >= lz[i]) & static_cast<int>(p.z <= hz[i]);
     if (hit != 0) return false;
+    if (aliveKnown && aliveAt == switches) return true;
     // engine::detail::IsAlive for each, without a branch per collider.
     const engine::detail::SlotView table = engine::detail::g_slotView;
     if (table.size == 0) return hitboxes.empty();
@@ -134,7 +170,16 @@ struct PassBoxes {
       const engine::detail::SlotEntry& e = table.entries[known ? id.slot : 0];
       alive &= static_cast<int>(known) & static_cast<int>(e.alive) & static_cast<int>(e.generation == id.generation);
     }
-    return alive != 0;
+    if (alive == 0) return false;
+    // All alive: the answer is kept if they are all on and all watched.
+    bool on = watched.size() == hitboxes.size();
+    for (std::size_t i = 0; on && i < watched.size(); ++i) {
+      const engine::Collider* c = watched[i].TryGet();
+      on = c != nullptr && watched[i].Id() == hitboxes[i] && c->IsActiveAndEnabled();
+    }
+    aliveKnown = on;
+    aliveAt = switches;
+    return true;
   }
 
   static PassBoxes& Get() { return engine::WorldLocal<PassBoxes>::Get(); }

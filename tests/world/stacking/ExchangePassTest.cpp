@@ -151,6 +151,30 @@ TEST_F(ExchangePassTest, AStackBetweenTheAreasSeesEveryChangeThatReachesIt) {
          World().DestroyNow(box(r.areas[2]));
          r.areas[2]->AddComponent<engine::BoxCollider>();
        }},
+      // Switched off, a pass made meanwhile (which meets nothing), then
+      // destroyed while off (which switches nothing) and replaced.
+      {"the third area's collider is replaced after a pass while it was off",
+       [gap, box](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+         box(r.areas[2])->SetCenter({0, 50, 0});
+       },
+       [this, box](Row& r) {
+         box(r.areas[2])->SetEnabled(false);
+         r.second->Tick();
+         World().DestroyNow(box(r.areas[2]));
+         r.areas[2]->AddComponent<engine::BoxCollider>();
+       }},
+      // The same with the collider on until it is destroyed.
+      {"the third area's collider is replaced after a pass",
+       [gap, box](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+         box(r.areas[2])->SetCenter({0, 50, 0});
+       },
+       [this, box](Row& r) {
+         r.second->Tick();
+         World().DestroyNow(box(r.areas[2]));
+         r.areas[2]->AddComponent<engine::BoxCollider>();
+       }},
       {"a new area joins on the stack", {},
        [this, gap](Row& r) {
          r.probes.push_back(&ProbeArea(r.origin + gap, "Late"));
