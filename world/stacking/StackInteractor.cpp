@@ -43,8 +43,8 @@ engine::Bounds StackInteractor::RefreshBounds() {
 }
 
 // The areas' boxes as the passes last read them, index for index with the
-// set's members (oldest first). Good while no pose, box or membership has
-// changed since: then a box that held its collider live and leaves the stack
+// set's members (oldest first). Good while no box or membership has changed
+// since, nor the pose of any of the areas' colliders: then a box that held its collider live and leaves the stack
 // outside answers no, whatever the collider's switch did meanwhile (a switch
 // can only empty it), once the collider is known to be the same one.
 struct PassBoxes {
@@ -77,30 +77,45 @@ struct PassBoxes {
   std::uint64_t aliveAt = 0;   // `switches` when the walk last found all alive and on
   bool aliveKnown = false;
 
+  // The colliders' transforms, watched for moves: while none was heard since
+  // the last fill, the boxes are as packed, whatever else moved. (A collider
+  // keeps its object, so these change only with `hitboxes`.)
+  std::vector<engine::Ref<engine::Transform>> watchedPoses;
+  bool moved = true;
+
   PassBoxes() = default;
   PassBoxes(const PassBoxes&) = delete;
   PassBoxes& operator=(const PassBoxes&) = delete;
-  // The world clears its watches before its locals go, and a watched collider
-  // that died took its watch with it: nothing to remove here.
+  // The world clears its activity watches before its locals go and frees its
+  // transforms before them too; a watched collider or transform that died
+  // took its watch with it: nothing to remove here.
 
   static void Switched(void* context, bool /*now*/) { ++static_cast<PassBoxes*>(context)->switches; }
+  static void Moved(void* context) { static_cast<PassBoxes*>(context)->moved = true; }
 
-  // Watches exactly the colliders of `hitboxes`, after they changed.
+  // Watches exactly the colliders of `hitboxes` and the quick entries' box
+  // transforms, after either changed.
   void Rewatch() {
     aliveKnown = false;
     for (const auto& c : watched)
       if (engine::Collider* live = c.TryGet()) live->RemoveActivityWatch(&PassBoxes::Switched, this);
+    for (const auto& t : watchedPoses)
+      if (const engine::Transform* live = t.TryGet()) live->RemoveMoveWatch(&PassBoxes::Moved, this);
     watched.clear();
+    watchedPoses.clear();
     for (const PassBoxes::Entry& e : entries) {
       engine::Collider* c = e.area != nullptr ? e.area->hitbox_.TryGet() : nullptr;
       if (c == nullptr || c->Id() != e.hitbox) continue;
       c->AddActivityWatch(&PassBoxes::Switched, this);
       watched.emplace_back(c);
+      engine::Transform& tf = c->GetTransform();
+      tf.AddMoveWatch(&PassBoxes::Moved, this);
+      watchedPoses.emplace_back(&tf);
     }
   }
 
   bool Holds(const Core::DependencyManagement::EntitySet<StackInteractor>& members) const {
-    return filled && set == &members && poses == engine::Transform::PoseWrites() &&
+    return filled && set == &members && (poses == engine::Transform::PoseWrites() || !moved) &&
            boxes == engine::Collider::BoxWrites() && memberships == StackInteractor::memberships_ &&
            entries.size() == members.Items().size();
   }
@@ -138,6 +153,10 @@ struct PassBoxes {
       hitboxes[i] = e.hitbox;
     }
     if (rewritten) Rewatch();
+    // A watch hears only a move after a read of the pose: read them all now.
+    for (const auto& t : watchedPoses)
+      if (const engine::Transform* live = t.TryGet()) static_cast<void>(live->WorldVersion());
+    moved = false;
     set = &members;
     poses = engine::Transform::PoseWrites();
     boxes = engine::Collider::BoxWrites();

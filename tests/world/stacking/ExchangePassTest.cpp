@@ -151,6 +151,20 @@ TEST_F(ExchangePassTest, AStackBetweenTheAreasSeesEveryChangeThatReachesIt) {
          World().DestroyNow(box(r.areas[2]));
          r.areas[2]->AddComponent<engine::BoxCollider>();
        }},
+      // Moved twice, a pass between: the second move must be heard too.
+      {"the third area moves, a pass is made, then it moves onto the stack", {},
+       [gap](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + Vector3(20, 0, 0));
+         r.second->Tick();
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+       }},
+      {"the third area is put under an object over the stack", {},
+       [this, gap](Row& r) {
+         engine::Object* holder = World().CreateObject("Holder");
+         holder->Tf().SetPosition(r.origin + gap - r.areas[2]->Tf().LocalPosition());
+         r.second->Tick();
+         r.areas[2]->SetParent(holder, false);
+       }},
       // Switched off, a pass made meanwhile (which meets nothing), then
       // destroyed while off (which switches nothing) and replaced.
       {"the third area's collider is replaced after a pass while it was off",
