@@ -1,6 +1,7 @@
 #include "world/stacking/StackInteractor.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/Instance.h"
@@ -66,6 +67,7 @@ struct PassBoxes {
   const void* set = nullptr;
   std::uint64_t poses = 0, boxes = 0, memberships = 0;
   bool filled = false;
+  std::uint64_t fills = 0;  // counts the fills, so that a stack can tell its last test's boxes
 
   // Whether every collider in `hitboxes` lives, as last walked. A collider
   // dies only through a flush that first switches it off if it was on, and
@@ -157,12 +159,15 @@ struct PassBoxes {
     for (const auto& t : watchedPoses)
       if (const engine::Transform* live = t.TryGet()) static_cast<void>(live->WorldVersion());
     moved = false;
+    ++fills;
     set = &members;
     poses = engine::Transform::PoseWrites();
     boxes = engine::Collider::BoxWrites();
     memberships = StackInteractor::memberships_;
     filled = true;
   }
+
+  bool AliveHeld() const { return aliveKnown && aliveAt == switches; }
 
   // No entry holds p and every collider still lives: the walk would emit nothing.
   bool Misses(const engine::Vector3& p) {
@@ -179,7 +184,7 @@ struct PassBoxes {
       hit |= static_cast<int>(p.x >= lx[i]) & static_cast<int>(p.x <= hx[i]) & static_cast<int>(p.y >= ly[i]) &
              static_cast<int>(p.y <= hy[i]) & static_cast<int>(p.z >= lz[i]) & static_cast<int>(p.z <= hz[i]);
     if (hit != 0) return false;
-    if (aliveKnown && aliveAt == switches) return true;
+    if (AliveHeld()) return true;
     // engine::detail::IsAlive for each, without a branch per collider.
     const engine::detail::SlotView table = engine::detail::g_slotView;
     if (table.size == 0) return hitboxes.empty();
@@ -208,7 +213,12 @@ void StackInteractor::Offer(ModelStack* stack, const engine::Vector3& position) 
   auto& members = Set();
   PassBoxes& memo = PassBoxes::Get();
   if (!memo.Holds(members)) memo.Fill(members);
-  if (memo.allQuick && memo.Misses(position)) {
+  // Most stacks stand still between passes, and the boxes too: the same test again.
+  const bool again = memo.allQuick && stack->missedFill_ == memo.fills &&
+                     std::memcmp(&stack->missedAt_, &position, sizeof position) == 0 && memo.AliveHeld();
+  if (again || (memo.allQuick && memo.Misses(position))) {
+    stack->missedAt_ = position;
+    stack->missedFill_ = memo.fills;
     // What the walk below leaves behind when every area says no: its cursor spent.
     members.Reset();
     while (members.MoveNext()) {
