@@ -156,6 +156,7 @@ class ModelStack : public Core::MVVM::AViewModel {
 
  private:
   friend struct StackFlight;
+  friend class StackInteractor;
   void Land(ModelStackable* item, std::uint32_t use, float weight);
   engine::Quaternion AnchorRotation() const;
   void AfterExtract(std::size_t index);
@@ -170,6 +171,10 @@ class ModelStack : public Core::MVVM::AViewModel {
   float pendingWeight_ = 0.f;
   int flights_ = 0;
   double readyTime_ = 0.0;  // real time of the next exchange pass
+  // The last exchange pass that met no area: where the stack stood and the
+  // areas' packed boxes it was tested on (their fill count; 0 for none).
+  engine::Vector3 missedAt_{0, 0, 0};
+  std::uint64_t missedFill_ = 0;
 };
 
 }  // namespace World::Stacking

@@ -1,6 +1,7 @@
 #include "world/stacking/StackInteractor.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/Instance.h"
@@ -43,8 +44,8 @@ engine::Bounds StackInteractor::RefreshBounds() {
 }
 
 // The areas' boxes as the passes last read them, index for index with the
-// set's members (oldest first). Good while no pose, box or membership has
-// changed since: then a box that held its collider live and leaves the stack
+// set's members (oldest first). Good while no box or membership has changed
+// since, nor the pose of any of the areas' colliders: then a box that held its collider live and leaves the stack
 // outside answers no, whatever the collider's switch did meanwhile (a switch
 // can only empty it), once the collider is known to be the same one.
 struct PassBoxes {
@@ -66,9 +67,57 @@ struct PassBoxes {
   const void* set = nullptr;
   std::uint64_t poses = 0, boxes = 0, memberships = 0;
   bool filled = false;
+  std::uint64_t fills = 0;  // counts the fills, so that a stack can tell its last test's boxes
+
+  // Whether every collider in `hitboxes` lives, as last walked. A collider
+  // dies only through a flush that first switches it off if it was on, and
+  // the watches below hear every switch of the colliders listed: the answer
+  // holds while none was heard since a walk that found all of them alive and
+  // on. (One found off could die unheard: then every pass walks again.)
+  std::vector<engine::Ref<engine::Collider>> watched;
+  std::uint64_t switches = 0;  // raised by the watches
+  std::uint64_t aliveAt = 0;   // `switches` when the walk last found all alive and on
+  bool aliveKnown = false;
+
+  // The colliders' transforms, watched for moves: while none was heard since
+  // the last fill, the boxes are as packed, whatever else moved. (A collider
+  // keeps its object, so these change only with `hitboxes`.)
+  std::vector<engine::Ref<engine::Transform>> watchedPoses;
+  bool moved = true;
+
+  PassBoxes() = default;
+  PassBoxes(const PassBoxes&) = delete;
+  PassBoxes& operator=(const PassBoxes&) = delete;
+  // The world clears its activity watches before its locals go and frees its
+  // transforms before them too; a watched collider or transform that died
+  // took its watch with it: nothing to remove here.
+
+  static void Switched(void* context, bool /*now*/) { ++static_cast<PassBoxes*>(context)->switches; }
+  static void Moved(void* context) { static_cast<PassBoxes*>(context)->moved = true; }
+
+  // Watches exactly the colliders of `hitboxes` and the quick entries' box
+  // transforms, after either changed.
+  void Rewatch() {
+    aliveKnown = false;
+    for (const auto& c : watched)
+      if (engine::Collider* live = c.TryGet()) live->RemoveActivityWatch(&PassBoxes::Switched, this);
+    for (const auto& t : watchedPoses)
+      if (const engine::Transform* live = t.TryGet()) live->RemoveMoveWatch(&PassBoxes::Moved, this);
+    watched.clear();
+    watchedPoses.clear();
+    for (const PassBoxes::Entry& e : entries) {
+      engine::Collider* c = e.area != nullptr ? e.area->hitbox_.TryGet() : nullptr;
+      if (c == nullptr || c->Id() != e.hitbox) continue;
+      c->AddActivityWatch(&PassBoxes::Switched, this);
+      watched.emplace_back(c);
+      engine::Transform& tf = c->GetTransform();
+      tf.AddMoveWatch(&PassBoxes::Moved, this);
+      watchedPoses.emplace_back(&tf);
+    }
+  }
 
   bool Holds(const Core::DependencyManagement::EntitySet<StackInteractor>& members) const {
-    return filled && set == &members && poses == engine::Transform::PoseWrites() &&
+    return filled && set == &members && (poses == engine::Transform::PoseWrites() || !moved) &&
            boxes == engine::Collider::BoxWrites() && memberships == StackInteractor::memberships_ &&
            entries.size() == members.Items().size();
   }
@@ -78,6 +127,7 @@ struct PassBoxes {
     // Only poses moved: an entry whose own box did not move is still good.
     const bool posesOnly = filled && set == &members && boxes == engine::Collider::BoxWrites() &&
                            memberships == StackInteractor::memberships_ && entries.size() == list.size();
+    bool rewritten = hitboxes.size() != list.size();
     entries.resize(list.size());
     for (auto& b : bounds) b.resize(list.size());
     hitboxes.resize(list.size());
@@ -101,8 +151,15 @@ struct PassBoxes {
         bounds[k][i] = e.lo[k];
         bounds[3 + k][i] = e.hi[k];
       }
+      rewritten = rewritten || hitboxes[i] != e.hitbox;
       hitboxes[i] = e.hitbox;
     }
+    if (rewritten) Rewatch();
+    // A watch hears only a move after a read of the pose: read them all now.
+    for (const auto& t : watchedPoses)
+      if (const engine::Transform* live = t.TryGet()) static_cast<void>(live->WorldVersion());
+    moved = false;
+    ++fills;
     set = &members;
     poses = engine::Transform::PoseWrites();
     boxes = engine::Collider::BoxWrites();
@@ -110,8 +167,10 @@ struct PassBoxes {
     filled = true;
   }
 
+  bool AliveHeld() const { return aliveKnown && aliveAt == switches; }
+
   // No entry holds p and every collider still lives: the walk would emit nothing.
-  bool Misses(const engine::Vector3& p) const {
+  bool Misses(const engine::Vector3& p) {
     // Without branches, so that it vectorises: a stack is inside some box on
     // only a few passes.
     const float* lx = bounds[0].data();
@@ -125,6 +184,7 @@ struct PassBoxes {
       hit |= static_cast<int>(p.x >= lx[i]) & static_cast<int>(p.x <= hx[i]) & static_cast<int>(p.y >= ly[i]) &
              static_cast<int>(p.y <= hy[i]) & static_cast<int>(p.z >= lz[i]) & static_cast<int>(p.z <= hz[i]);
     if (hit != 0) return false;
+    if (AliveHeld()) return true;
     // engine::detail::IsAlive for each, without a branch per collider.
     const engine::detail::SlotView table = engine::detail::g_slotView;
     if (table.size == 0) return hitboxes.empty();
@@ -134,7 +194,16 @@ struct PassBoxes {
       const engine::detail::SlotEntry& e = table.entries[known ? id.slot : 0];
       alive &= static_cast<int>(known) & static_cast<int>(e.alive) & static_cast<int>(e.generation == id.generation);
     }
-    return alive != 0;
+    if (alive == 0) return false;
+    // All alive: the answer is kept if they are all on and all watched.
+    bool on = watched.size() == hitboxes.size();
+    for (std::size_t i = 0; on && i < watched.size(); ++i) {
+      const engine::Collider* c = watched[i].TryGet();
+      on = c != nullptr && watched[i].Id() == hitboxes[i] && c->IsActiveAndEnabled();
+    }
+    aliveKnown = on;
+    aliveAt = switches;
+    return true;
   }
 
   static PassBoxes& Get() { return engine::WorldLocal<PassBoxes>::Get(); }
@@ -144,7 +213,12 @@ void StackInteractor::Offer(ModelStack* stack, const engine::Vector3& position) 
   auto& members = Set();
   PassBoxes& memo = PassBoxes::Get();
   if (!memo.Holds(members)) memo.Fill(members);
-  if (memo.allQuick && memo.Misses(position)) {
+  // Most stacks stand still between passes, and the boxes too: the same test again.
+  const bool again = memo.allQuick && stack->missedFill_ == memo.fills &&
+                     std::memcmp(&stack->missedAt_, &position, sizeof position) == 0 && memo.AliveHeld();
+  if (again || (memo.allQuick && memo.Misses(position))) {
+    stack->missedAt_ = position;
+    stack->missedFill_ = memo.fills;
     // What the walk below leaves behind when every area says no: its cursor spent.
     members.Reset();
     while (members.MoveNext()) {

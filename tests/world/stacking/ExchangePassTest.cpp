@@ -151,6 +151,44 @@ TEST_F(ExchangePassTest, AStackBetweenTheAreasSeesEveryChangeThatReachesIt) {
          World().DestroyNow(box(r.areas[2]));
          r.areas[2]->AddComponent<engine::BoxCollider>();
        }},
+      // Moved twice, a pass between: the second move must be heard too.
+      {"the third area moves, a pass is made, then it moves onto the stack", {},
+       [gap](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + Vector3(20, 0, 0));
+         r.second->Tick();
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+       }},
+      {"the third area is put under an object over the stack", {},
+       [this, gap](Row& r) {
+         engine::Object* holder = World().CreateObject("Holder");
+         holder->Tf().SetPosition(r.origin + gap - r.areas[2]->Tf().LocalPosition());
+         r.second->Tick();
+         r.areas[2]->SetParent(holder, false);
+       }},
+      // Switched off, a pass made meanwhile (which meets nothing), then
+      // destroyed while off (which switches nothing) and replaced.
+      {"the third area's collider is replaced after a pass while it was off",
+       [gap, box](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+         box(r.areas[2])->SetCenter({0, 50, 0});
+       },
+       [this, box](Row& r) {
+         box(r.areas[2])->SetEnabled(false);
+         r.second->Tick();
+         World().DestroyNow(box(r.areas[2]));
+         r.areas[2]->AddComponent<engine::BoxCollider>();
+       }},
+      // The same with the collider on until it is destroyed.
+      {"the third area's collider is replaced after a pass",
+       [gap, box](Row& r) {
+         r.areas[2]->Tf().SetPosition(r.origin + gap);
+         box(r.areas[2])->SetCenter({0, 50, 0});
+       },
+       [this, box](Row& r) {
+         r.second->Tick();
+         World().DestroyNow(box(r.areas[2]));
+         r.areas[2]->AddComponent<engine::BoxCollider>();
+       }},
       {"a new area joins on the stack", {},
        [this, gap](Row& r) {
          r.probes.push_back(&ProbeArea(r.origin + gap, "Late"));
