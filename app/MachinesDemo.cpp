@@ -11,6 +11,7 @@
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/stacking/ModelShowcase.h"
@@ -64,6 +65,9 @@ struct Run {
   int flourMade = 0, doughMade = 0, cookiesMade = 0, merges = 0, boxes = 0, crates = 0, arrivals = 0;
   int toldTruck = 0, toldCount = 0, toldCookies = 0, toldMerges = 0;  // lines printed of each kind
   bool truckParked = false, playerWorks = false, reportedStart = false;
+  // The merger's last answer to the hand that changed nothing, and what it saw.
+  std::vector<const void*> askedWith, looking;
+  double askedAt = -1.0, changedAt = 0.0;
 };
 Run g_run;
 
@@ -120,6 +124,55 @@ class MachinesSwitch : public engine::Component {
 // the first few of a kind only the summary counts them.
 constexpr int kLinesPerKind = 40;
 constexpr int kHandHolds = 6;  // cookies the baker's hand carries at most
+// Everything the merger's answer to the hand reads that can change: the items
+// (and their kinds) in the cells and the hand. Written into `into`.
+void MergerInputs(const World::Stacking::ModelStackableMerger& merger, const World::Stacking::ModelStack& hand,
+                  std::vector<const void*>& into) {
+  into.clear();
+  for (auto* cell : merger.Cells()) {
+    const auto* item = cell->Content();
+    into.push_back(item);
+    into.push_back(item != nullptr ? item->Definition.TryGet() : nullptr);
+  }
+  into.push_back(nullptr);  // the hand's items follow
+  for (const auto& ref : hand.Stack()) {
+    const auto* item = ref.TryGet();
+    into.push_back(item);
+    into.push_back(item != nullptr ? item->Definition.TryGet() : nullptr);
+  }
+}
+
+// Whether the hand stands clear of every cell: then no cell's item can be
+// picked up into it, whatever the hand could take. Kept a little wider than
+// the pick distance so that no rounding tells the two apart.
+bool HandOutOfPickReach(const World::Stacking::ModelStackableMerger& merger, const World::Stacking::ModelStack& hand) {
+  const Vector3 at = hand.Tf().Position();
+  const float reach = merger.pickDistance * 1.01f + 0.01f;
+  for (auto* cell : merger.Cells()) {
+    const Vector3 c = cell->Tf().Position();
+    const float dx = c.x - at.x, dz = c.z - at.z;
+    if (dx * dx + dz * dz < reach * reach) return false;
+  }
+  return true;
+}
+
+// Offers the merger the hand, as each frame does, but skips the offer when
+// the last one changed nothing and nothing it reads has changed since: its
+// answer would be the same no-op. An offer within the merger's cooldown after
+// a change says nothing, so it does not count as a no-op.
+void OfferHand(World::Stacking::ModelStackableMerger& merger, World::Stacking::ModelStack& hand) {
+  const double now = engine::Time::RealtimeSinceStartupAsDouble();
+  MergerInputs(merger, hand, g_run.looking);
+  const bool same = g_run.looking == g_run.askedWith;
+  if (!same) g_run.changedAt = now;
+  if (same && g_run.askedAt >= 0.0 && HandOutOfPickReach(merger, hand)) return;
+  merger.OnStack(&hand);
+  MergerInputs(merger, hand, g_run.askedWith);
+  const bool quiet = g_run.askedWith == g_run.looking && now >= g_run.changedAt + static_cast<double>(merger.timeout);
+  if (!(g_run.askedWith == g_run.looking)) g_run.changedAt = now;
+  g_run.askedAt = quiet ? now : -1.0;
+}
+
 bool Tell(std::ostream& out, int& told, const char* kind) {
   if (told > kLinesPerKind) return false;
   if (++told <= kLinesPerKind) return true;
@@ -286,7 +339,7 @@ void ObserveMachines(std::ostream& out) {
       hand->Count() < kHandHolds)
     if (auto* c = tray->Pop()) hand->Append(c);
   if (tray != nullptr) g_run.lastCookies = tray->Amount.Value();
-  if (merger != nullptr && hand != nullptr) merger->OnStack(hand);
+  if (merger != nullptr && hand != nullptr) OfferHand(*merger, *hand);
   if (merger != nullptr) {
     int boxes = 0, crates = 0;
     for (auto* cell : merger->Cells())
