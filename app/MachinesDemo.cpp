@@ -1,5 +1,6 @@
 #include "app/MachinesDemo.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ struct Run {
   // The merger's last answer to the hand that changed nothing, and what it saw.
   std::vector<const void*> askedWith, looking;
   double askedAt = -1.0, changedAt = 0.0;
+  std::uintptr_t handChanges = 0;  // the hand's appends and extracts
 };
 Run g_run;
 
@@ -125,7 +127,9 @@ class MachinesSwitch : public engine::Component {
 constexpr int kLinesPerKind = 40;
 constexpr int kHandHolds = 6;  // cookies the baker's hand carries at most
 // Everything the merger's answer to the hand reads that can change: the items
-// (and their kinds) in the cells and the hand. Written into `into`.
+// (and their kinds) in the cells, and the hand's items, told by its count of
+// appends and extracts (each of its cookies keeps its kind: every kind here
+// spawns from a template of its own). Written into `into`.
 void MergerInputs(const World::Stacking::ModelStackableMerger& merger, const World::Stacking::ModelStack& hand,
                   std::vector<const void*>& into) {
   into.clear();
@@ -134,12 +138,10 @@ void MergerInputs(const World::Stacking::ModelStackableMerger& merger, const Wor
     into.push_back(item);
     into.push_back(item != nullptr ? item->Definition.TryGet() : nullptr);
   }
-  into.push_back(nullptr);  // the hand's items follow
-  for (const auto& ref : hand.Stack()) {
-    const auto* item = ref.TryGet();
-    into.push_back(item);
-    into.push_back(item != nullptr ? item->Definition.TryGet() : nullptr);
-  }
+  into.push_back(nullptr);  // the hand follows
+  into.push_back(&hand);
+  into.push_back(reinterpret_cast<const void*>(g_run.handChanges));
+  into.push_back(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(hand.Count())));
 }
 
 // Whether the hand stands clear of every cell: then no cell's item can be
@@ -296,6 +298,8 @@ void BuildMachinesLevel() {
     s.channelCapacity = {g_content.handCapacity, {4}};
     s.booster = g_content.handBooster;
   });
+  g_run.hand->OnStackUpdate.AddListener(Core::MVVM::Listener<World::Stacking::ModelStack::ItemsView>(
+      g_run.hand.Get(), [](World::Stacking::ModelStack::ItemsView) { ++g_run.handChanges; }));
 }
 
 void ObserveMachines(std::ostream& out) {
