@@ -346,11 +346,21 @@ void ObserveMachines(std::ostream& out) {
   if (merger != nullptr && hand != nullptr) OfferHand(*merger, *hand);
   if (merger != nullptr) {
     int boxes = 0, crates = 0;
-    for (auto* cell : merger->Cells())
-      if (auto* item = cell->Content()) {
-        if (item->Definition.TryGet() == g_content.box) ++boxes;
-        if (item->Definition.TryGet() == g_content.crate) ++crates;
+    // The offer above read the cells as they are now: their kinds come first in its inputs.
+    const auto& inputs = g_run.askedWith;
+    if (hand != nullptr && inputs.size() >= 2 * merger->Cells().size()) {
+      for (std::size_t i = 0; i < merger->Cells().size(); ++i) {
+        const void* kind = inputs[2 * i] != nullptr ? inputs[2 * i + 1] : nullptr;
+        if (kind != nullptr && kind == g_content.box) ++boxes;
+        if (kind != nullptr && kind == g_content.crate) ++crates;
       }
+    } else {
+      for (auto* cell : merger->Cells())
+        if (auto* item = cell->Content()) {
+          if (item->Definition.TryGet() == g_content.box) ++boxes;
+          if (item->Definition.TryGet() == g_content.crate) ++crates;
+        }
+    }
     if (boxes != g_run.boxes || crates != g_run.crates) {
       g_run.boxes = boxes;
       g_run.crates = crates;
