@@ -1,18 +1,17 @@
 #include "app/MachinesDemo.h"
 
-#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/Content.h"
 #include "app/DemoRoute.h"
+#include "app/MergerOffer.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
-#include "engine/Time.h"
 #include "engine/World.h"
 #include "meta/boosters/BoosterDefinition.h"
 #include "world/stacking/ModelShowcase.h"
@@ -66,10 +65,8 @@ struct Run {
   int flourMade = 0, doughMade = 0, cookiesMade = 0, merges = 0, boxes = 0, crates = 0, arrivals = 0;
   int toldTruck = 0, toldCount = 0, toldCookies = 0, toldMerges = 0;  // lines printed of each kind
   bool truckParked = false, playerWorks = false, reportedStart = false;
-  // The merger's last answer to the hand that changed nothing, and what it saw.
-  std::vector<const void*> askedWith, looking;
-  double askedAt = -1.0, changedAt = 0.0;
-  std::uintptr_t handChanges = 0;  // the hand's appends and extracts
+  MergerOffer offer;  // the hand's offers to the merger
+  std::vector<const StackableDefinition*> cellKinds;
 };
 Run g_run;
 
@@ -126,55 +123,6 @@ class MachinesSwitch : public engine::Component {
 // the first few of a kind only the summary counts them.
 constexpr int kLinesPerKind = 40;
 constexpr int kHandHolds = 6;  // cookies the baker's hand carries at most
-// Everything the merger's answer to the hand reads that can change: the items
-// (and their kinds) in the cells, and the hand's items, told by its count of
-// appends and extracts (each of its cookies keeps its kind: every kind here
-// spawns from a template of its own). Written into `into`.
-void MergerInputs(const World::Stacking::ModelStackableMerger& merger, const World::Stacking::ModelStack& hand,
-                  std::vector<const void*>& into) {
-  into.clear();
-  for (auto* cell : merger.Cells()) {
-    const auto* item = cell->Content();
-    into.push_back(item);
-    into.push_back(item != nullptr ? item->Definition.TryGet() : nullptr);
-  }
-  into.push_back(nullptr);  // the hand follows
-  into.push_back(&hand);
-  into.push_back(reinterpret_cast<const void*>(g_run.handChanges));
-  into.push_back(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(hand.Count())));
-}
-
-// Whether the hand stands clear of every cell: then no cell's item can be
-// picked up into it, whatever the hand could take. Kept a little wider than
-// the pick distance so that no rounding tells the two apart.
-bool HandOutOfPickReach(const World::Stacking::ModelStackableMerger& merger, const World::Stacking::ModelStack& hand) {
-  const Vector3 at = hand.Tf().Position();
-  const float reach = merger.pickDistance * 1.01f + 0.01f;
-  for (auto* cell : merger.Cells()) {
-    const Vector3 c = cell->Tf().Position();
-    const float dx = c.x - at.x, dz = c.z - at.z;
-    if (dx * dx + dz * dz < reach * reach) return false;
-  }
-  return true;
-}
-
-// Offers the merger the hand, as each frame does, but skips the offer when
-// the last one changed nothing and nothing it reads has changed since: its
-// answer would be the same no-op. An offer within the merger's cooldown after
-// a change says nothing, so it does not count as a no-op.
-void OfferHand(World::Stacking::ModelStackableMerger& merger, World::Stacking::ModelStack& hand) {
-  const double now = engine::Time::RealtimeSinceStartupAsDouble();
-  MergerInputs(merger, hand, g_run.looking);
-  const bool same = g_run.looking == g_run.askedWith;
-  if (!same) g_run.changedAt = now;
-  if (same && g_run.askedAt >= 0.0 && HandOutOfPickReach(merger, hand)) return;
-  merger.OnStack(&hand);
-  MergerInputs(merger, hand, g_run.askedWith);
-  const bool quiet = g_run.askedWith == g_run.looking && now >= g_run.changedAt + static_cast<double>(merger.timeout);
-  if (!(g_run.askedWith == g_run.looking)) g_run.changedAt = now;
-  g_run.askedAt = quiet ? now : -1.0;
-}
-
 bool Tell(std::ostream& out, int& told, const char* kind) {
   if (told > kLinesPerKind) return false;
   if (++told <= kLinesPerKind) return true;
@@ -298,8 +246,7 @@ void BuildMachinesLevel() {
     s.channelCapacity = {g_content.handCapacity, {4}};
     s.booster = g_content.handBooster;
   });
-  g_run.hand->OnStackUpdate.AddListener(Core::MVVM::Listener<World::Stacking::ModelStack::ItemsView>(
-      g_run.hand.Get(), [](World::Stacking::ModelStack::ItemsView) { ++g_run.handChanges; }));
+  g_run.offer.Watch(*g_run.hand);
 }
 
 void ObserveMachines(std::ostream& out) {
@@ -343,14 +290,12 @@ void ObserveMachines(std::ostream& out) {
       hand->Count() < kHandHolds)
     if (auto* c = tray->Pop()) hand->Append(c);
   if (tray != nullptr) g_run.lastCookies = tray->Amount.Value();
-  if (merger != nullptr && hand != nullptr) OfferHand(*merger, *hand);
+  if (merger != nullptr && hand != nullptr) g_run.offer.Offer(*merger, *hand);
   if (merger != nullptr) {
     int boxes = 0, crates = 0;
-    // The offer above read the cells as they are now: their kinds come first in its inputs.
-    const auto& inputs = g_run.askedWith;
-    if (hand != nullptr && inputs.size() >= 2 * merger->Cells().size()) {
-      for (std::size_t i = 0; i < merger->Cells().size(); ++i) {
-        const void* kind = inputs[2 * i] != nullptr ? inputs[2 * i + 1] : nullptr;
+    // The offer above read the cells as they are now.
+    if (hand != nullptr && g_run.offer.CellKinds(g_run.cellKinds)) {
+      for (const StackableDefinition* kind : g_run.cellKinds) {
         if (kind != nullptr && kind == g_content.box) ++boxes;
         if (kind != nullptr && kind == g_content.crate) ++crates;
       }
