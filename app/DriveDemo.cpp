@@ -175,10 +175,12 @@ void ObserveCourier(std::ostream& out) {
   g_courier.visits.Begin();
   for (Courier::ModelCustomerCourier* rider : Courier::ModelCustomerCourier::Set().Items()) {
     const std::uint64_t id = rider->Id().Packed();
-    if (g_courier.listened.try_emplace(id, true).second)  // a pooled rider keeps its one listener
-      rider->ItemLooted.AddListener(Core::MVVM::Listener<>(rider, [] { ++g_courier.looted; }));
     const auto look = g_courier.visits.SeeLiteral(id, StateOf(*rider));
     if (!look.Changed() && !look.began) continue;  // the usual look: its visit is not read
+    // A rider first seen begins a visit: that look gives it its listener, once
+    // (a pooled rider keeps its one listener).
+    if (look.began && g_courier.listened.try_emplace(id, true).second)
+      rider->ItemLooted.AddListener(Core::MVVM::Listener<>(rider, [] { ++g_courier.looted; }));
     const int number = look.visit.number;
     if (look.began && number <= kPrinted)
       out << Stamp() << "courier lane: rider " << number << " enters the lane, ordering " << rider->Amount << "\n";

@@ -6,6 +6,7 @@
 
 #include "app/Content.h"
 #include "app/DemoRoute.h"
+#include "app/MergerOffer.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
@@ -64,6 +65,8 @@ struct Run {
   int flourMade = 0, doughMade = 0, cookiesMade = 0, merges = 0, boxes = 0, crates = 0, arrivals = 0;
   int toldTruck = 0, toldCount = 0, toldCookies = 0, toldMerges = 0;  // lines printed of each kind
   bool truckParked = false, playerWorks = false, reportedStart = false;
+  MergerOffer offer;  // the hand's offers to the merger
+  std::vector<const StackableDefinition*> cellKinds;
 };
 Run g_run;
 
@@ -243,6 +246,7 @@ void BuildMachinesLevel() {
     s.channelCapacity = {g_content.handCapacity, {4}};
     s.booster = g_content.handBooster;
   });
+  g_run.offer.Watch(*g_run.hand);
 }
 
 void ObserveMachines(std::ostream& out) {
@@ -286,14 +290,22 @@ void ObserveMachines(std::ostream& out) {
       hand->Count() < kHandHolds)
     if (auto* c = tray->Pop()) hand->Append(c);
   if (tray != nullptr) g_run.lastCookies = tray->Amount.Value();
-  if (merger != nullptr && hand != nullptr) merger->OnStack(hand);
+  if (merger != nullptr && hand != nullptr) g_run.offer.Offer(*merger, *hand);
   if (merger != nullptr) {
     int boxes = 0, crates = 0;
-    for (auto* cell : merger->Cells())
-      if (auto* item = cell->Content()) {
-        if (item->Definition.TryGet() == g_content.box) ++boxes;
-        if (item->Definition.TryGet() == g_content.crate) ++crates;
+    // The offer above read the cells as they are now.
+    if (hand != nullptr && g_run.offer.CellKinds(g_run.cellKinds)) {
+      for (const StackableDefinition* kind : g_run.cellKinds) {
+        if (kind != nullptr && kind == g_content.box) ++boxes;
+        if (kind != nullptr && kind == g_content.crate) ++crates;
       }
+    } else {
+      for (auto* cell : merger->Cells())
+        if (auto* item = cell->Content()) {
+          if (item->Definition.TryGet() == g_content.box) ++boxes;
+          if (item->Definition.TryGet() == g_content.crate) ++crates;
+        }
+    }
     if (boxes != g_run.boxes || crates != g_run.crates) {
       g_run.boxes = boxes;
       g_run.crates = crates;

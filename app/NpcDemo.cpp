@@ -127,6 +127,10 @@ void BuildNpcLevel() {
   });
 }
 
+// The visitors have no state the report follows: one literal for all, so that
+// a visitor seen at its place again is a quick look.
+constexpr char kPresent[] = "";
+
 void ObserveNpc(std::ostream& out) {
   // The service's own list: a scan of every object each frame costs more than the whole venue.
   const ServiceVisualNpc* service = g_run.service.TryGet();
@@ -134,7 +138,7 @@ void ObserveNpc(std::ostream& out) {
   g_run.visitors.Begin();
   for (ModelVisualNpc* npc : service->AllNpcs()) {
     if (!npc->Initialized() || !npc->Owner().ActiveInHierarchy()) continue;
-    const auto look = g_run.visitors.See(npc->Id().Packed(), {});
+    const auto look = g_run.visitors.SeeLiteral(npc->Id().Packed(), kPresent);
     if (!look.began) continue;
     const char* b = BehaviourOf(*npc);
     ++g_run.byBehaviour[b];

@@ -333,10 +333,14 @@ void ObserveLevel(std::ostream& out, ModelPlayer& p) {
 // area takes the first cakes as the player walks in.
 void ObserveTopUp(std::ostream& out, ModelPlayer& p) {
   const Leg leg = PlayerLeg();
+  const bool atTray = leg == Leg::AtCakeTray && g_script.carried < 0;
+  const bool leftTray = leg >= Leg::ToCafeGoods && !g_script.loaded;
+  // Finding the stack walks the player's children: only a look that counts fetches it.
+  if (!atTray && !leftTray && (!g_script.loaded || leg <= Leg::AtCafeGoods || g_script.carried < 0)) return;
   World::Stacking::ModelStack* stack = p.Stack();
   if (stack == nullptr) return;
-  if (leg == Leg::AtCakeTray && g_script.carried < 0) g_script.carried = stack->Count();
-  if (leg >= Leg::ToCafeGoods && !g_script.loaded) {
+  if (atTray) g_script.carried = stack->Count();
+  if (leftTray) {
     g_script.loaded = true;
     // Without the tray its walk and stay were skipped: the player brings what it holds.
     if (g_script.carried >= 0)
@@ -470,7 +474,8 @@ void ObservePlayer(std::ostream& out) {
   if (!IsWalk(plan)) {
     // At the tray the stay ends once the hands are full, at the goods pile once they are empty.
     // Count, not Full: Full counts the cakes still flying to the hands.
-    const auto* stack = p->Stack();
+    const bool counts = plan.leg == Leg::AtCakeTray || plan.leg == Leg::AtCafeGoods;
+    const auto* stack = counts ? p->Stack() : nullptr;
     const bool loaded = plan.leg == Leg::AtCakeTray && stack != nullptr && stack->Count() >= stack->Capacity();
     const bool emptied = plan.leg == Leg::AtCafeGoods && stack != nullptr && stack->Count() == 0;
     if (loaded || emptied || now - g_script.legStart >= plan.seconds) Begin(g_script.index + 1, now, out);

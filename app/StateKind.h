@@ -13,8 +13,14 @@ template <class T, class Base>
 T* StateAs(Base& state) {
   static std::vector<std::pair<const std::type_info*, bool>> kinds;  // main thread only
   const std::type_info* type = &typeid(state);
-  for (const auto& [known, is] : kinds)
-    if (known == type) return is ? dynamic_cast<T*>(&state) : nullptr;
+  for (const auto& [known, is] : kinds) {
+    if (known != type) continue;
+    if (!is) return nullptr;
+    // A type known to be a T: a plain downcast finds it, where T has Base as
+    // its one plain base (a successful cast walks the bases too).
+    if constexpr (requires(Base* b) { static_cast<T*>(b); }) return static_cast<T*>(&state);
+    else return dynamic_cast<T*>(&state);
+  }
   T* cast = dynamic_cast<T*>(&state);
   kinds.emplace_back(type, cast != nullptr);
   return cast;

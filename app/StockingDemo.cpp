@@ -59,6 +59,7 @@ struct Venue {
   engine::Ref<ModelStackableBatch> result;
   engine::Ref<ModelWorkerSpawner> spawner;
   int trips = 0, items = 0;
+  std::vector<std::uint64_t> crew;  // the spawner's workers at the last look, by packed id
 };
 
 struct Content {
@@ -348,10 +349,23 @@ void BuildStockingLevel() {
 }
 
 void ObserveStocking(std::ostream& out) {
-  for (Venue& v : g_run.venues)
-    if (auto* s = v.spawner.TryGet())
-      for (const auto& ref : s->Current())
-        if (ref && g_run.carrierIds.insert(ref.Id().Packed()).second) g_run.carriers.push_back({ref, 0});
+  for (Venue& v : g_run.venues) {
+    auto* s = v.spawner.TryGet();
+    if (s == nullptr) continue;
+    // The same crew as last time is known already: no lookups.
+    const auto& current = s->Current();
+    bool same = current.size() == v.crew.size();
+    for (std::size_t i = 0; same && i < current.size(); ++i) same = current[i] && current[i].Id().Packed() == v.crew[i];
+    if (same) continue;
+    v.crew.clear();
+    bool allLive = true;
+    for (const auto& ref : current) {
+      allLive = allLive && ref;
+      if (ref) v.crew.push_back(ref.Id().Packed());
+      if (ref && g_run.carrierIds.insert(ref.Id().Packed()).second) g_run.carriers.push_back({ref, 0});
+    }
+    if (!allLive) v.crew.clear();  // a crew with a gone worker is looked up again next time
+  }
   for (Carrier& c : g_run.carriers) {
     ModelStackWorker* w = c.worker.TryGet();
     ModelStack* stack = w != nullptr ? w->Stack() : nullptr;

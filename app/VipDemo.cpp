@@ -161,10 +161,12 @@ void Pantry(VipCustomerModel& vip) {
   if (PlayerLeg() <= route::Leg::AtCounterAgain || !vip.IsAwaiting.Value()) return;
   const RequiredStackable* asked = vip.RequiredStackable();
   auto* player = World::Player::ModelPlayer::Container().Resolve(true);
-  World::Stacking::ModelStack* stack = player != nullptr ? player->Stack() : nullptr;
-  if (asked == nullptr || stack == nullptr || stack->Flights() > 0) return;
+  if (asked == nullptr || player == nullptr) return;
+  // Reach first: finding the player's stack walks its children.
   const Vector3 d = player->GetTransform().Position() - vip.GetTransform().Position();
   if (std::abs(d.x) > kPantryReach || std::abs(d.z) > kPantryReach) return;
+  World::Stacking::ModelStack* stack = player->Stack();
+  if (stack == nullptr || stack->Flights() > 0) return;
   for (const auto& held : stack->Stack())
     if (held && held->Definition.TryGet() == g_content.cake) return;
   for (int missing = asked->RequiredCount.Value() - asked->SpentCount.Value();
