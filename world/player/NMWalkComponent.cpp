@@ -1,6 +1,5 @@
 #include "world/player/NMWalkComponent.h"
 
-#include <cstring>
 #include <limits>
 
 #include "engine/Console.h"
@@ -10,13 +9,6 @@
 #include "world/player/LookOverrideArea.h"
 
 namespace World::Player {
-
-namespace {
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
 
 Core::DependencyManagement::EntitySet<LookOverrideArea>& NMWalkComponent::LookOverrideAreas() {
   return LookOverrideArea::Set();
@@ -84,14 +76,8 @@ void NMWalkComponent::Turn(float dt) {
     break;
   }
   if (glm::length(d) <= 0.f) return;
-  const engine::Quaternion from = b->Rotation();
-  const float share = dt * kTurnRate;
-  TurnStep& s = _turnStep;
-  if (!(s.have && SameBits(s.direction, d) && SameBits(s.from, from) && SameBits(s.share, share))) {
-    const engine::Quaternion goal = engine::Rotations::LookRotation(d, engine::Vectors::Up);
-    s = {true, d, from, share, engine::Rotations::Slerp(from, goal, share)};
-  }
-  b->SetRotation(s.to);
+  const engine::Quaternion goal = engine::Rotations::LookRotation(d, engine::Vectors::Up);
+  b->SetRotation(engine::Rotations::Slerp(b->Rotation(), goal, dt * kTurnRate));
 }
 
 }  // namespace World::Player

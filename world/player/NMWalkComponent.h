@@ -64,16 +64,6 @@ class NMWalkComponent : public Core::MVVM::BrioBehaviour {
   void Turn(float dt);
 
   engine::Vector3 _moveDirection{0, 0, 0};
-  // The last turn step, a pure function of these: the same inputs again (a
-  // body settled on its goal, say) give the same rotation without the trigonometry.
-  struct TurnStep {
-    bool have = false;
-    engine::Vector3 direction{0, 0, 0};
-    engine::Quaternion from{1, 0, 0, 0};
-    float share = 0.f;
-    engine::Quaternion to{1, 0, 0, 0};
-  };
-  TurnStep _turnStep;
 };
 
 }  // namespace World::Player

@@ -45,9 +45,10 @@ engine::Bounds StackInteractor::RefreshBounds() {
 
 // The areas' boxes as the passes last read them, index for index with the
 // set's members (oldest first). Good while no box or membership has changed
-// since, nor the pose of any of the areas' colliders: then a box that held its collider live and leaves the stack
-// outside answers no, whatever the collider's switch did meanwhile (a switch
-// can only empty it), once the collider is known to be the same one.
+// since, nor the pose of any area's collider: then a box that held its
+// collider live and leaves the stack outside answers no, whatever the
+// collider's switch did meanwhile (a switch can only empty it), once the
+// collider is known to be the same one.
 struct PassBoxes {
   struct Entry {
     const StackInteractor* area = nullptr;
@@ -95,8 +96,8 @@ struct PassBoxes {
   static void Switched(void* context, bool /*now*/) { ++static_cast<PassBoxes*>(context)->switches; }
   static void Moved(void* context) { static_cast<PassBoxes*>(context)->moved = true; }
 
-  // Watches exactly the colliders of `hitboxes` and the quick entries' box
-  // transforms, after either changed.
+  // Watches exactly the colliders of `hitboxes` and their transforms, after
+  // `hitboxes` changed.
   void Rewatch() {
     aliveKnown = false;
     for (const auto& c : watched)

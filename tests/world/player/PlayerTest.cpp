@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,46 +224,6 @@ TEST_F(PlayerTest, OffTheWalkableAreaThePlayerTurnsButDoesNotMove) {
   ExpectNear(Position(), {0, 0, 0});
   ExpectNear(Facing(), {1, 0, 0}, 1e-2f);
   engine::Navigation::ClearWalkableArea();
-}
-
-// Each frame's turn is a fresh slerp from where the body stands towards the
-// walking direction, whatever changed since the last one.
-TEST_F(PlayerTest, EachTurnStepsFromWhereTheBodyStandsTowardsTheDirection) {
-  engine::Navigation::AddWalkableRect({10, 10}, {20, 20});  // the player stands off it: no walking
-  Joystick();
-  Player();
-  engine::Transform* twin = &World().CreateObject("Twin", playerObject)->Tf();
-  auto look = [](const Vector3& d) { return engine::Rotations::LookRotation(d, engine::Vectors::Up); };
-  struct Step {
-    const char* name;
-    std::function<void()> change;
-    float dt;
-    int frames;  // before the frame checked
-  };
-  const Step steps[] = {
-      {"the first move", [&] { walk->OnJoystick({JoystickState::Move, {1, 0}}); }, kDt, 0},
-      {"nothing", [] {}, kDt, 0},
-      {"nothing, settled", [] {}, kDt, 200},
-      {"the stick turns", [&] { walk->OnJoystick({JoystickState::Move, {0, -1}}); }, kDt, 0},
-      {"the body is turned from outside", [&] { body->SetRotation(look({-1, 0, 0})); }, kDt, 0},
-      {"turned so again, a longer step", [&] { body->SetRotation(look({-1, 0, 0})); }, 2 * kDt, 0},
-      {"the walker's object turns", [&] { playerObject->Tf().SetRotation(look({0, 0, -1})); }, kDt, 0},
-      {"settled again, then the stick turns back", [&] { walk->OnJoystick({JoystickState::Move, {1, 0}}); }, kDt,
-       200},
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    World().Frames(s.frames, kDt);
-    s.change();
-    const engine::Quaternion from = body->Rotation();
-    const engine::Quaternion expected =
-        engine::Rotations::Slerp(from, look(walk->MoveDirection()), s.dt * NMWalkComponent::kTurnRate);
-    World().Frames(1, s.dt);
-    twin->SetRotation(expected);
-    EXPECT_EQ(body->Rotation(), twin->Rotation());
-  }
-  engine::Navigation::ClearWalkableArea();
-  ExpectNoErrors();
 }
 
 TEST_F(PlayerTest, LookOverrideAreasHoldTheBodyTowardsTheirTarget) {
