@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 
@@ -29,16 +30,18 @@ struct Contact {
 // Where the transform has no other follower, the slot watches it: the transform
 // raises the slot's stale flag on a pose change, so a ray need not read the
 // transform at all.
-struct Slot {
+// What a ray reads of a slot comes first, within one cache line.
+struct alignas(64) Slot {
   Vector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds.center -/+ bounds.extents, as MayHit forms them
   float margin = 0.f;                // four times MayHit's slack for the bounds alone (see Reach)
+  Bounds bounds;
   std::uint32_t version = 0;         // the transform's WorldVersion() for bounds, unless watched
   bool watched = false;
   const Transform* tf = nullptr;
-  Bounds bounds;
   // The grid cells (x-z, inclusive) the widened box lies in; x0 < 0: in the wide list.
   int x0 = -1, z0 = 0, x1 = -1, z1 = 0;
 };
+static_assert(offsetof(Slot, version) <= 64, "a ray's reads of a slot span one cache line");
 
 // Up while a slot's box must be read again. Kept apart from the slots, one
 // byte each, so that the check before a ray passes over them eight at a time.
