@@ -34,7 +34,7 @@ Pool& ThePool() {
 
 }  // namespace
 
-EZStep* EZStepPool::Get(EZAction action, float duration) {
+EZStep* EZStepPool::Get(EZAction&& action, float duration) {
   Pool& pool = ThePool();
   EZStep* step = nullptr;
   if (!pool.free.empty()) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "core/tween/EZData.h"
 #include "core/tween/EZStep.h"
@@ -52,6 +53,15 @@ class EZQueue : public std::enable_shared_from_this<EZQueue> {
   EZQueue& Delay(float duration);
   EZQueue& Call(EZAction action);  // 0 s: one call with Linear 1, Time 0
   EZQueue& Call(std::function<void()> action);
+  // A callable of no arguments goes straight into the step: a small closure
+  // (a Ref or two) then needs no heap block, where one held in a
+  // std::function<void()> first would need one for the wrapper.
+  template <class F>
+    requires(std::is_invocable_v<F&> && !std::is_invocable_v<F&, const EZData&> &&
+             !std::is_same_v<std::decay_t<F>, std::function<void()>>)
+  EZQueue& Call(F action) {
+    return Call(EZAction([f = std::move(action)](const EZData&) mutable { f(); }));
+  }
   EZQueue& Yield();  // 0.001 s
   // Waits until func() holds; the next step is timed from that moment.
   EZQueue& Wait(std::function<bool()> func);

@@ -107,7 +107,7 @@ class StepRing {
 class EZStepPool {
  public:
   // A free record with both fields overwritten, or a new one when none is free.
-  static EZStep* Get(EZAction action, float duration);
+  static EZStep* Get(EZAction&& action, float duration);
   // Back to the free queue; the action is dropped so that its captures die now.
   static void Remove(EZStep* step);
 
