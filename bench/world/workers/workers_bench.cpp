@@ -28,11 +28,8 @@ namespace {
 
 using namespace brio::bench::workers;
 
-void BM_WorkersChoosing(benchmark::State& state) {
-  engine::World world;
-  Scene scene = Build(world, true);
-  if (scene.spawner->Current().size() != kWorkers) state.SkipWithError("not hired");
-  for (int i = 0; i < 3; ++i) scene.spawner->Tick();
+// Spawner passes one after another, no frame between them; counts heap allocations.
+void PassesInOneFrame(benchmark::State& state, Scene& scene) {
   long frames = 0, allocations = 0;
   for (auto _ : state) {
     const long before = brio::bench::Allocations();
@@ -41,6 +38,14 @@ void BM_WorkersChoosing(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+
+void BM_WorkersChoosing(benchmark::State& state) {
+  engine::World world;
+  Scene scene = Build(world, true);
+  if (scene.spawner->Current().size() != kWorkers) state.SkipWithError("not hired");
+  for (int i = 0; i < 3; ++i) scene.spawner->Tick();
+  PassesInOneFrame(state, scene);
 }
 BENCHMARK(BM_WorkersChoosing)->Unit(benchmark::kMicrosecond);
 
@@ -104,14 +109,7 @@ void BM_WorkersWaiting(benchmark::State& state) {
     if (auto* collect = dynamic_cast<World::Workers::SWorkerCollect*>(&w->Fsm().State()))
       holding += collect->Source() != nullptr ? 1 : 0;
   if (holding != kPiles) state.SkipWithError("the sources are not all taken");
-  long frames = 0, allocations = 0;
-  for (auto _ : state) {
-    const long before = brio::bench::Allocations();
-    scene.spawner->Tick();
-    allocations += brio::bench::Allocations() - before;
-    ++frames;
-  }
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  PassesInOneFrame(state, scene);
 }
 BENCHMARK(BM_WorkersWaiting)->Unit(benchmark::kMicrosecond);
 

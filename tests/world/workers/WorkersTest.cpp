@@ -476,6 +476,14 @@ class IdleChoiceTest : public WorkersTest, public ::testing::WithParamInterface<
   BatchWorkerTarget* target = nullptr;
   ModelStackWorker* holder = nullptr;
 
+  // A loose worker has taken the one source there is.
+  static void AnotherHoldsTheOnlySource(IdleChoiceTest& t) {
+    t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
+    t.Target(t.bun, 30, {0, 0, -6});
+    t.holder = &t.Loose(*t.prototype, {0, 0, 0});
+    t.holder->TickUpdate();
+  }
+
   void Arrange() { GetParam().arrange(*this); }
   BatchWorkerSource* Change() { return GetParam().change(*this); }
 
@@ -571,24 +579,12 @@ const IdleChange kIdleChanges[] = {
     {"ANewSourceIsPlaced",
      [](IdleChoiceTest& t) { t.Target(t.bun, 30, {0, 0, -6}); },
      [](IdleChoiceTest& t) { return &t.Source(t.bun, 2, 10, {-6, 0, 6}); }},
-    {"TheWorkerHoldingTheOnlySourceLetsGo",
-     [](IdleChoiceTest& t) {
-       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
-       t.Target(t.bun, 30, {0, 0, -6});
-       t.holder = &t.Loose(*t.prototype, {0, 0, 0});
-       t.holder->TickUpdate();
-     },
+    {"TheWorkerHoldingTheOnlySourceLetsGo", &IdleChoiceTest::AnotherHoldsTheOnlySource,
      [](IdleChoiceTest& t) {
        t.holder->Owner().SetActive(false);
        return t.source;
      }},
-    {"TheWorkerHoldingTheOnlySourceIsDestroyed",
-     [](IdleChoiceTest& t) {
-       t.source = &t.Source(t.bun, 3, 10, {6, 0, 6});
-       t.Target(t.bun, 30, {0, 0, -6});
-       t.holder = &t.Loose(*t.prototype, {0, 0, 0});
-       t.holder->TickUpdate();
-     },
+    {"TheWorkerHoldingTheOnlySourceIsDestroyed", &IdleChoiceTest::AnotherHoldsTheOnlySource,
      [](IdleChoiceTest& t) {
        t.World().Destroy(&t.holder->Owner());
        return t.source;
