@@ -2,22 +2,22 @@
 // FastCast<To>(p): dynamic_cast<To*>(p) for the hot lookups (a component by
 // type, a ref to an interface). A failed dynamic_cast walks the object's whole
 // class tree comparing type names, and lookups fail far more often than they
-// succeed; the answer depends only on the object's dynamic type, so each
-// (From, To) pair remembers its last answers keyed on that type.
-//
-// Trap: a remembered offset is the one of a complete object. Do not use this
-// on an object under construction or destruction whose class has virtual bases.
+// succeed. The answer, as an offset from the pointer, depends only on the
+// pointer's vtable: it tells both the dynamic type and which subobject of it
+// the pointer is (a base twice in a class has two vtables), and it changes
+// while an object is under construction or destruction. So each (From, To)
+// pair remembers its last answers keyed on the vtable address.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
-#include <typeinfo>
 
 namespace engine {
 namespace detail {
 
-// One word per slot, so that threads can share the table: the type_info
+// One word per slot, so that threads can share the table: the vtable
 // address in the high 48 bits, the biased offset in the low 16 (0: no cast).
 template <class To, class From>
 struct CastMemo {
@@ -43,7 +43,8 @@ To* FastCast(From* p) {
     if (p == nullptr) return nullptr;
     using Memo = detail::CastMemo<std::remove_cv_t<To>, std::remove_cv_t<From>>;
     using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
-    const auto type = reinterpret_cast<std::uintptr_t>(&typeid(*p));
+    std::uintptr_t type = 0;  // the vtable: the object's first word
+    std::memcpy(&type, static_cast<const void*>(p), sizeof type);
     std::atomic<std::uint64_t>& slot = Memo::slots[detail::CastSlot(type, Memo::kBits)];
     const std::uint64_t seen = slot.load(std::memory_order_relaxed);
     if ((seen >> 16) == type) {

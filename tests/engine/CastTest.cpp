@@ -67,6 +67,15 @@ TEST(FastCastTest, AgreesWithDynamicCastForEveryTypeAndTarget) {
     EXPECT_EQ(FastCast<IFace>(fromE), static_cast<IFace*>(&e));
     EXPECT_EQ(FastCast<Root>(fromE), static_cast<Root*>(&e));
   }
+  // From either of the two IFace subobjects: each has its own answer.
+  for (int round = 0; round < 2; ++round) {
+    IFace* viaA = static_cast<A*>(&twice);
+    IFace* viaF = static_cast<F*>(&twice);
+    EXPECT_EQ(FastCast<Root>(viaA), static_cast<Root*>(&twice));
+    EXPECT_EQ(FastCast<Root>(viaF), static_cast<Root*>(&twice));
+    EXPECT_EQ(FastCast<F>(viaA), static_cast<F*>(&twice));
+    EXPECT_EQ(FastCast<A>(viaF), static_cast<A*>(&twice));
+  }
 }
 
 TEST(FastCastTest, ThreadsShareTheMemo) {

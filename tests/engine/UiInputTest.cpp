@@ -446,7 +446,9 @@ TEST_F(UiInputTest, CanvasRefreshFollowsHierarchyChanges) {
     RectTransform* rt = own.GetComponent<RectTransform>();
     ASSERT_NE(rt, nullptr) << step.what;
     EXPECT_EQ(rt->SizeDelta(), step.root ? Vector2(1080, 1920) : Vector2(7, 7)) << step.what;
-    if (step.root) EXPECT_EQ(own.Tf().Position(), Vector3(540, 960, 0)) << step.what;
+    if (step.root) {
+      EXPECT_EQ(own.Tf().Position(), Vector3(540, 960, 0)) << step.what;
+    }
   }
 }
 
