@@ -201,20 +201,20 @@ Quaternion Rotations::Nlerp(const Quaternion& a, const Quaternion& b, float t) {
   return NlerpUnclamped(a, b, Scalars::Clamp01(t));
 }
 
-Quaternion Rotations::SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
-  Quaternion bb = b;
+Rotations::SlerpPath::SlerpPath(const Quaternion& a, const Quaternion& b) : from_(a), to_(b) {
   float c = glm::dot(a, b);
   if (c < 0.f) {
-    bb = -b;
+    to_ = -b;
     c = -c;
   }
-  if (c > 0.9995f) return NlerpUnclamped(a, bb, t);
-  const float theta = std::acos(Scalars::Clamp(c, -1.f, 1.f));
-  const float s = std::sin(theta);
-  const float wa = std::sin((1.f - t) * theta) / s;
-  const float wb = std::sin(t * theta) / s;
-  Quaternion r(a.w * wa + bb.w * wb, a.x * wa + bb.x * wb, a.y * wa + bb.y * wb, a.z * wa + bb.z * wb);
-  return glm::normalize(r);
+  near_ = c > 0.9995f;
+  if (near_) return;
+  theta_ = std::acos(Scalars::Clamp(c, -1.f, 1.f));
+  sine_ = std::sin(theta_);
+}
+
+Quaternion Rotations::SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
+  return SlerpPath(a, b).At(t);
 }
 
 Quaternion Rotations::Slerp(const Quaternion& a, const Quaternion& b, float t) {

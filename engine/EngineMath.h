@@ -130,6 +130,27 @@ Quaternion NlerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
 // Spherical blend along the shorter arc.
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);  // t clamped
 Quaternion SlerpUnclamped(const Quaternion& a, const Quaternion& b, float t);
+// SlerpUnclamped(a, b, t) for one pair of ends and many t: the hemisphere, the
+// angle and its sine are worked out once. At(t) is SlerpUnclamped(a, b, t) bit
+// for bit (that function is built on it).
+class SlerpPath {
+ public:
+  SlerpPath() = default;
+  SlerpPath(const Quaternion& a, const Quaternion& b);
+  Quaternion At(float t) const {
+    if (near_) return NlerpUnclamped(from_, to_, t);
+    const float wa = std::sin((1.f - t) * theta_) / sine_;
+    const float wb = std::sin(t * theta_) / sine_;
+    const Quaternion r(from_.w * wa + to_.w * wb, from_.x * wa + to_.x * wb, from_.y * wa + to_.y * wb,
+                       from_.z * wa + to_.z * wb);
+    return glm::normalize(r);
+  }
+
+ private:
+  Quaternion from_{1.f, 0.f, 0.f, 0.f}, to_{1.f, 0.f, 0.f, 0.f};  // to_: on from_'s hemisphere
+  float theta_ = 0.f, sine_ = 1.f;
+  bool near_ = true;  // ends this close blend linearly
+};
 Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees);
 // Angle in degrees between two rotations, in [0, 180].
 float Angle(const Quaternion& a, const Quaternion& b);

@@ -559,11 +559,11 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, La
   // The grid only skips colliders the ray surely misses, and of the rest the
   // nearest hit wins, a tie going to the one enabled first, so the answer is
   // that of asking every collider in enable order whatever order they are
-  // asked in (the skips below only drop colliders that cannot come nearer). A slot that Touches() the reach with margin e = max of the
-  // two margins has its box widened by e meeting the reach, or the reach
-  // widened by e meeting its box; each side is listed widened by twice its own
-  // margin, which also covers the rounding of those sums, so the two rects share
-  // a cell.
+  // asked in (the skips below only drop colliders that cannot come nearer).
+  // A slot that Touches() the reach with margin e = max of the two margins has
+  // its box widened by e meeting the reach, or the reach widened by e meeting
+  // its box; each side is listed widened by twice its own margin, which also
+  // covers the rounding of those sums, so the two rects share a cell.
   std::vector<std::uint32_t>& found = sys->found;
   found.clear();
   Grid& g = sys->grid;

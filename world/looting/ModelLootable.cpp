@@ -103,8 +103,8 @@ void ModelLootable::FlyAway(const engine::Transform& from, const engine::Ref<eng
   data_.middle = (fromPos + toPos) * 0.5f + kUp * 4.f + r * engine::Vectors::Length(r) * 2.f;
   data_.middleRotation = engine::Random::RotationUniform();
   data_.endRotation = engine::Random::RotationUniform();
-  data_.rise = TurnPath(data_.startRotation, data_.middleRotation);
-  data_.fall = TurnPath(data_.middleRotation, data_.endRotation);
+  data_.rise = engine::Rotations::SlerpPath(data_.startRotation, data_.middleRotation);
+  data_.fall = engine::Rotations::SlerpPath(data_.middleRotation, data_.endRotation);
   data_.end = toPos + kUp;
   data_.target = to;
   data_.vibrate = vibrate;

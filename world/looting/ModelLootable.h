@@ -21,7 +21,6 @@
 #include "engine/Ref.h"
 #include "engine/Transform.h"
 #include "world/looting/LootableDefinition.h"
-#include "world/looting/TurnPath.h"
 
 namespace World::Looting {
 
@@ -64,7 +63,7 @@ class ModelLootable : public Core::MVVM::AViewModel {
     engine::Vector3 start, middle, end;
     engine::Quaternion startRotation, middleRotation, endRotation;
     // The away flight's two turns (start to middle, middle to end), worked out once.
-    TurnPath rise, fall;
+    engine::Rotations::SlerpPath rise, fall;
     engine::Vector3 startScale;
     // The turn of the Euler angles onto a pile, worked out once per flight.
     engine::Vectors::SlerpPath turn;
