@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/Content.h"
-#include "app/StateKind.h"
 #include "core/mvvm/AViewModel.h"
 #include "core/mvvm/Listener.h"
 #include "core/progression/ProgressionNode.h"
 #include "core/services/startup/ServiceSceneManager.h"
+#include "engine/Cast.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
@@ -201,7 +201,7 @@ void ObserveTrips(std::ostream& out) {
     Tracked& t = g_run.workers[i];
     ModelStackWorker* w = t.worker.TryGet();
     if (w == nullptr || !w->Fsm().IsInitialized()) continue;
-    auto* deliver = StateAs<World::Workers::SWorkerDeliver>(w->Fsm().State());
+    auto* deliver = engine::FastCast<World::Workers::SWorkerDeliver>(&w->Fsm().State());
     if (deliver != nullptr && deliver->Current() != nullptr) NoteTarget(t, deliver->Current());
     const bool delivering = deliver != nullptr;
     if (delivering != t.delivering) {
